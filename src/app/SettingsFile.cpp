@@ -1,0 +1,78 @@
+#include "app/SettingsFile.h"
+
+#include "core/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The platform's string-to-integer conversion: optional sign, decimal digits
+// or a 0x/$ hex prefix, surrounding blanks not allowed.
+bool toInteger(const QString &text, int &out)
+{
+    bool ok = false;
+    if (text.startsWith(u'$'))
+        out = text.mid(1).toInt(&ok, 16);
+    else if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        out = text.mid(2).toInt(&ok, 16);
+    else if (!text.isEmpty() && !text.front().isSpace() && !text.back().isSpace())
+        out = text.toInt(&ok, 10);
+    return ok;
+}
+
+} // namespace
+
+void applySettingsLines(const QStringList &lines, SettingsTarget &target)
+{
+    QString theme;
+    for (const QString &line : lines) {
+        const auto [key, value] = splitKeyValue(line);
+        if (key == u"Path") {
+            target.applyGameFolder(value);
+            continue;
+        }
+        if (key == u"Theme") {
+            theme = value;
+            continue;
+        }
+        int n = 0;
+        const bool numeric = key == u"AutoRefresh" || key == u"AutoUpdate" || key == u"Updated"
+                             || key == u"Grouping";
+        // A value that is not a number is ignored; the rest of the file applies.
+        if (!numeric || !toInteger(value, n))
+            continue;
+        if (key == u"AutoRefresh")
+            target.setAutoRefresh(n != 0);
+        else if (key == u"AutoUpdate")
+            target.setAutoUpdate(n != 0);
+        else if (key == u"Updated") {
+            if (n == 1)
+                target.setUpdatedFlag();
+        } else if (n >= 1 && n <= 3) {
+            target.selectGrouping(n);
+        }
+    }
+    target.applyTheme(theme);
+}
+
+QStringList settingsLines(const SettingsValues &v)
+{
+    auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {QStringLiteral("[Settings]"),
+            QStringLiteral("Path=") + v.path,
+            QStringLiteral("Theme=") + v.theme,
+            QStringLiteral("AutoRefresh=") + flag(v.autoRefresh),
+            QStringLiteral("AutoUpdate=") + flag(v.autoUpdate),
+            QStringLiteral("Updated=") + flag(v.updated),
+            QStringLiteral("Grouping=") + QString::number(v.grouping)};
+}
+
+void migrateSettingsFile(const QString &workingDir, const QString &settingsPath)
+{
+    const QString old = QDir(workingDir).filePath(QStringLiteral("Kestrel.cfg"));
+    if (QFile::exists(old) && !QFile::exists(settingsPath)
+        && QDir(workingDir).absoluteFilePath(QStringLiteral("Kestrel.cfg")) != QFileInfo(settingsPath).absoluteFilePath())
+        QFile::rename(old, settingsPath);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where the settings read from Kestrel.cfg are applied. The main window
+// implements it; tests can record the calls.
+class SettingsTarget {
+public:
+    virtual ~SettingsTarget() = default;
+    virtual void applyGameFolder(const QString &folder) = 0;
+    virtual void setAutoRefresh(bool on) = 0;
+    virtual void setAutoUpdate(bool on) = 0;
+    virtual void setUpdatedFlag() = 0;
+    // 1 = by Enabled/Disabled, 2 = by Type, 3 = by Category.
+    virtual void selectGrouping(int mode) = 0;
+    virtual void applyTheme(const QString &name) = 0;
+};
+
+// What SaveSettings writes.
+struct SettingsValues {
+    QString path;
+    QString theme;
+    bool autoRefresh = true;
+    bool autoUpdate = true;
+    bool updated = false;
+    int grouping = 0; // 0 off, 1..3 as selectGrouping
+};
+
+// Applies settings lines in file order: key before the first "=", exact and
+// case-sensitive, no sections. A number that does not parse is skipped and the
+// rest still applies. The theme (last Theme line, empty when none) is applied
+// after the last line.
+void applySettingsLines(const QStringList &lines, SettingsTarget &target);
+
+QStringList settingsLines(const SettingsValues &values);
+
+// Moves <workingDir>/Kestrel.cfg to settingsPath when it exists there and not
+// at settingsPath yet (an old location honoured once).
+void migrateSettingsFile(const QString &workingDir, const QString &settingsPath);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// One mod as found on disk (custom or disabled folder) or in a staging folder.
+struct KestrelMod {
+    KestrelMod(QString name, QDateTime date, qint64 size, bool isFolder, bool enabled)
+        : Name(std::move(name)), Size(size), Date(std::move(date)), IsFolder(isFolder), Enabled(enabled)
+    {
+    }
+
+    QString Name;          // file or folder name, ".vpk" included for packages
+    QString SourceFolder;  // staged mods: the staging folder holding it, ending in "/"
+    qint64 Size = 0;       // bytes; 64-bit so mods of 2 GiB and more show right
+    QDateTime Date;        // local time
+    QString Category = QStringLiteral("0");
+    bool IsFolder = false;
+    bool Enabled = false;
+    QString ThumbExt;      // ".png", ".jpg", ".bmp"... with the dot; empty when none
+    QString Title;
+    QString Description;
+    QString Version;
+    QString Link;
+    QStringList Authors;
+    QStringList Roles;
+    QStringList Profiles;
+};
+
+using KestrelModPtr = std::shared_ptr<KestrelMod>;

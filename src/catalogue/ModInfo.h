@@ -1,0 +1,45 @@
+#pragma once
+
+#include "catalogue/KestrelMod.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// Mod-info files: "<Name>.txt" in the info folder, lines of key=value.
+
+// Date as written in mod-info files: the user's short date format, with a
+// four-digit year so the century survives a round trip.
+QString modInfoDateFormat();
+QString formatModInfoDate(const QDateTime &date);
+// Parses a mod-info date; an invalid QDate when the text is not a date.
+QDate parseModInfoDate(const QString &text);
+
+// Fields read from a mod-info file. Date is null when the file has no Date
+// line or the line cannot be parsed.
+struct ModInfoData {
+    QString Title, Description, Version, Link, Category;
+    QDate Date;
+    bool HasDateLine = false;
+    QStringList Authors, Roles, Profiles;
+};
+
+ModInfoData parseModInfo(const QStringList &lines);
+// The nine lines of the default mod-info file for a record.
+QStringList defaultModInfoLines(const KestrelMod &mod);
+
+// Stores parsed fields into a record: every field from the data, the date
+// cut to midnight of the file's date (or of the record's own date when the
+// file has none or it cannot be read).
+void applyModInfo(KestrelMod &mod, const ModInfoData &data);
+
+// Sets ThumbExt from the first of Name+".png", ".jpg", ".bmp" in folder;
+// leaves it as it was when none exists.
+void findThumbnail(KestrelMod &mod, const QString &folder);
+
+bool HasModInfo(const KestrelMod &mod, const QString &infoFolder);
+
+// Fills the record from infoFolder/<Name>.txt, or writes the default file and
+// sets Title to Name when there is none. Throws KestrelError when the default
+// file cannot be written.
+void ReadModInfo(KestrelMod &mod, const QString &infoFolder);

@@ -1,0 +1,117 @@
+#include "catalogue/ModScan.h"
+
+#include "catalogue/ModInfo.h"
+#include "core/KestrelError.h"
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+
+const QStringList &CategoryNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Override"), QStringLiteral("Sound"), QStringLiteral("Script"),
+        QStringLiteral("Particle"), QStringLiteral("Texture"), QStringLiteral("Skin"),
+        QStringLiteral("HUD")};
+    return names;
+}
+
+int categoryIndex(const QString &category)
+{
+    const int i = static_cast<int>(CategoryNames().indexOf(category));
+    return i < 0 ? 0 : i;
+}
+
+namespace {
+
+constexpr QDir::Filters kAllEntries =
+    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+
+int subfolderRank(const QString &name)
+{
+    static const QStringList ranked = {
+        QStringLiteral("sound"), QStringLiteral("cfg"), QStringLiteral("particles"),
+        QStringLiteral("materials"), QStringLiteral("models"), QStringLiteral("resource")};
+    return static_cast<int>(ranked.indexOf(name)) + 1; // 0 when not found
+}
+
+void scanFolder(AppState &state, const QString &folder, bool enabled)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        const bool isDir = entry.isDir();
+        if (!isDir && entry.suffix() != u"vpk")
+            continue;
+        const qint64 size = isDir ? GetFolderSize(entry.filePath()) : entry.size();
+        auto mod = std::make_shared<KestrelMod>(entry.fileName(), entry.lastModified(), size, isDir, enabled);
+        if (!HasModInfo(*mod, state.FInfoPath))
+            ClassifyFolderMod(state, *mod, false);
+        try {
+            ReadModInfo(*mod, state.FInfoPath);
+        } catch (const KestrelError &) {
+            // An info file that cannot be written (read-only info folder) must not
+            // hide this mod or the ones after it; the record keeps what is known.
+        }
+        state.FModList.Add(std::move(mod));
+    }
+}
+
+} // namespace
+
+void ScanModFolders(AppState &state)
+{
+    state.FModList.Clear();
+    if (state.FCustomPath.isEmpty() && state.FDisabledPath.isEmpty())
+        return;
+    scanFolder(state, state.FCustomPath, true);
+    scanFolder(state, state.FDisabledPath, false);
+}
+
+QString classifyFolder(const QString &folderPath)
+{
+    int rank = 0;
+    const QFileInfoList entries = QDir(folderPath).entryInfoList(kAllEntries, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir())
+            rank = std::max(rank, subfolderRank(entry.fileName()));
+    }
+    return CategoryNames().at(rank);
+}
+
+void ClassifyFolderMod(const AppState &state, KestrelMod &mod, bool fromStaging)
+{
+    if (!mod.IsFolder) {
+        mod.Category = QStringLiteral("Unknown");
+        return;
+    }
+    const QString base = fromStaging ? mod.SourceFolder
+                                     : (mod.Enabled ? state.FCustomPath : state.FDisabledPath);
+    mod.Category = classifyFolder(base + mod.Name + u'/');
+}
+
+qint64 GetFolderSize(const QString &path)
+{
+    return platform::folderSize(path);
+}
+
+QString FormatSize(qint64 bytes)
+{
+    static const struct {
+        qint64 limit;
+        const char *unit;
+    } units[] = {{1LL << 30, " GB"}, {1LL << 20, " MB"}, {1LL << 10, " KB"}};
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    for (const auto &u : units) {
+        if (bytes >= u.limit) {
+            // Cut to one decimal in integer arithmetic: tenths = floor(bytes*10/limit).
+            const qint64 tenths = (bytes / u.limit) * 10 + ((bytes % u.limit) * 10) / u.limit;
+            const double value = static_cast<double>(tenths) / 10.0;
+            return locale.toString(value, 'g', 15) + QString::fromLatin1(u.unit);
+        }
+    }
+    return QString::number(bytes) + QStringLiteral(" B");
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "catalogue/AppState.h"
+#include "catalogue/KestrelMod.h"
+
+#include <QString>
+#include <QStringList>
+
+// The seven folder-mod categories; the index is also the category icon's index.
+const QStringList &CategoryNames();
+// Index of a category name in CategoryNames(), 0 when it is none of them.
+int categoryIndex(const QString &category);
+
+// Rebuilds state.FModList from the custom folder (enabled) and then the
+// disabled folder. Before any game folder is applied it lists nothing and
+// writes nothing. A mod whose info file cannot be read or written is still
+// listed with what is known of it.
+void ScanModFolders(AppState &state);
+
+// Category of a folder mod from the names of its subfolders (the highest
+// ranked of resource, models, materials, particles, cfg, sound; "Override"
+// otherwise); "Unknown" for packages. The folder is the record's SourceFolder
+// when fromStaging, else the custom or disabled folder by Enabled.
+void ClassifyFolderMod(const AppState &state, KestrelMod &mod, bool fromStaging);
+QString classifyFolder(const QString &folderPath);
+
+qint64 GetFolderSize(const QString &path);
+
+// "512 B", "1.5 KB", "4.7 MB", "1.9 GB": cut (not rounded) to one decimal,
+// with the user's decimal separator.
+QString FormatSize(qint64 bytes);

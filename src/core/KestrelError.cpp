@@ -1,0 +1,8 @@
+#include "core/KestrelError.h"
+
+QString exceptionText(const std::exception &e)
+{
+    if (auto *k = dynamic_cast<const KestrelError *>(&e))
+        return k->message();
+    return QString::fromUtf8(e.what());
+}

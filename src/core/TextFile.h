@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Text files as Kestrel reads and writes them: byte-order mark detection on
+// read (UTF-8, UTF-16 LE/BE; without one UTF-8 when valid, else Windows-1252),
+// any line break on read, CR LF after every line on write.
+enum class TextEncoding {
+    Ansi,      // no BOM, Windows-1252
+    Utf8,      // no BOM, valid UTF-8
+    Utf8Bom,
+    Utf16LE,   // with BOM
+    Utf16BE,   // with BOM
+};
+
+struct TextDocument {
+    QStringList lines;
+    TextEncoding encoding = TextEncoding::Ansi;
+};
+
+// Decoding and encoding of whole buffers.
+TextDocument decodeTextDocument(const QByteArray &bytes);
+QByteArray encodeText(const QString &text, TextEncoding encoding);
+
+// Splits text at CR LF, LF or CR. A final line break does not start a new line.
+QStringList splitLines(const QString &text);
+
+// Reads a text file; throws KestrelError when it cannot be opened.
+TextDocument readTextDocument(const QString &path);
+QStringList readTextLines(const QString &path);
+
+// Writes every line followed by CR LF in the given encoding, replacing the file
+// whole (through a temporary file, so a failed write leaves the old file).
+// Throws KestrelError when the file cannot be written.
+void writeTextLines(const QString &path, const QStringList &lines, TextEncoding encoding);
+
+// Kestrel's own files (settings, mod-info, patch): plain bytes when every line
+// is ASCII, UTF-8 with a BOM when any other character occurs, so nothing is lost.
+void writeKestrelTextFile(const QString &path, const QStringList &lines);
+TextEncoding kestrelEncodingFor(const QStringList &lines);
+
+// A line's key is the text before its first "=", its value everything after.
+// A line without "=" has an empty key and value.
+struct KeyValue {
+    QString key;
+    QString value;
+};
+KeyValue splitKeyValue(const QString &line);

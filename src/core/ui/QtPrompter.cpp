@@ -1,0 +1,76 @@
+#include "core/ui/QtPrompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon toQtIcon(Prompter::Icon icon)
+{
+    switch (icon) {
+    case Prompter::Icon::Information: return QMessageBox::Information;
+    case Prompter::Icon::Warning: return QMessageBox::Warning;
+    case Prompter::Icon::Error: return QMessageBox::Critical;
+    case Prompter::Icon::Question: return QMessageBox::Question;
+    case Prompter::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString appTitle()
+{
+    return QApplication::applicationName();
+}
+
+} // namespace
+
+Prompter::Button QtPrompter::ask(const QString &caption, const QString &text, int buttons, Icon icon)
+{
+    QMessageBox box(toQtIcon(icon), caption, text, QMessageBox::NoButton, m_parent);
+    const std::pair<Button, QMessageBox::StandardButton> map[] = {
+        {Ok, QMessageBox::Ok}, {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
+        {No, QMessageBox::No}, {Close, QMessageBox::Close}};
+    for (auto [ours, qt] : map)
+        if (buttons & ours)
+            box.addButton(qt);
+    box.exec();
+    const auto pressed = box.standardButton(box.clickedButton());
+    for (auto [ours, qt] : map)
+        if (pressed == qt)
+            return ours;
+    // Escape or the close box: the answer that does not proceed.
+    return (buttons & Cancel) ? Cancel : (buttons & No) ? No : NoButton;
+}
+
+void QtPrompter::notice(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, appTitle(), text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+void QtPrompter::error(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, appTitle(), text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+QString QtPrompter::openFile(const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(m_parent, caption, QString(), filter);
+}
+
+QStringList QtPrompter::openFiles(const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(m_parent, caption, QString(), filter);
+}
+
+QString QtPrompter::saveFile(const QString &caption, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(m_parent, caption, QString(), filter);
+}
+
+QString QtPrompter::pickFolder(const QString &caption)
+{
+    return QFileDialog::getExistingDirectory(m_parent, caption);
+}

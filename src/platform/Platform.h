@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The few things that differ between Windows and Linux. Each function has one
+// implementation in Platform_win.cpp and one in Platform_unix.cpp.
+namespace platform {
+
+// Per-user data folder base (Windows: %APPDATA%; Linux: $XDG_CONFIG_HOME or
+// ~/.config), created when missing. No trailing separator.
+QString dataFolderBase();
+
+// Steam's installation folder as Steam records it, or empty.
+QString steamPath();
+
+// File names whose presence in a folder marks it as the game folder.
+QStringList gameExecutableNames();
+
+// Full path of the 7-Zip command-line program, or empty when none is installed.
+QString findSevenZip();
+
+// Total size in bytes of every file below a folder (directories descended,
+// unreadable entries add nothing).
+qint64 folderSize(const QString &path);
+
+// Shows a file or folder selected in the platform's file manager.
+void showInFileManager(const QString &path);
+
+// True when the process runs with administrator/root rights.
+bool runningAsRoot();
+
+} // namespace platform

@@ -1,0 +1,75 @@
+#include "platform/Platform.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+
+QString dataFolderBase()
+{
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/AppData/Roaming");
+    base = QDir::fromNativeSeparators(base);
+    QDir().mkpath(base);
+    return base;
+}
+
+QString steamPath()
+{
+    QSettings reg(QStringLiteral("HKEY_CURRENT_USER\\Software\\Valve\\Steam"), QSettings::NativeFormat);
+    const QVariant v = reg.value(QStringLiteral("SteamPath"));
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+QStringList gameExecutableNames()
+{
+    return {QStringLiteral("hl2.exe")};
+}
+
+QString findSevenZip()
+{
+    QSettings reg(QStringLiteral("HKEY_CURRENT_USER\\Software\\7-Zip"), QSettings::NativeFormat);
+    const QString dir = reg.value(QStringLiteral("Path")).toString();
+    if (dir.isEmpty())
+        return {};
+    const QString exe = QDir::fromNativeSeparators(dir);
+    const QString full = exe.endsWith(u'/') ? exe + QStringLiteral("7z.exe") : exe + QStringLiteral("/7z.exe");
+    return QFileInfo::exists(full) ? full : QString();
+}
+
+qint64 folderSize(const QString &path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    qint64 total = 0;
+    fs::recursive_directory_iterator it(path.toStdWString(), fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code fec;
+        if (it->is_regular_file(fec))
+            total += static_cast<qint64>(it->file_size(fec));
+    }
+    return total;
+}
+
+void showInFileManager(const QString &path)
+{
+    QProcess::startDetached(QStringLiteral("explorer.exe"),
+                            {QStringLiteral("/select,") + QDir::toNativeSeparators(path)});
+}
+
+bool runningAsRoot()
+{
+    return false;
+}
+
+} // namespace platform

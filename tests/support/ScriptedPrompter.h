@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/Prompter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <vector>
+
+// A Prompter for tests: answers from a script and records everything shown.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Shown {
+        QString kind;      // "ask", "notice", "error", "open", "openMany", "save", "folder"
+        QString caption;
+        QString text;
+        int buttons = 0;
+        Icon icon = Icon::None;
+    };
+
+    // Queued answers, used in order. An ask with no queued answer returns the
+    // first of Cancel/No/Ok in its button set; pickers return empty.
+    std::deque<Button> answers;
+    std::deque<QString> paths;
+    std::deque<QStringList> pathLists;
+    std::vector<Shown> shown;
+
+    Button ask(const QString &caption, const QString &text, int buttons, Icon icon) override;
+    void notice(const QString &text) override;
+    void error(const QString &text) override;
+    QString openFile(const QString &caption, const QString &filter) override;
+    QStringList openFiles(const QString &caption, const QString &filter) override;
+    QString saveFile(const QString &caption, const QString &filter) override;
+    QString pickFolder(const QString &caption) override;
+
+    // Texts of everything shown, in order (handy for EXPECT_EQ on sequences).
+    QStringList texts() const;
+    QStringList textsOf(const QString &kind) const;
+};
