@@ -1,0 +1,53 @@
+#pragma once
+
+#include "catalogue/KestrelMod.h"
+
+#include <QFrame>
+
+class QLabel;
+
+// The "Mod Info" panel beside a mod list: file name and the four column
+// values in two aligned labels, the descriptive data as hypertext (links open
+// in the default browser), and the thumbnail or the category icon.
+class ModDetailsPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit ModDetailsPanel(QWidget *parent = nullptr);
+
+    // Shows a record. columnTexts are the Format, Size, Modified and Category
+    // texts as the list shows them. infoFolder is where an installed mod's
+    // thumbnail lies; staged records look beside themselves (SourceFolder).
+    // addInfoHint puts "Doubleclick here to add info." in an empty hypertext.
+    void showMod(const KestrelMod &mod, const QStringList &columnTexts, const QString &infoFolder,
+                 bool staged, bool addInfoHint, bool cobaltIcons);
+
+    QString leftText() const;
+    QString rightText() const;
+    QString hyperText() const;
+    // Which picture is shown: a thumbnail file path, or "icon:<index>".
+    QString shownPicture() const;
+
+    // Border and header colour set by the theme.
+    void setAccentColor(const QColor &color);
+
+signals:
+    void doubleClicked();             // on the panel or its labels: open the editor
+    void pictureDoubleClicked();      // on the image: open the thumbnail file
+    void pictureContextMenu(const QPoint &globalPos);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLabel *m_header;
+    QLabel *m_left;
+    QLabel *m_right;
+    QLabel *m_hyper;
+    QLabel *m_image;
+    QString m_shown;
+};
+
+// The descriptive hypertext of a record (empty when it has nothing to show).
+QString modInfoHypertext(const KestrelMod &mod);
+// A category icon (index into the category table) of the Cobalt or light set.
+QPixmap categoryIcon(int index, bool cobalt, int size = 200);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "catalogue/AppState.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QTreeView;
+class ModListModel;
+class ModListProxy;
+
+// A mod list: one row per record with a check box and the five columns
+// "File Name", "Format", "Size", "Modified", "Category"; multi-selection,
+// sorting by the shared sort state, optional grouping (group headers as
+// top-level rows) and drag of one row onto another. Used for the main list
+// and for the install manager's list.
+class ModListView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Grouping { None, ByEnabled, ByType, ByCategory };
+
+    ModListView(AppState &state, const TModList &records, QWidget *parent = nullptr);
+    ~ModListView() override;
+
+    // Rebuilds every row from the record list (check box = Enabled), sorted
+    // by the shared sort state, grouping re-applied. Raises FListFilling for
+    // its duration; the selection is cleared.
+    void refill();
+    // Re-sorts by the current sort state (and regroups).
+    void resort();
+
+    void setGrouping(Grouping grouping);
+    Grouping grouping() const;
+
+    // Selected records in current row order; the first of them.
+    QList<KestrelModPtr> selectedMods() const;
+    KestrelModPtr firstSelectedMod() const;
+    // The four column texts (Format, Size, Modified, Category) shown for a record.
+    QStringList columnTexts(const KestrelModPtr &mod) const;
+    // Records in current row order; rows whose check box is ticked.
+    QList<KestrelModPtr> modsInRowOrder() const;
+    QList<KestrelModPtr> checkedMods() const;
+    bool isChecked(const KestrelModPtr &mod) const;
+    void setChecked(const KestrelModPtr &mod, bool checked);
+    void selectAll();
+    void selectMod(const KestrelModPtr &mod, bool selected = true);
+    // Group headers in order ("Enabled (3/10)"...); empty while grouping is off.
+    QStringList groupHeaders() const;
+
+    // Which drags of one row onto another are accepted (default: none).
+    void setDropRule(std::function<bool(const KestrelModPtr &dragged, const KestrelModPtr &target)> rule);
+
+    QTreeView *view() const;
+
+signals:
+    // The user changed a row's check box (never emitted while filling).
+    void modChecked(const KestrelModPtr &mod, bool checked);
+    void selectionChanged();
+    void modDoubleClicked(const KestrelModPtr &mod);
+    void contextMenuRequested(const QPoint &globalPos);
+    // A header click that changed the shared sort state (this list re-sorted).
+    void sortChanged();
+    // One row dropped onto another (accepted by the drop rule).
+    void modDropped(const KestrelModPtr &dragged, const KestrelModPtr &target);
+    // Arrow keys pressed in the list (Qt::Key_*).
+    void keyPressed(int key);
+
+private:
+    AppState &m_state;
+    const TModList &m_records;
+    ModListModel *m_model;
+    QTreeView *m_view;
+    Grouping m_grouping = Grouping::None;
+};
