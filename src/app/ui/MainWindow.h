@@ -1,0 +1,164 @@
+#pragma once
+
+#include "app/SettingsFile.h"
+#include "catalogue/AppState.h"
+#include "listview/ui/ModListView.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class ModDetailsPanel;
+class Prompter;
+
+// Kestrel's one window (TMainForm): the page control with the mod list, the
+// (hidden) mod editor, the install manager, the mod site and the settings.
+class MainWindow : public QMainWindow, public SettingsTarget {
+    Q_OBJECT
+public:
+    struct Options {
+        Prompter *prompter = nullptr;   // default: message boxes on this window
+        QString dataFolderBase;         // default: platform::dataFolderBase()
+        QString workingDir;             // default: the current folder (settings migration)
+        QStringList arguments;          // command-line arguments after the program name
+        QString steamPath;              // default: platform::steamPath(); "-" for none
+    };
+
+    // Operations other subsystems provide. Each is called from its hand-off
+    // point; an operation not given here is not available in this build.
+    struct Hooks {
+        std::function<void(const QString &path)> installFile;
+        std::function<void()> insButClick;
+        std::function<void()> exportButClick;
+        std::function<void()> convButClick;
+        std::function<void()> patchButClick;
+        std::function<void(const KestrelModPtr &)> showModEditor;
+        std::function<void()> importThumbnail;
+        std::function<void()> checkUpdateAtStart;
+        std::function<void()> navigateModSiteHome;
+        std::function<void(const KestrelModPtr &dragged, const KestrelModPtr &target)> combineMods;
+    };
+
+    explicit MainWindow(Options options, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    AppState &state() { return m_state; }
+    Prompter &prompter() { return *m_prompter; }
+    Hooks &hooks() { return m_hooks; }
+
+    // Start-up and page entry.
+    static QString GetVersionText();
+    QString GetCommandLinePath() const;
+    void MainPageEnter();
+    void MainPagerTabClick(int index);
+    void RefButClick();
+    void HandleDropFiles(const QStringList &paths);
+    void ShowChangelog();
+    bool FormCloseQuery(); // true when the window may close
+
+    // Settings and game folder.
+    void LoadSettings();
+    void SaveSettings();
+    void ApplyGameFolder(const QString &folder) { applyGameFolder(folder); }
+    void OpenFoldButClick();
+    void SetPageExit();
+
+    // The catalogue and the main list.
+    void ScanModFolders(bool doScan);
+    bool autoRefresh() const;
+    void FileListViewItemChecked(const KestrelModPtr &mod, bool checked);
+    void SelectAllActExecute();
+    void FileListViewDblClick();
+    void DelButClick();
+    void DeleteActExecute();
+    void DeleteMod(const KestrelMod &mod);
+    void FileListViewClick();
+    void FilePanelDblClick();
+    void ModIMGDblClick();
+    void GroupCheckBoxClick();
+    void ApplyGrouping();
+
+    // The active style's name (what the settings file stores as Theme).
+    QString activeStyleName() const { return m_styleName; }
+    void setActiveStyleName(const QString &name) { m_styleName = name; }
+
+    // SettingsTarget: how stored settings reach the window.
+    void applyGameFolder(const QString &folder) override;
+    void setAutoRefresh(bool on) override;
+    void setAutoUpdate(bool on) override;
+    void setUpdatedFlag() override;
+    void selectGrouping(int mode) override;
+    void applyTheme(const QString &name) override;
+
+    // Widgets other subsystems and tests reach.
+    QTabWidget *pager() const { return m_pager; }
+    ModListView *fileListView() const { return m_fileList; }
+    ModDetailsPanel *filePanel() const { return m_filePanel; }
+    QLineEdit *foldEdit() const { return m_foldEdit; }
+    QCheckBox *refCheckBox() const { return m_refCheck; }
+    QCheckBox *updCheckBox() const { return m_updCheck; }
+    QCheckBox *groupCheckBox() const { return m_groupCheck; }
+    QRadioButton *groupRadio(int mode) const; // 1..3
+    QWidget *page(const QString &objectName) const;
+    QLabel *versionInfo() const { return m_versionInfo; }
+    QPushButton *button(const QString &objectName) const;
+    // Replaces a page's placeholder contents with a subsystem's widget.
+    void setPageWidget(const QString &pageName, QWidget *widget);
+    void setPageCaption(const QString &pageName, const QString &caption);
+    void setPageVisible(const QString &pageName, bool visible);
+    void showPage(const QString &pageName);
+    QWidget *themePanel() const { return m_themePanel; }
+    QWidget *updatePanelSlot() const { return m_updateSlot; }
+
+    // Runs one handler; an escaping exception is shown as the error message.
+    void guarded(const std::function<void()> &handler);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void FormCreate();
+    void buildMainPage(QWidget *page);
+    void buildSettingsPage(QWidget *page);
+    void onPageChanged(int index);
+    void showMainPopupMenu(const QPoint &globalPos);
+    void showThumbPopupMenu(const QPoint &globalPos);
+    bool moveMod(const QString &name, bool enable);
+    QString discoveryCandidate() const;
+
+    Options m_options;
+    AppState m_state;
+    std::unique_ptr<Prompter> m_ownPrompter;
+    Prompter *m_prompter = nullptr;
+    Hooks m_hooks;
+    QString m_styleName = QStringLiteral("Cobalt");
+
+    QTabWidget *m_pager = nullptr;
+    ModListView *m_fileList = nullptr;
+    ModDetailsPanel *m_filePanel = nullptr;
+    QLineEdit *m_foldEdit = nullptr;
+    QCheckBox *m_refCheck = nullptr;
+    QCheckBox *m_updCheck = nullptr;
+    QCheckBox *m_groupCheck = nullptr;
+    QRadioButton *m_groupRadios[3] = {};
+    QLabel *m_versionInfo = nullptr;
+    QWidget *m_themePanel = nullptr;
+    QWidget *m_updateSlot = nullptr;
+    QAction *m_selectAllAct = nullptr;
+    QAction *m_deleteAct = nullptr;
+    QAction *m_convertAct = nullptr;
+    QAction *m_patchAct = nullptr;
+    int m_previousPage = 0;
+    bool m_firstShow = true;
+};

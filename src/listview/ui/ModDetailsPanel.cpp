@@ -1,0 +1,173 @@
+#include "listview/ui/ModDetailsPanel.h"
+
+#include "catalogue/ModScan.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+QString modInfoHypertext(const KestrelMod &mod)
+{
+    QString h;
+    if (!mod.Title.isEmpty() && mod.Title != mod.Name)
+        h += QStringLiteral("Title: ") + mod.Title + QStringLiteral("<BR>");
+    if (!mod.Description.isEmpty())
+        h += QStringLiteral("Description: ") + mod.Description + QStringLiteral("<BR>");
+    if (!mod.Link.isEmpty())
+        h += QStringLiteral("<a href=\"") + mod.Link + QStringLiteral("\">") + mod.Link + QStringLiteral("</a><BR>");
+    if (!mod.Authors.isEmpty() && !mod.Authors.first().isEmpty()) {
+        h += QStringLiteral("Authors: <BR>");
+        for (qsizetype i = 0; i < mod.Authors.size(); ++i) {
+            const bool linked = i < mod.Profiles.size() && !mod.Profiles[i].isEmpty();
+            if (linked)
+                h += QStringLiteral("<a href=\"") + mod.Profiles[i] + QStringLiteral("\">");
+            h += mod.Authors[i];
+            if (linked)
+                h += QStringLiteral("</a>");
+            if (i < mod.Roles.size())
+                h += QStringLiteral(" - ") + mod.Roles[i];
+            h += QStringLiteral("<BR>");
+        }
+    }
+    if (!mod.Version.isEmpty())
+        h += QStringLiteral("Version: ") + mod.Version + QStringLiteral("<BR>");
+    return h;
+}
+
+QPixmap categoryIcon(int index, bool cobalt, int size)
+{
+    if (index < 0 || index > 6)
+        index = 0;
+    const QString path = QStringLiteral(":/icons/categories/%1/%2.svg")
+                             .arg(cobalt ? QStringLiteral("cobalt") : QStringLiteral("light"))
+                             .arg(index);
+    return QIcon(path).pixmap(size, size);
+}
+
+ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("ModDetailsPanel"));
+    setFrameShape(QFrame::Box);
+    setLineWidth(2);
+    setFixedWidth(202);
+
+    m_header = new QLabel(QStringLiteral("Mod Info"), this);
+    m_header->setObjectName(QStringLiteral("UpPanel"));
+    m_header->setAlignment(Qt::AlignCenter);
+    m_header->setAutoFillBackground(true);
+    m_header->setMinimumHeight(22);
+
+    auto *textArea = new QWidget(this);
+    m_left = new QLabel(textArea);
+    m_right = new QLabel(textArea);
+    m_left->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_right->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_left->setWordWrap(false);
+    m_right->setWordWrap(false);
+    // The two labels overlap so the values stand right-aligned on the name lines.
+    auto *stack = new QGridLayout(textArea);
+    stack->setContentsMargins(4, 4, 4, 4);
+    stack->addWidget(m_left, 0, 0);
+    stack->addWidget(m_right, 0, 0);
+
+    auto *divider = new QFrame(this);
+    divider->setObjectName(QStringLiteral("DividePanel"));
+    divider->setFixedHeight(3);
+    divider->setAutoFillBackground(true);
+
+    m_hyper = new QLabel(this);
+    m_hyper->setTextFormat(Qt::RichText);
+    m_hyper->setOpenExternalLinks(true);
+    m_hyper->setWordWrap(true);
+    m_hyper->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_hyper->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    m_hyper->setContentsMargins(4, 4, 4, 4);
+
+    m_image = new QLabel(this);
+    m_image->setFixedSize(200, 200);
+    m_image->setAlignment(Qt::AlignCenter);
+    m_image->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_image, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { emit pictureContextMenu(m_image->mapToGlobal(p)); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(textArea);
+    layout->addWidget(divider);
+    layout->addWidget(m_hyper, 1);
+    layout->addWidget(m_image, 0, Qt::AlignHCenter);
+
+    for (QObject *o : {static_cast<QObject *>(this), static_cast<QObject *>(m_left),
+                       static_cast<QObject *>(m_right), static_cast<QObject *>(m_hyper),
+                       static_cast<QObject *>(m_image), static_cast<QObject *>(textArea)})
+        o->installEventFilter(this);
+    m_image->setObjectName(QStringLiteral("ModIMG"));
+}
+
+void ModDetailsPanel::showMod(const KestrelMod &mod, const QStringList &columnTexts, const QString &infoFolder,
+                              bool staged, bool addInfoHint, bool cobaltIcons)
+{
+    m_left->setText(QStringLiteral("File: ") + mod.Name
+                    + QStringLiteral("\nFormat: \nSize: \nModified: \nCategory: \n"));
+    QString right = QStringLiteral("\n");
+    for (const QString &t : columnTexts)
+        right += t + u'\n';
+    m_right->setText(right);
+    QString hyper = modInfoHypertext(mod);
+    if (hyper.isEmpty() && addInfoHint)
+        hyper = QStringLiteral("Doubleclick here to add info.");
+    m_hyper->setText(hyper);
+
+    // Thumbnail: an installed mod's lies in the info folder under its ThumbExt;
+    // a staged mod's lies beside it, found by trying the three extensions.
+    const QString base = staged ? mod.SourceFolder + mod.Name : infoFolder + mod.SourceFolder + mod.Name;
+    QStringList candidates;
+    if (staged && mod.ThumbExt.isEmpty())
+        candidates = {base + QStringLiteral(".png"), base + QStringLiteral(".jpg"), base + QStringLiteral(".bmp")};
+    else if (!mod.ThumbExt.isEmpty())
+        candidates = {base + mod.ThumbExt};
+    for (const QString &file : candidates) {
+        if (!QFileInfo::exists(file))
+            continue;
+        QPixmap pix(file);
+        if (!pix.isNull()) {
+            m_image->setPixmap(pix.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            m_shown = file;
+            return;
+        }
+        break; // the first existing file is the thumbnail, readable or not
+    }
+    const int icon = categoryIndex(mod.Category);
+    m_image->setPixmap(categoryIcon(icon, cobaltIcons));
+    m_shown = QStringLiteral("icon:") + QString::number(icon);
+}
+
+QString ModDetailsPanel::leftText() const { return m_left->text(); }
+QString ModDetailsPanel::rightText() const { return m_right->text(); }
+QString ModDetailsPanel::hyperText() const { return m_hyper->text(); }
+QString ModDetailsPanel::shownPicture() const { return m_shown; }
+
+void ModDetailsPanel::setAccentColor(const QColor &color)
+{
+    setStyleSheet(QStringLiteral("#ModDetailsPanel { border: 2px solid %1; } #UpPanel, #DividePanel { background: %1; color: black; }")
+                      .arg(color.name()));
+}
+
+bool ModDetailsPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_image)
+            emit pictureDoubleClicked();
+        else
+            emit doubleClicked();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}

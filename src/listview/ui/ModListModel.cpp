@@ -1,0 +1,268 @@
+#include "listview/ui/ModListModel.h"
+
+#include "listview/ModSort.h"
+
+#include <QFont>
+#include <QHash>
+#include <QMimeData>
+
+#include <algorithm>
+
+namespace {
+
+const QString kRowMime = QStringLiteral("application/x-kestrel-mod-row");
+constexpr quintptr kTopLevel = 0;
+
+} // namespace
+
+ModListModel::ModListModel(QObject *parent) : QAbstractItemModel(parent) {}
+
+void ModListModel::setRows(std::vector<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_grouped = false;
+    m_groups.clear();
+    endResetModel();
+}
+
+void ModListModel::sortRows(int column, bool descending)
+{
+    beginResetModel();
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
+        return CompareModRows(*a.mod, *b.mod, column, descending) < 0;
+    });
+    endResetModel();
+}
+
+void ModListModel::setGrouping(const GroupKey &key, const QStringList &fixed)
+{
+    beginResetModel();
+    m_groups.clear();
+    m_groupOfRow.assign(m_rows.size(), -1);
+    m_posInGroup.assign(m_rows.size(), -1);
+    m_grouped = static_cast<bool>(key);
+    if (m_grouped) {
+        QHash<QString, int> byName;
+        for (const QString &name : fixed) {
+            byName.insert(name, static_cast<int>(m_groups.size()));
+            m_groups.push_back({name, {}});
+        }
+        for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
+            const QString name = key(m_rows[r]);
+            auto it = byName.constFind(name);
+            int g;
+            if (it == byName.constEnd()) {
+                g = static_cast<int>(m_groups.size());
+                byName.insert(name, g);
+                m_groups.push_back({name, {}});
+            } else {
+                g = *it;
+            }
+            m_groupOfRow[r] = g;
+            m_posInGroup[r] = static_cast<int>(m_groups[g].rows.size());
+            m_groups[g].rows.push_back(r);
+        }
+        const QString total = QString::number(m_rows.size());
+        for (Group &g : m_groups)
+            g.header += QStringLiteral(" (") + QString::number(g.rows.size()) + u'/' + total + u')';
+    }
+    endResetModel();
+}
+
+void ModListModel::setRowChecked(int row, bool checked)
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || m_rows[row].checked == checked)
+        return;
+    m_rows[row].checked = checked;
+    const QModelIndex idx = indexOfRow(row);
+    emit dataChanged(idx, idx, {Qt::CheckStateRole});
+}
+
+QModelIndex ModListModel::indexOfRow(int row, int column) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return {};
+    if (!m_grouped)
+        return createIndex(row, column, kTopLevel);
+    return createIndex(m_posInGroup[row], column, static_cast<quintptr>(m_groupOfRow[row] + 1));
+}
+
+int ModListModel::rowOf(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    if (!m_grouped)
+        return index.row();
+    if (index.internalId() == kTopLevel)
+        return -1;
+    const Group &g = m_groups[index.internalId() - 1];
+    return g.rows[index.row()];
+}
+
+QModelIndex ModListModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || column >= 5)
+        return {};
+    if (!parent.isValid()) {
+        const int count = m_grouped ? static_cast<int>(m_groups.size()) : static_cast<int>(m_rows.size());
+        return row < count ? createIndex(row, column, kTopLevel) : QModelIndex();
+    }
+    if (!m_grouped || parent.internalId() != kTopLevel)
+        return {};
+    const int g = parent.row();
+    if (g >= static_cast<int>(m_groups.size()) || row >= static_cast<int>(m_groups[g].rows.size()))
+        return {};
+    return createIndex(row, column, static_cast<quintptr>(g + 1));
+}
+
+QModelIndex ModListModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || !m_grouped || child.internalId() == kTopLevel)
+        return {};
+    return createIndex(static_cast<int>(child.internalId() - 1), 0, kTopLevel);
+}
+
+int ModListModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return m_grouped ? static_cast<int>(m_groups.size()) : static_cast<int>(m_rows.size());
+    if (m_grouped && parent.internalId() == kTopLevel && parent.column() == 0)
+        return static_cast<int>(m_groups[parent.row()].rows.size());
+    return 0;
+}
+
+int ModListModel::columnCount(const QModelIndex &) const
+{
+    return 5;
+}
+
+QVariant ModListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int r = rowOf(index);
+    if (r < 0) { // group header
+        if (index.column() != 0)
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_groups[index.row()].header;
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    }
+    const Row &row = m_rows[r];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return row.texts.value(index.column());
+    case Qt::CheckStateRole:
+        return index.column() == 0 ? QVariant(row.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case Qt::TextAlignmentRole:
+        return index.column() == 0 ? QVariant(int(Qt::AlignLeft | Qt::AlignVCenter))
+                                   : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+bool ModListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int r = rowOf(index);
+    if (r < 0 || role != Qt::CheckStateRole || index.column() != 0)
+        return false;
+    const bool checked = value.toInt() == Qt::Checked;
+    if (m_rows[r].checked == checked)
+        return true;
+    m_rows[r].checked = checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    if (!filling)
+        emit rowCheckToggled(r, checked);
+    return true;
+}
+
+QVariant ModListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char *captions[] = {"File Name", "Format", "Size", "Modified", "Category"};
+    if (orientation != Qt::Horizontal || section < 0 || section >= 5)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(captions[section]);
+    if (role == Qt::TextAlignmentRole)
+        return section == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags ModListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (rowOf(index) < 0)
+        return Qt::ItemIsEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+Qt::DropActions ModListModel::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions ModListModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+QStringList ModListModel::mimeTypes() const
+{
+    return {kRowMime};
+}
+
+QMimeData *ModListModel::mimeData(const QModelIndexList &indexes) const
+{
+    // One row is dragged: the one under the press (the first index given).
+    for (const QModelIndex &i : indexes) {
+        const int r = rowOf(i);
+        if (r >= 0) {
+            auto *mime = new QMimeData;
+            mime->setData(kRowMime, QByteArray::number(r));
+            return mime;
+        }
+    }
+    return nullptr;
+}
+
+int ModListModel::draggedRow(const QMimeData *data) const
+{
+    if (!data || !data->hasFormat(kRowMime))
+        return -1;
+    bool ok = false;
+    const int r = data->data(kRowMime).toInt(&ok);
+    return ok && r >= 0 && r < static_cast<int>(m_rows.size()) ? r : -1;
+}
+
+bool ModListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                                   const QModelIndex &parent) const
+{
+    // Only a drop onto a row counts, never between rows.
+    if (row != -1 || !m_dropRule)
+        return false;
+    const int dragged = draggedRow(data);
+    const int target = rowOf(parent);
+    return dragged >= 0 && target >= 0 && m_dropRule(dragged, target);
+}
+
+bool ModListModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                const QModelIndex &parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    emit rowDropped(draggedRow(data), rowOf(parent));
+    // The rows themselves never move: the handler acts on the files and rescans.
+    return false;
+}

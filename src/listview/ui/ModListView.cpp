@@ -1,0 +1,265 @@
+#include "listview/ui/ModListView.h"
+
+#include "listview/ModSort.h"
+#include "listview/ui/ModListModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The tree view of a mod list: reports arrow keys and opens the context menu.
+class ModTreeView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    std::function<void(int)> onKey;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QTreeView::keyPressEvent(event);
+        if (onKey)
+            onKey(event->key());
+    }
+};
+
+} // namespace
+
+ModListView::ModListView(AppState &state, const TModList &records, QWidget *parent)
+    : QWidget(parent), m_state(state), m_records(records), m_model(new ModListModel(this))
+{
+    auto *tree = new ModTreeView(this);
+    m_view = tree;
+    m_view->setModel(m_model);
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setDragEnabled(true);
+    m_view->setAcceptDrops(true);
+    m_view->setDropIndicatorShown(true);
+    m_view->setDragDropMode(QAbstractItemView::DragDrop);
+    m_view->setDefaultDropAction(Qt::CopyAction);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->setSortingEnabled(false);
+    m_view->header()->setSectionsClickable(true);
+    m_view->header()->setSectionsMovable(false);
+    m_view->header()->setStretchLastSection(false);
+    const int widths[] = {280, 60, 80, 80, 110};
+    for (int c = 0; c < 5; ++c)
+        m_view->setColumnWidth(c, widths[c]);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    tree->onKey = [this](int key) { emit keyPressed(key); };
+    connect(m_model, &ModListModel::rowCheckToggled, this, [this](int row, bool checked) {
+        emit modChecked(m_model->rows()[row].mod, checked);
+    });
+    connect(m_model, &ModListModel::rowDropped, this, [this](int dragged, int target) {
+        emit modDropped(m_model->rows()[dragged].mod, m_model->rows()[target].mod);
+    });
+    connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (column == m_state.FSortColumn) {
+            m_state.FSortDescending = !m_state.FSortDescending;
+        } else {
+            m_state.FSortColumn = column;
+            m_state.FSortDescending = false;
+        }
+        resort();
+        emit sortChanged();
+    });
+    connect(m_view, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        const int r = m_model->rowOf(index);
+        if (r >= 0)
+            emit modDoubleClicked(m_model->rows()[r].mod);
+    });
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        emit contextMenuRequested(m_view->viewport()->mapToGlobal(pos));
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_view->expandAll(); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ModListView::selectionChanged);
+}
+
+ModListView::~ModListView() = default;
+
+void ModListView::refill()
+{
+    m_state.FListFilling = true;
+    m_model->filling = true;
+    std::vector<ModListModel::Row> rows;
+    rows.reserve(static_cast<size_t>(m_records.Count()));
+    for (const KestrelModPtr &mod : m_records) {
+        ModListModel::Row row;
+        row.mod = mod;
+        row.checked = mod->Enabled;
+        for (int c = 0; c < 5; ++c)
+            row.texts << modColumnText(*mod, c);
+        rows.push_back(std::move(row));
+    }
+    m_model->setRows(std::move(rows));
+    m_model->sortRows(m_state.FSortColumn, m_state.FSortDescending);
+    m_model->filling = false;
+    m_state.FListFilling = false;
+    setGrouping(m_grouping);
+}
+
+void ModListView::resort()
+{
+    // Keep the selection across the re-sort.
+    const QList<KestrelModPtr> selected = selectedMods();
+    m_model->sortRows(m_state.FSortColumn, m_state.FSortDescending);
+    setGrouping(m_grouping);
+    for (const KestrelModPtr &mod : selected)
+        selectMod(mod);
+}
+
+void ModListView::setGrouping(Grouping grouping)
+{
+    m_grouping = grouping;
+    const QList<KestrelModPtr> selected = selectedMods();
+    switch (grouping) {
+    case Grouping::None:
+        m_model->setGrouping({}, {});
+        break;
+    case Grouping::ByEnabled:
+        m_model->setGrouping([](const ModListModel::Row &r) {
+            return r.checked ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+        }, {QStringLiteral("Enabled"), QStringLiteral("Disabled")});
+        break;
+    case Grouping::ByType:
+        m_model->setGrouping([](const ModListModel::Row &r) {
+            return r.mod->IsFolder ? QStringLiteral("Folder") : QStringLiteral("VPK");
+        }, {QStringLiteral("Folder"), QStringLiteral("VPK")});
+        break;
+    case Grouping::ByCategory:
+        m_model->setGrouping([](const ModListModel::Row &r) { return r.mod->Category; }, {});
+        break;
+    }
+    m_view->setRootIsDecorated(false);
+    for (int g = 0; g < static_cast<int>(m_model->groups().size()) && m_model->grouped(); ++g)
+        m_view->setFirstColumnSpanned(g, QModelIndex(), true);
+    for (const KestrelModPtr &mod : selected)
+        selectMod(mod);
+}
+
+ModListView::Grouping ModListView::grouping() const
+{
+    return m_grouping;
+}
+
+QList<KestrelModPtr> ModListView::selectedMods() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex &i : m_view->selectionModel()->selectedRows(0)) {
+        const int r = m_model->rowOf(i);
+        if (r >= 0)
+            rows.push_back(r);
+    }
+    std::sort(rows.begin(), rows.end());
+    QList<KestrelModPtr> out;
+    for (int r : rows)
+        out << m_model->rows()[r].mod;
+    return out;
+}
+
+KestrelModPtr ModListView::firstSelectedMod() const
+{
+    const auto mods = selectedMods();
+    return mods.isEmpty() ? nullptr : mods.first();
+}
+
+QStringList ModListView::columnTexts(const KestrelModPtr &mod) const
+{
+    for (const auto &row : m_model->rows())
+        if (row.mod == mod)
+            return row.texts.mid(1);
+    QStringList texts;
+    for (int c = 1; c < 5; ++c)
+        texts << modColumnText(*mod, c);
+    return texts;
+}
+
+QList<KestrelModPtr> ModListView::modsInRowOrder() const
+{
+    QList<KestrelModPtr> out;
+    for (const auto &row : m_model->rows())
+        out << row.mod;
+    return out;
+}
+
+QList<KestrelModPtr> ModListView::checkedMods() const
+{
+    QList<KestrelModPtr> out;
+    for (const auto &row : m_model->rows())
+        if (row.checked)
+            out << row.mod;
+    return out;
+}
+
+bool ModListView::isChecked(const KestrelModPtr &mod) const
+{
+    for (const auto &row : m_model->rows())
+        if (row.mod == mod)
+            return row.checked;
+    return false;
+}
+
+void ModListView::setChecked(const KestrelModPtr &mod, bool checked)
+{
+    const auto &rows = m_model->rows();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        if (rows[r].mod == mod)
+            m_model->setData(m_model->indexOfRow(r), checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+void ModListView::selectAll()
+{
+    m_view->selectAll();
+}
+
+void ModListView::selectMod(const KestrelModPtr &mod, bool selected)
+{
+    const auto &rows = m_model->rows();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        if (rows[r].mod == mod) {
+            m_view->selectionModel()->select(m_model->indexOfRow(r),
+                (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                    | QItemSelectionModel::Rows);
+        }
+    }
+}
+
+QStringList ModListView::groupHeaders() const
+{
+    QStringList out;
+    if (m_model->grouped())
+        for (const auto &g : m_model->groups())
+            out << g.header;
+    return out;
+}
+
+void ModListView::setDropRule(std::function<bool(const KestrelModPtr &, const KestrelModPtr &)> rule)
+{
+    if (!rule) {
+        m_model->setDropRule({});
+        return;
+    }
+    m_model->setDropRule([this, rule = std::move(rule)](int dragged, int target) {
+        return rule(m_model->rows()[dragged].mod, m_model->rows()[target].mod);
+    });
+}
+
+QTreeView *ModListView::view() const
+{
+    return m_view;
+}
