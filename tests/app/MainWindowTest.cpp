@@ -1,0 +1,264 @@
+#include "app/ui/MainWindow.h"
+
+#include "ScriptedPrompter.h"
+#include "core/KestrelError.h"
+#include "TempGame.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WindowFixture : ::testing::Test {
+    TempGame game;
+    TempGame home; // data folder base and working folder
+    ScriptedPrompter prompter;
+    QStringList installed;
+    int updateChecks = 0;
+    std::unique_ptr<MainWindow> window;
+
+    QString settingsPath() const { return home.path("data/Kestrel/Kestrel.cfg"); }
+    void writeSettings(const QByteArray &text) { home.write("data/Kestrel/Kestrel.cfg", text); }
+
+    MainWindow &open(QStringList args = {}, QString steam = "-")
+    {
+        home.mkdir("data");
+        home.mkdir("work");
+        MainWindow::Options o;
+        o.prompter = &prompter;
+        o.dataFolderBase = home.path("data");
+        o.workingDir = home.path("work");
+        o.arguments = args;
+        o.steamPath = steam;
+        window = std::make_unique<MainWindow>(o);
+        window->hooks().installFile = [this](const QString &p) { installed << p; };
+        window->hooks().checkUpdateAtStart = [this] { ++updateChecks; };
+        return *window;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowFixture, CreationBuildsTheWindowAsDesigned)
+{
+    MainWindow &w = open();
+    EXPECT_EQ(w.windowTitle(), "Kestrel v." + MainWindow::GetVersionText());
+    EXPECT_EQ(w.versionInfo()->text(), "v." + MainWindow::GetVersionText());
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(MainWindow::GetVersionText()).hasMatch());
+    EXPECT_EQ(w.size(), QSize(890, 580));
+    QStringList tabs;
+    for (int i = 0; i < w.pager()->count(); ++i)
+        tabs << w.pager()->tabText(i);
+    EXPECT_EQ(tabs.mid(0, 3), QStringList({"Modifications List", "ModEditor", "Install Manager"}));
+    EXPECT_EQ(tabs.last(), "Settings");
+    EXPECT_FALSE(w.pager()->isTabVisible(1));
+    for (const char *b : {"RefBut", "InsBut", "ExportBut", "DelBut", "ConvBut", "PatchBut"})
+        EXPECT_NE(w.button(b), nullptr) << b;
+    EXPECT_TRUE(w.refCheckBox()->isChecked());
+    EXPECT_TRUE(w.updCheckBox()->isChecked());
+    EXPECT_FALSE(w.groupCheckBox()->isChecked());
+    EXPECT_TRUE(w.groupRadio(1)->isChecked());
+    EXPECT_FALSE(w.groupRadio(1)->isEnabled());
+    EXPECT_TRUE(QFileInfo(home.path("data/Kestrel")).isDir());
+    // No settings file: nothing read yet.
+    EXPECT_FALSE(w.state().FSettingsLoaded);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(WindowFixture, SettingsFileAppliesAtCreationAndSavesBack)
+{
+    writeSettings("[Settings]\r\nPath=" + game.root().toUtf8()
+                  + "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=1\r\nGrouping=3\r\n");
+    MainWindow &w = open();
+    EXPECT_TRUE(w.state().FSettingsLoaded);
+    EXPECT_EQ(w.foldEdit()->text(), game.root());
+    EXPECT_EQ(w.state().FCustomPath, game.root() + "/tf/custom/");
+    EXPECT_FALSE(w.refCheckBox()->isChecked());
+    EXPECT_TRUE(w.state().FUpdated);
+    EXPECT_TRUE(w.groupCheckBox()->isChecked());
+    EXPECT_TRUE(w.groupRadio(3)->isChecked());
+    EXPECT_TRUE(w.groupRadio(3)->isEnabled());
+    EXPECT_EQ(w.activeStyleName(), "Light");
+
+    w.state().FUpdated = false;
+    w.SaveSettings();
+    EXPECT_EQ(home.read("data/Kestrel/Kestrel.cfg"),
+              "[Settings]\r\nPath=" + game.root().toUtf8()
+                  + "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=0\r\nGrouping=3\r\n");
+}
+
+TEST_F(WindowFixture, ApplyGameFolderCreatesOneLevelOnly)
+{
+    MainWindow &w = open();
+    TempGame bare;
+    w.ApplyGameFolder(bare.root() + "/no-tf-here");
+    EXPECT_FALSE(QFileInfo::exists(bare.root() + "/no-tf-here/tf/custom"));
+    QDir(game.root()).removeRecursively();
+    QDir().mkpath(game.root() + "/tf");
+    w.ApplyGameFolder(game.root());
+    for (const char *sub : {"tf/custom", "tf/custom_disabled", "tf/custom_info"})
+        EXPECT_TRUE(QFileInfo(game.path(sub)).isDir()) << sub;
+}
+
+TEST_F(WindowFixture, DiscoveryAsksThenRemindsFiveTimesThenGoesQuiet)
+{
+    TempGame steam;
+    steam.write("steamapps/common/Team Fortress 2/hl2.sh", "#!/bin/sh\n");
+    MainWindow &w = open({}, steam.root());
+    for (int i = 0; i < 7; ++i)
+        prompter.answers.push_back(Prompter::No);
+    for (int i = 0; i < 7; ++i) {
+        prompter.answers.push_front(Prompter::No);
+        w.LoadSettings();
+    }
+    const QString question = "Is this TF2 folder?\n" + steam.root() + "/steamapps/common/Team Fortress 2/";
+    QStringList reminders;
+    int questions = 0, pickers = 0;
+    for (const auto &s : prompter.shown) {
+        if (s.kind == "ask" && s.caption == "TF2 folder found") {
+            ++questions;
+            EXPECT_EQ(s.text, question);
+            EXPECT_EQ(s.buttons, Prompter::Yes | Prompter::No);
+        } else if (s.kind == "ask" && s.caption == "First-time setup") {
+            reminders << s.text;
+            EXPECT_EQ(s.icon, Prompter::Icon::Warning);
+        } else if (s.kind == "folder") {
+            ++pickers;
+        }
+    }
+    EXPECT_EQ(questions, 7);
+    EXPECT_EQ(pickers, 7);
+    const QString first = "You haven't set up a program yet!\nSelect your \"Team Fortress 2\" folder.";
+    EXPECT_EQ(reminders, QStringList({first, first, "Seriously? It won't work if you wouldn't set it up!",
+                                      "COME ON! Can you do it for me? Please?", "Okey I get it..."}));
+    EXPECT_EQ(w.pager()->currentWidget(), w.page("SetPage"));
+    EXPECT_FALSE(QFileInfo::exists(settingsPath()));
+}
+
+TEST_F(WindowFixture, DiscoveryYesAppliesTheCandidateWithoutSaving)
+{
+    TempGame steam;
+    steam.write("steamapps/common/Team Fortress 2/hl2.exe");
+    MainWindow &w = open({}, steam.root());
+    prompter.answers = {Prompter::Yes};
+    w.LoadSettings();
+    EXPECT_EQ(w.foldEdit()->text(), steam.root() + "/steamapps/common/Team Fortress 2/");
+    EXPECT_EQ(w.state().FCustomPath, steam.root() + "/steamapps/common/Team Fortress 2//tf/custom/");
+    EXPECT_FALSE(w.state().FSettingsLoaded);
+    EXPECT_FALSE(QFileInfo::exists(settingsPath()));
+}
+
+TEST_F(WindowFixture, PickingAFolderAppliesAndSaves)
+{
+    MainWindow &w = open();
+    prompter.paths = {game.root() + "/"};
+    w.OpenFoldButClick();
+    EXPECT_EQ(w.foldEdit()->text(), game.root());
+    EXPECT_TRUE(home.read("data/Kestrel/Kestrel.cfg").contains("Path=" + game.root().toUtf8() + "\r\n"));
+
+    // Leaving the settings page with an empty box writes nothing.
+    QFile::remove(settingsPath());
+    w.foldEdit()->clear();
+    w.SetPageExit();
+    EXPECT_FALSE(QFileInfo::exists(settingsPath()));
+}
+
+TEST_F(WindowFixture, PageEntryRunsItsOneTimeStepsOnce)
+{
+    writeSettings("Path=" + game.root().toUtf8() + "\r\nUpdated=1\r\n");
+    game.mkdir("tf/custom/hud/resource");
+    MainWindow &w = open({"/tmp/My", "Mods/x.vpk"});
+    EXPECT_EQ(w.GetCommandLinePath(), "/tmp/MyMods/x.vpk");
+    w.MainPageEnter();
+    game.mkdir("tf/custom/second");
+    w.MainPageEnter();
+    EXPECT_EQ(w.state().FModList.Count(), 2); // rescanned on every entry
+    EXPECT_EQ(prompter.textsOf("notice"), QStringList({w.state().FChangelogText}));
+    EXPECT_TRUE(w.state().FChangelogText.startsWith("Kestrel v." + MainWindow::GetVersionText() + "\nChangelog:\n"));
+    EXPECT_EQ(updateChecks, 1);
+    EXPECT_EQ(installed, QStringList({"/tmp/MyMods/x.vpk"}));
+}
+
+TEST_F(WindowFixture, NoUpdateCheckWhenTheBoxIsOff)
+{
+    writeSettings("Path=" + game.root().toUtf8() + "\r\nAutoUpdate=0\r\n");
+    MainWindow &w = open();
+    w.MainPageEnter();
+    EXPECT_EQ(updateChecks, 0);
+    EXPECT_TRUE(installed.isEmpty());
+}
+
+TEST_F(WindowFixture, DroppedFilesInstallInDropOrder)
+{
+    MainWindow &w = open();
+    // The second install fails: the ones after it still run, in order.
+    w.hooks().installFile = [this](const QString &p) {
+        installed << p;
+        if (p.endsWith(".zip"))
+            throw KestrelError("broken archive");
+    };
+    w.HandleDropFiles({"/a/one.vpk", "/b/two.zip", "/c/three.bsp"});
+    EXPECT_EQ(prompter.textsOf("error"), QStringList({"broken archive"}));
+    EXPECT_EQ(installed, QStringList({"/a/one.vpk", "/b/two.zip", "/c/three.bsp"}));
+}
+
+TEST_F(WindowFixture, CloseQueryAsksOverAnUnfinishedInstallAndAlwaysSaves)
+{
+    writeSettings("Path=" + game.root().toUtf8() + "\r\n");
+    MainWindow &w = open();
+    game.write("tf/custom_info/unzip/1/mod/file.txt", "x");
+    w.state().FInstalling = true;
+
+    prompter.answers = {Prompter::Cancel};
+    QFile::remove(settingsPath());
+    EXPECT_FALSE(w.FormCloseQuery());
+    EXPECT_TRUE(game.exists("tf/custom_info/unzip/1/mod/file.txt"));
+    EXPECT_TRUE(QFileInfo::exists(settingsPath()));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Finish installation");
+    EXPECT_EQ(prompter.shown[0].text, "Installing process is not finished.\nDo you want to finish installing?");
+
+    prompter.answers = {Prompter::Ok};
+    EXPECT_TRUE(w.FormCloseQuery());
+    EXPECT_FALSE(game.exists("tf/custom_info/unzip"));
+}
+
+TEST_F(WindowFixture, UnwritableSettingsShowAnErrorAndTheWindowStillCloses)
+{
+    MainWindow &w = open();
+    // The settings path's folder is a file: nothing can be written there.
+    QDir(home.path("data/Kestrel")).removeRecursively();
+    home.write("data/Kestrel", "not a folder");
+    EXPECT_TRUE(w.FormCloseQuery());
+    ASSERT_EQ(prompter.textsOf("error").size(), 1);
+    EXPECT_TRUE(prompter.textsOf("error")[0].contains("Kestrel.cfg"));
+}
+
+TEST_F(WindowFixture, ModSiteTabLoadsHomeOnFirstPressAndWhenAlreadyShown)
+{
+    MainWindow &w = open();
+    int homes = 0;
+    w.hooks().navigateModSiteHome = [&] { ++homes; };
+    const int site = w.pager()->indexOf(w.page("ModSitePage"));
+    w.MainPagerTabClick(site);              // first press: home
+    w.pager()->setCurrentIndex(site);
+    w.pager()->setCurrentIndex(0);
+    w.MainPagerTabClick(site);              // switching back: page kept
+    w.pager()->setCurrentIndex(site);
+    w.MainPagerTabClick(site);              // pressed while shown: home again
+    w.MainPagerTabClick(0);
+    EXPECT_EQ(homes, 2);
+    EXPECT_TRUE(w.state().FModSiteOpened);
+}

@@ -1,0 +1,79 @@
+#include "app/SettingsFile.h"
+
+#include "TempGame.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what the settings file applies, in order.
+struct Recorder : SettingsTarget {
+    QStringList calls;
+    void applyGameFolder(const QString &f) override { calls << "folder:" + f; }
+    void setAutoRefresh(bool on) override { calls << QString("autorefresh:%1").arg(on); }
+    void setAutoUpdate(bool on) override { calls << QString("autoupdate:%1").arg(on); }
+    void setUpdatedFlag() override { calls << "updated"; }
+    void selectGrouping(int m) override { calls << QString("grouping:%1").arg(m); }
+    void applyTheme(const QString &n) override { calls << "theme:" + n; }
+};
+
+QStringList apply(const QStringList &lines)
+{
+    Recorder r;
+    applySettingsLines(lines, r);
+    return r.calls;
+}
+
+} // namespace
+
+TEST(SettingsFile, ReadsKeysAsWritten)
+{
+    const struct {
+        QStringList lines;
+        QStringList calls;
+    } cases[] = {
+        {{"[Settings]"}, {"theme:"}},
+        {{"path=C:/Games", "Path = C:/Games"}, {"theme:"}},
+        {{"Path=C:/Games=Old"}, {"folder:C:/Games=Old", "theme:"}},
+        {{"Grouping=2"}, {"grouping:2", "theme:"}},
+        {{"Grouping=0", "Grouping=7"}, {"theme:"}},
+        {{"AutoRefresh=5", "AutoUpdate=0"}, {"autorefresh:1", "autoupdate:0", "theme:"}},
+        {{"Updated=2"}, {"theme:"}},
+        {{"Updated=1"}, {"updated", "theme:"}},
+        {{"Theme=Light", "Path=a", "Theme=Cobalt", "Path=b"}, {"folder:a", "folder:b", "theme:Cobalt"}},
+        // A value that is not a number is skipped; the lines after it still apply.
+        {{"AutoRefresh=yes", "Grouping= 1", "AutoUpdate=0", "Theme=Light"}, {"autoupdate:0", "theme:Light"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(apply(c.lines), c.calls) << c.lines.join("|").toStdString();
+}
+
+TEST(SettingsFile, WritesSevenLines)
+{
+    SettingsValues v;
+    v.path = "C:/Games/TF2";
+    v.theme = "Cobalt";
+    v.autoRefresh = false;
+    v.grouping = 3;
+    EXPECT_EQ(settingsLines(v), QStringList({"[Settings]", "Path=C:/Games/TF2", "Theme=Cobalt", "AutoRefresh=0",
+                                             "AutoUpdate=1", "Updated=0", "Grouping=3"}));
+}
+
+TEST(SettingsFile, MigratesFromTheWorkingFolderOnlyWhenNoneExists)
+{
+    TempGame dirs;
+    dirs.write("work/Kestrel.cfg", "Path=old\r\n");
+    const QString target = dirs.path("data/Kestrel.cfg");
+    dirs.mkdir("data");
+    migrateSettingsFile(dirs.path("work"), target);
+    EXPECT_FALSE(dirs.exists("work/Kestrel.cfg"));
+    EXPECT_EQ(dirs.read("data/Kestrel.cfg"), "Path=old\r\n");
+
+    dirs.write("work/Kestrel.cfg", "Path=newer\r\n");
+    migrateSettingsFile(dirs.path("work"), target);
+    EXPECT_TRUE(dirs.exists("work/Kestrel.cfg"));
+    EXPECT_EQ(dirs.read("data/Kestrel.cfg"), "Path=old\r\n");
+}
