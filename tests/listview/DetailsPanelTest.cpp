@@ -1,0 +1,87 @@
+#include "listview/ui/ModDetailsPanel.h"
+
+#include "TempGame.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+KestrelMod record(const QString &name)
+{
+    KestrelMod m(name, QDateTime::currentDateTime(), 1, true, true);
+    m.Title = name;
+    m.Category = "Override";
+    return m;
+}
+
+} // namespace
+
+TEST(ModInfoHypertext, BuildsThePartsInOrder)
+{
+    KestrelMod bare = record("foo");
+    EXPECT_EQ(modInfoHypertext(bare), "");
+
+    KestrelMod full = record("foo");
+    full.Title = "Foo HUD";
+    full.Description = "Clean";
+    full.Link = "https://x.test/a=b";
+    full.Authors = {"A", "B"};
+    full.Roles = {"x"};
+    full.Profiles = {"", "p"};
+    full.Version = "2";
+    EXPECT_EQ(modInfoHypertext(full),
+              "Title: Foo HUD<BR>Description: Clean<BR><a href=\"https://x.test/a=b\">https://x.test/a=b</a><BR>"
+              "Authors: <BR>A - x<BR><a href=\"p\">B</a><BR>Version: 2<BR>");
+
+    KestrelMod emptyFirst = record("foo");
+    emptyFirst.Authors = {"", "B"};
+    emptyFirst.Roles = {""};
+    EXPECT_EQ(modInfoHypertext(emptyFirst), "");
+
+    KestrelMod emptyRole = record("foo");
+    emptyRole.Authors = {"A"};
+    emptyRole.Roles = {""};
+    EXPECT_EQ(modInfoHypertext(emptyRole), "Authors: <BR>A - <BR>");
+}
+
+TEST(ModDetailsPanel, LabelsHintAndPictures)
+{
+    TempGame game;
+    ModDetailsPanel panel;
+    KestrelMod m = record("hud");
+    m.Category = "Skin";
+    panel.showMod(m, {"Folder", "1 KB", "1/2/20", "Skin"}, game.info(), false, true, true);
+    EXPECT_EQ(panel.leftText(), "File: hud\nFormat: \nSize: \nModified: \nCategory: \n");
+    EXPECT_EQ(panel.rightText(), "\nFolder\n1 KB\n1/2/20\nSkin\n");
+    EXPECT_EQ(panel.hyperText(), "Doubleclick here to add info.");
+    EXPECT_EQ(panel.shownPicture(), "icon:5");
+    EXPECT_FALSE(categoryIcon(5, true).isNull());
+    EXPECT_NE(categoryIcon(5, true).toImage(), categoryIcon(5, false).toImage());
+
+    // The install panel leaves an empty description empty; unknown category: icon 0.
+    m.Category = "Weird";
+    panel.showMod(m, {}, game.info(), true, false, false);
+    EXPECT_EQ(panel.hyperText(), "");
+    EXPECT_EQ(panel.shownPicture(), "icon:0");
+
+    // Installed mod: the ThumbExt file in the info folder.
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    img.save(game.info() + "hud.jpg");
+    m.ThumbExt = ".jpg";
+    panel.showMod(m, {}, game.info(), false, true, true);
+    EXPECT_EQ(panel.shownPicture(), game.info() + "hud.jpg");
+
+    // Staged mod without ThumbExt: .png wins over .jpg beside it.
+    KestrelMod staged = record("pack");
+    staged.SourceFolder = game.path("stage/");
+    game.mkdir("stage");
+    img.save(game.path("stage/pack.jpg"));
+    panel.showMod(staged, {}, game.info(), true, false, true);
+    EXPECT_EQ(panel.shownPicture(), game.path("stage/pack.jpg"));
+    img.save(game.path("stage/pack.png"));
+    panel.showMod(staged, {}, game.info(), true, false, true);
+    EXPECT_EQ(panel.shownPicture(), game.path("stage/pack.png"));
+}

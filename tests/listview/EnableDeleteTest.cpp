@@ -1,0 +1,163 @@
+#include "app/ui/MainWindow.h"
+#include "catalogue/FileOps.h"
+
+#include "ScriptedPrompter.h"
+#include "TempGame.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MainListFixture : ::testing::Test {
+    TempGame game;
+    TempGame home;
+    ScriptedPrompter prompter;
+    std::unique_ptr<MainWindow> window;
+
+    void SetUp() override
+    {
+        home.write("data/Kestrel/Kestrel.cfg", "Path=" + game.root().toUtf8() + "\r\n");
+        MainWindow::Options o;
+        o.prompter = &prompter;
+        o.dataFolderBase = home.path("data");
+        o.workingDir = home.path("data");
+        o.steamPath = "-";
+        window = std::make_unique<MainWindow>(o);
+    }
+    ModListView &list() { return *window->fileListView(); }
+    KestrelModPtr row(const QString &title)
+    {
+        for (const auto &m : list().modsInRowOrder())
+            if (m->Title == title)
+                return m;
+        return nullptr;
+    }
+    void scan() { window->ScanModFolders(true); }
+    void select(std::initializer_list<const char *> titles)
+    {
+        for (const char *t : titles)
+            list().selectMod(row(t));
+    }
+};
+
+} // namespace
+
+TEST_F(MainListFixture, UncheckingAnUnselectedRowMovesOnlyThatMod)
+{
+    game.mkdir("tf/custom/a/cfg");
+    game.mkdir("tf/custom/b/cfg");
+    scan();
+    select({"b"});
+    list().setChecked(row("a"), false);
+    EXPECT_TRUE(game.exists("tf/custom_disabled/a/cfg"));
+    EXPECT_TRUE(game.exists("tf/custom/b"));
+    EXPECT_FALSE(row("a")->Enabled); // rescanned with Auto Refresh on
+}
+
+TEST_F(MainListFixture, ACheckBoxInTheSelectionMovesEverySelectedMod)
+{
+    game.mkdir("tf/custom/A");
+    game.write("tf/custom_disabled/B.vpk", "vpk");
+    game.mkdir("tf/custom/C");
+    game.mkdir("tf/custom/D");
+    scan();
+    select({"A", "B.vpk", "C"});
+    list().setChecked(row("A"), false);
+    EXPECT_TRUE(game.exists("tf/custom_disabled/A"));
+    EXPECT_TRUE(game.exists("tf/custom_disabled/B.vpk"));
+    EXPECT_TRUE(game.exists("tf/custom_disabled/C"));
+    EXPECT_TRUE(game.exists("tf/custom/D"));
+
+    select({"A", "B.vpk"});
+    list().setChecked(row("A"), true);
+    EXPECT_TRUE(game.exists("tf/custom/A"));
+    EXPECT_TRUE(game.exists("tf/custom/B.vpk"));
+    EXPECT_TRUE(game.exists("tf/custom_disabled/C"));
+}
+
+TEST_F(MainListFixture, AMoveOntoAnExistingModFailsAndLosesNothing)
+{
+    game.write("tf/custom/x.vpk", "enabled copy");
+    game.write("tf/custom_disabled/x.vpk", "disabled copy");
+    game.mkdir("tf/custom/dir/materials");
+    game.mkdir("tf/custom_disabled/dir"); // an empty folder of the same name
+    scan();
+    for (const auto &m : list().modsInRowOrder())
+        if (!m->Enabled)
+            list().setChecked(m, true);
+    EXPECT_EQ(game.read("tf/custom/x.vpk"), "enabled copy");
+    EXPECT_EQ(game.read("tf/custom_disabled/x.vpk"), "disabled copy");
+    EXPECT_TRUE(game.exists("tf/custom/dir/materials"));
+    EXPECT_TRUE(game.exists("tf/custom_disabled/dir"));
+}
+
+TEST_F(MainListFixture, AutoRefreshOffKeepsTheOldRows)
+{
+    game.mkdir("tf/custom/a");
+    scan();
+    window->refCheckBox()->setChecked(false);
+    list().setChecked(row("a"), false);
+    EXPECT_TRUE(game.exists("tf/custom_disabled/a"));
+    EXPECT_TRUE(row("a")->Enabled);
+}
+
+TEST_F(MainListFixture, DeleteAsksWithTheTitleOrTheCount)
+{
+    game.mkdir("tf/custom/hud");
+    game.write("tf/custom_info/hud.txt", "Title=HUD Pack\r\n");
+    game.write("tf/custom/a.vpk", "a");
+    game.write("tf/custom/b.vpk", "b");
+    scan();
+
+    select({"HUD Pack"});
+    window->DelButClick(); // no answer queued: Cancel
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Are you sure?");
+    EXPECT_EQ(prompter.shown[0].text, "Delete HUD Pack");
+    EXPECT_EQ(prompter.shown[0].buttons, Prompter::Ok | Prompter::Cancel);
+    EXPECT_TRUE(game.exists("tf/custom/hud"));
+
+    window->SelectAllActExecute();
+    prompter.answers = {Prompter::Ok};
+    window->DelButClick();
+    EXPECT_EQ(prompter.shown[1].text, "Delete 3 files?");
+    EXPECT_FALSE(game.exists("tf/custom/hud"));
+    EXPECT_FALSE(game.exists("tf/custom/a.vpk"));
+    EXPECT_TRUE(game.exists("tf/custom_info/hud.txt")); // descriptive data stays
+    EXPECT_EQ(window->state().FModList.Count(), 0);
+
+    prompter.shown.clear();
+    window->DelButClick(); // nothing selected: no question
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(MainListFixture, DeletingADisabledFolderModRemovesReadOnlyContent)
+{
+    game.write("tf/custom_disabled/old/materials/a.vtf", "x");
+    game.write("tf/custom_disabled/old/.hidden", "h");
+    QFile::setPermissions(game.path("tf/custom_disabled/old/materials/a.vtf"), QFile::ReadOwner);
+    QFile::setPermissions(game.path("tf/custom_disabled/old/materials"), QFile::ReadOwner | QFile::ExeOwner);
+    scan();
+    select({"old"});
+    prompter.answers = {Prompter::Ok};
+    window->DelButClick();
+    EXPECT_FALSE(game.exists("tf/custom_disabled/old"));
+}
+
+TEST(RemoveFolderTree, EmptyPathAndLinksOutside)
+{
+    EXPECT_TRUE(RemoveFolderTree(QString()));
+    TempGame outside;
+    outside.write("keep/precious.txt", "keep me");
+    TempGame tree;
+    tree.mkdir("doomed/sub");
+    QFile::link(outside.path("keep"), tree.path("doomed/sub/link"));
+    EXPECT_TRUE(RemoveFolderTree(tree.path("doomed/")));
+    EXPECT_FALSE(tree.exists("doomed"));
+    EXPECT_EQ(outside.read("keep/precious.txt"), "keep me");
+}

@@ -1,0 +1,165 @@
+#include "listview/ModSort.h"
+#include "listview/ui/ModListView.h"
+
+#include "QtPrinters.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+KestrelModPtr mod(const QString &title, const QString &category = "Skin", bool folder = true, qint64 size = 1,
+                  bool enabled = true, QDate date = QDate(2020, 1, 1))
+{
+    auto m = std::make_shared<KestrelMod>(title, QDateTime(date, QTime()), size, folder, enabled);
+    m->Title = title;
+    m->Category = category;
+    return m;
+}
+
+QStringList titles(const QList<KestrelModPtr> &mods)
+{
+    QStringList out;
+    for (const auto &m : mods)
+        out << m->Title;
+    return out;
+}
+
+} // namespace
+
+TEST(CompareModRows, CaptionsFoldOnlyAsciiLetters)
+{
+    const struct {
+        const char *a, *b;
+        int sign;
+    } cases[] = {
+        {"alpha", "Alpha", 0}, {"Alpha", "Alpha2", -1}, {"b", "A", 1}, {"_x", "ax", 1}, // letters fold to upper case, so "_" (0x5F) sorts after them
+        {"Zeta", "[", -1}, {"", "a", -1},
+    };
+    for (const auto &c : cases) {
+        const int r = compareCaptions(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+TEST(CompareModRows, ColumnsAndDirection)
+{
+    auto pkg = mod("p", "HUD", false, 50, true, QDate(2021, 1, 1));
+    auto dir = mod("d", "Skin", true, 10, true, QDate(2020, 1, 1));
+    EXPECT_LT(CompareModRows(*pkg, *dir, 1, false), 0); // packages before folders
+    EXPECT_GT(CompareModRows(*pkg, *dir, 2, false), 0);
+    EXPECT_GT(CompareModRows(*pkg, *dir, 3, false), 0);
+    EXPECT_LT(CompareModRows(*pkg, *dir, 4, false), 0);
+    EXPECT_LT(CompareModRows(*pkg, *dir, 2, true), 0);
+}
+
+struct ListFixture : ::testing::Test {
+    AppState state;
+    ModListView *view = nullptr;
+    std::unique_ptr<ModListView> holder;
+    void fill(std::initializer_list<KestrelModPtr> mods)
+    {
+        state.FModList.Clear();
+        for (const auto &m : mods)
+            state.FModList.Add(m);
+        if (!holder) {
+            holder = std::make_unique<ModListView>(state, state.FModList);
+            view = holder.get();
+        }
+        view->refill();
+    }
+    void clickHeader(int column) { emit view->view()->header()->sectionClicked(column); }
+};
+
+TEST_F(ListFixture, HeaderClicksToggleTheSharedSortState)
+{
+    fill({mod("b", "Skin", true, 30, true, QDate(2022, 1, 1)), mod("a", "HUD", true, 10, true, QDate(2023, 1, 1)),
+          mod("c", "Sound", true, 20, true, QDate(2021, 1, 1))});
+    EXPECT_EQ(titles(view->modsInRowOrder()), QStringList({"a", "b", "c"}));
+    clickHeader(2);
+    EXPECT_EQ(titles(view->modsInRowOrder()), QStringList({"a", "c", "b"}));
+    clickHeader(2);
+    EXPECT_EQ(titles(view->modsInRowOrder()), QStringList({"b", "c", "a"}));
+    clickHeader(3);
+    EXPECT_EQ(titles(view->modsInRowOrder()), QStringList({"c", "b", "a"}));
+    clickHeader(3);
+    // A refill keeps the sort: newest first.
+    view->refill();
+    EXPECT_EQ(titles(view->modsInRowOrder()), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(state.FSortColumn, 3);
+    EXPECT_TRUE(state.FSortDescending);
+}
+
+TEST_F(ListFixture, SortStateIsSharedBetweenLists)
+{
+    AppState &s = state;
+    TModList installList;
+    installList.Add(mod("x"));
+    ModListView install(s, installList);
+    install.refill();
+    fill({mod("a", "Sound"), mod("b", "HUD")});
+    emit install.view()->header()->sectionClicked(4);
+    view->refill();
+    EXPECT_EQ(titles(view->modsInRowOrder()), QStringList({"b", "a"}));
+}
+
+TEST_F(ListFixture, GroupingHeadersCountRows)
+{
+    fill({});
+    view->setGrouping(ModListView::Grouping::ByEnabled);
+    EXPECT_EQ(view->groupHeaders(), QStringList({"Enabled (0/0)", "Disabled (0/0)"}));
+    view->setGrouping(ModListView::Grouping::ByType);
+    EXPECT_EQ(view->groupHeaders(), QStringList({"Folder (0/0)", "VPK (0/0)"}));
+    view->setGrouping(ModListView::Grouping::ByCategory);
+    EXPECT_TRUE(view->groupHeaders().isEmpty());
+
+    // Row order a..e gives categories Skin, HUD, Skin, HUD, Sound.
+    fill({mod("a", "Skin", true, 1, true), mod("b", "HUD", false, 1, false), mod("c", "Skin", false, 1, true),
+          mod("d", "HUD", true, 1, false), mod("e", "Sound", true, 1, false)});
+    EXPECT_EQ(view->groupHeaders(), QStringList({"Skin (2/5)", "HUD (2/5)", "Sound (1/5)"}));
+    view->setGrouping(ModListView::Grouping::ByEnabled);
+    EXPECT_EQ(view->groupHeaders(), QStringList({"Enabled (2/5)", "Disabled (3/5)"}));
+    view->setGrouping(ModListView::Grouping::ByType);
+    EXPECT_EQ(view->groupHeaders(), QStringList({"Folder (3/5)", "VPK (2/5)"}));
+
+    // Re-sorting changes the order in which categories are met.
+    view->setGrouping(ModListView::Grouping::ByCategory);
+    clickHeader(0);
+    EXPECT_EQ(view->groupHeaders(), QStringList({"Sound (1/5)", "HUD (2/5)", "Skin (2/5)"}));
+    view->setGrouping(ModListView::Grouping::None);
+    EXPECT_TRUE(view->groupHeaders().isEmpty());
+}
+
+TEST_F(ListFixture, CategoriesAreCaseSensitiveAndEmptyGivesJustTheCount)
+{
+    fill({mod("a", "Skin"), mod("b", "skin"), mod("c", "")});
+    view->setGrouping(ModListView::Grouping::ByCategory);
+    EXPECT_EQ(view->groupHeaders(), QStringList({"Skin (1/3)", "skin (1/3)", " (1/3)"}));
+}
+
+TEST_F(ListFixture, SelectionIsInRowOrderAndSurvivesRegrouping)
+{
+    auto a = mod("a"), b = mod("b"), c = mod("c");
+    fill({c, a, b});
+    view->selectMod(c);
+    view->selectMod(a);
+    EXPECT_EQ(titles(view->selectedMods()), QStringList({"a", "c"}));
+    view->setGrouping(ModListView::Grouping::ByEnabled);
+    EXPECT_EQ(titles(view->selectedMods()), QStringList({"a", "c"}));
+    view->refill();
+    EXPECT_TRUE(view->selectedMods().isEmpty());
+}
+
+TEST_F(ListFixture, FillDoesNotReportCheckChanges)
+{
+    int reported = 0;
+    fill({mod("a")});
+    QObject::connect(view, &ModListView::modChecked, [&] { ++reported; });
+    view->refill();
+    EXPECT_EQ(reported, 0);
+    EXPECT_FALSE(state.FListFilling);
+    view->setChecked(state.FModList[0], false);
+    EXPECT_EQ(reported, 1);
+}
