@@ -2,15 +2,19 @@
 
 #include "core/TextFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
 QString modInfoDateFormat()
 {
-    QString fmt = QLocale::system().dateFormat(QLocale::ShortFormat);
-    if (!fmt.contains(QStringLiteral("yyyy")))
-        fmt.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return fmt;
+    static const QString format = [] {
+        QString fmt = QLocale::system().dateFormat(QLocale::ShortFormat);
+        if (!fmt.contains(QStringLiteral("yyyy")))
+            fmt.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+        return fmt;
+    }();
+    return format;
 }
 
 QString formatModInfoDate(const QDateTime &date)
@@ -94,11 +98,26 @@ void applyModInfo(KestrelMod &mod, const ModInfoData &data)
     mod.Category = data.Category;
 }
 
-void findThumbnail(KestrelMod &mod, const QString &folder)
+namespace {
+
+bool infoFileExists(const QString &folder, const QString &name, const InfoListing *listing)
+{
+    return listing ? listing->contains(name) : QFileInfo::exists(folder + name);
+}
+
+} // namespace
+
+InfoListing listInfoFolder(const QString &infoFolder)
+{
+    const QStringList names = QDir(infoFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    return InfoListing(names.begin(), names.end());
+}
+
+void findThumbnail(KestrelMod &mod, const QString &folder, const InfoListing *listing)
 {
     for (const char *ext : {".png", ".jpg", ".bmp"}) {
         const QString e = QString::fromLatin1(ext);
-        if (QFileInfo::exists(folder + mod.Name + e)) {
+        if (infoFileExists(folder, mod.Name + e, listing)) {
             mod.ThumbExt = e;
             return;
         }
@@ -110,14 +129,16 @@ bool HasModInfo(const KestrelMod &mod, const QString &infoFolder)
     return QFileInfo::exists(infoFolder + mod.Name + QStringLiteral(".txt"));
 }
 
-void ReadModInfo(KestrelMod &mod, const QString &infoFolder)
+void ReadModInfo(KestrelMod &mod, const QString &infoFolder, InfoListing *listing)
 {
     const QString path = infoFolder + mod.Name + QStringLiteral(".txt");
-    if (QFileInfo::exists(path)) {
+    if (infoFileExists(infoFolder, mod.Name + QStringLiteral(".txt"), listing)) {
         applyModInfo(mod, parseModInfo(readTextLines(path)));
-        findThumbnail(mod, infoFolder);
+        findThumbnail(mod, infoFolder, listing);
         return;
     }
     mod.Title = mod.Name;
     writeKestrelTextFile(path, defaultModInfoLines(mod));
+    if (listing)
+        listing->insert(mod.Name + QStringLiteral(".txt"));
 }

@@ -3,10 +3,15 @@
 #include "catalogue/KestrelMod.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 // Mod-info files: "<Name>.txt" in the info folder, lines of key=value.
+
+// Names of the files in the info folder, read once per scan so that the
+// per-mod lookups (info file, thumbnails) need no file-system calls.
+using InfoListing = QSet<QString>;
 
 // Date as written in mod-info files: the user's short date format, with a
 // four-digit year so the century survives a round trip.
@@ -35,11 +40,15 @@ void applyModInfo(KestrelMod &mod, const ModInfoData &data);
 
 // Sets ThumbExt from the first of Name+".png", ".jpg", ".bmp" in folder;
 // leaves it as it was when none exists.
-void findThumbnail(KestrelMod &mod, const QString &folder);
+void findThumbnail(KestrelMod &mod, const QString &folder, const InfoListing *listing = nullptr);
 
 bool HasModInfo(const KestrelMod &mod, const QString &infoFolder);
+
+InfoListing listInfoFolder(const QString &infoFolder);
 
 // Fills the record from infoFolder/<Name>.txt, or writes the default file and
 // sets Title to Name when there is none. Throws KestrelError when the default
 // file cannot be written.
-void ReadModInfo(KestrelMod &mod, const QString &infoFolder);
+// With a listing, existence checks use it instead of the file system, and a
+// default file written here is added to it.
+void ReadModInfo(KestrelMod &mod, const QString &infoFolder, InfoListing *listing = nullptr);

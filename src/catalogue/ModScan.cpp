@@ -38,7 +38,7 @@ int subfolderRank(const QString &name)
     return static_cast<int>(ranked.indexOf(name)) + 1; // 0 when not found
 }
 
-void scanFolder(AppState &state, const QString &folder, bool enabled)
+void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListing &info)
 {
     const QFileInfoList entries = QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
@@ -47,10 +47,10 @@ void scanFolder(AppState &state, const QString &folder, bool enabled)
             continue;
         const qint64 size = isDir ? GetFolderSize(entry.filePath()) : entry.size();
         auto mod = std::make_shared<KestrelMod>(entry.fileName(), entry.lastModified(), size, isDir, enabled);
-        if (!HasModInfo(*mod, state.FInfoPath))
+        if (!info.contains(mod->Name + QStringLiteral(".txt")))
             ClassifyFolderMod(state, *mod, false);
         try {
-            ReadModInfo(*mod, state.FInfoPath);
+            ReadModInfo(*mod, state.FInfoPath, &info);
         } catch (const KestrelError &) {
             // An info file that cannot be written (read-only info folder) must not
             // hide this mod or the ones after it; the record keeps what is known.
@@ -66,8 +66,9 @@ void ScanModFolders(AppState &state)
     state.FModList.Clear();
     if (state.FCustomPath.isEmpty() && state.FDisabledPath.isEmpty())
         return;
-    scanFolder(state, state.FCustomPath, true);
-    scanFolder(state, state.FDisabledPath, false);
+    InfoListing info = listInfoFolder(state.FInfoPath);
+    scanFolder(state, state.FCustomPath, true, info);
+    scanFolder(state, state.FDisabledPath, false, info);
 }
 
 QString classifyFolder(const QString &folderPath)
@@ -103,8 +104,11 @@ QString FormatSize(qint64 bytes)
         qint64 limit;
         const char *unit;
     } units[] = {{1LL << 30, " GB"}, {1LL << 20, " MB"}, {1LL << 10, " KB"}};
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    static const QLocale locale = [] {
+        QLocale l = QLocale::system();
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
     for (const auto &u : units) {
         if (bytes >= u.limit) {
             // Cut to one decimal in integer arithmetic: tenths = floor(bytes*10/limit).

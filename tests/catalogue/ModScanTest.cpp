@@ -90,6 +90,18 @@ TEST_F(ScanFixture, ClassificationRanksSubfolderNames)
     }
 }
 
+TEST_F(ScanFixture, SameNameInBothFoldersSharesOneInfoFile)
+{
+    game.mkdir("tf/custom/twin/cfg");
+    game.mkdir("tf/custom_disabled/twin/resource");
+    ScanModFolders(state);
+    ASSERT_EQ(state.FModList.Count(), 2);
+    // The enabled copy wrote the file; the disabled one reads it.
+    EXPECT_EQ(state.FModList[0]->Category, "Script");
+    EXPECT_EQ(state.FModList[1]->Category, "Script");
+    EXPECT_TRUE(game.read("tf/custom_info/twin.txt").contains("Category=Script\r\n"));
+}
+
 TEST_F(ScanFixture, CategoryIsDecidedOnceByTheInfoFile)
 {
     game.mkdir("tf/custom/mod/cfg");

@@ -1,0 +1,123 @@
+// Scan and list-fill speed on a big custom folder, against `du -sb` over the
+// same tree; sort + regroup time for 5,000 and 10,000 rows.
+//
+//   bench_catalogue [work-folder]     (default: a temporary folder)
+
+#include "catalogue/ModScan.h"
+#include "listview/ui/ModListView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+void writeFile(const QString &path, qint64 size)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QByteArray(size, 'x'));
+}
+
+void generate(const QString &game)
+{
+    const QString custom = game + "/tf/custom/";
+    QDir().mkpath(game + "/tf/custom_info");
+    const char *subs[] = {"materials", "models", "sound", "resource", "cfg", "particles", "scripts"};
+    for (int m = 0; m < 2000; ++m) {
+        const QString mod = custom + QString("mod %1").arg(m);
+        // 100 files per mod in 5 folders of 20.
+        for (int d = 0; d < 5; ++d) {
+            const QString dir = mod + "/" + subs[(m + d) % 7] + "/sub" + QString::number(d);
+            QDir().mkpath(dir);
+            for (int f = 0; f < 20; ++f)
+                writeFile(dir + QString("/file%1.vtf").arg(f), (m * 7 + f * 13) % 512);
+        }
+    }
+    for (int p = 0; p < 500; ++p)
+        writeFile(custom + QString("pack%1.vpk").arg(p), 1000 + p);
+}
+
+double seconds(const std::function<void()> &fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return t.nsecsElapsed() / 1e9;
+}
+
+double sortAndRegroup(int rows)
+{
+    AppState state;
+    for (int i = 0; i < rows; ++i) {
+        auto m = std::make_shared<KestrelMod>(QString("mod %1").arg((i * 7919) % rows),
+                                              QDateTime::currentDateTime().addSecs(-i), (i * 31) % 100000,
+                                              i % 3 != 0, i % 4 != 0);
+        m->Title = m->Name;
+        m->Category = CategoryNames().at(i % 7);
+        state.FModList.Add(m);
+    }
+    ModListView view(state, state.FModList);
+    view.refill();
+    view.setGrouping(ModListView::Grouping::ByCategory);
+    return seconds([&] {
+        for (int column = 0; column < 5; ++column) {
+            emit view.view()->header()->sectionClicked(column); // sort + regroup
+            emit view.view()->header()->sectionClicked(column); // and descending
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const QString game = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
+    if (!QFileInfo::exists(game + "/tf/custom/mod 0")) {
+        std::printf("generating 2,000 folder mods (200,000 files) and 500 packages...\n");
+        generate(game);
+    }
+    AppState state;
+    state.FCustomPath = game + "/tf/custom/";
+    state.FDisabledPath = game + "/tf/custom_disabled/";
+    state.FInfoPath = game + "/tf/custom_info/";
+    ModListView view(state, state.FModList);
+    // First scan writes the default info files; the timed runs read them.
+    ScanModFolders(state);
+    QProcess::execute("du", {"-sb", state.FCustomPath});
+
+    // Best of seven interleaved runs each: the machine may be busy.
+    double scan = 1e9, du = 1e9;
+    for (int run = 0; run < 7; ++run) {
+        scan = std::min(scan, seconds([&] { ScanModFolders(state); view.refill(); }));
+        du = std::min(du, seconds([&] {
+            QProcess p;
+            p.start("du", {"-sb", state.FCustomPath});
+            p.waitForFinished(-1);
+        }));
+    }
+    std::printf("scan + list fill: %.3f s for %d mods\n", scan, state.FModList.Count());
+    std::printf("du -sb:           %.3f s\n", du);
+    std::printf("ratio:            %.2f (target <= 1.3)\n", scan / du);
+
+    double s5 = 1e9, s10 = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        s5 = std::min(s5, sortAndRegroup(5000));
+        s10 = std::min(s10, sortAndRegroup(10000));
+    }
+    std::printf("sort+regroup 5,000 rows:  %.4f s\n", s5);
+    std::printf("sort+regroup 10,000 rows: %.4f s\n", s10);
+    std::printf("ratio:                    %.2f (target <= 2.3)\n", s10 / s5);
+    return 0;
+}
