@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/KestrelError.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QNetworkCookieJar;
+class QNetworkReply;
+class QSaveFile;
+
+// A failed request of the shared HTTP client. The kind tells the update check
+// which label text to show and the start-up probe which failures to ignore.
+class HttpError : public KestrelError {
+public:
+    enum class Kind {
+        ClosedGracefully, // the server closed the connection before the answer was complete
+        Socket,           // no connection: refused, host not found, time-out, TLS failure
+        Protocol,         // the server answered with an error status (404 ...)
+        Other,            // anything else the client reports
+    };
+    HttpError(Kind kind, const QString &message, int status = 0)
+        : KestrelError(message), m_kind(kind), m_status(status) {}
+    Kind kind() const { return m_kind; }
+    int status() const { return m_status; }
+
+private:
+    Kind m_kind;
+    int m_status;
+};
+
+// The one HTTP client of the main window, shared by the update check, the
+// self-update and the mod-site downloads. Requests are synchronous: each runs
+// a local event loop, so the window keeps handling events during a transfer.
+// Every request carries the same user agent and Accept header, follows
+// redirects (never from https down to http) and shares one cookie jar.
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+    static constexpr const char *AcceptHeader =
+        "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+
+    explicit HttpClient(QObject *parent = nullptr);
+
+    // Time-outs stay set for every later request until changed. The connect
+    // time-out runs until the request has been sent; the read time-out is the
+    // longest silence allowed while waiting for the answer.
+    void setTimeouts(int connectMs, int readMs);
+    int connectTimeout() const { return m_connectMs; }
+    int readTimeout() const { return m_readMs; }
+
+    // GET into memory. A body larger than maxBytes (when > 0) fails the request.
+    // Throws HttpError on any failure.
+    QByteArray get(const QUrl &url, qint64 maxBytes = 0);
+
+    // GET straight into an open QSaveFile (not committed here), so large
+    // packages need no memory and a failed transfer leaves no partial file.
+    void getToFile(const QUrl &url, QSaveFile &file);
+
+    QNetworkCookieJar *cookieJar() const;
+    QNetworkAccessManager &manager() { return m_manager; }
+
+signals:
+    // Progress of every transfer: expected byte count (0 when unknown), bytes
+    // so far, end.
+    void workBegin(qint64 expected);
+    void work(qint64 count);
+    void workEnd();
+
+private:
+    void run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSaveFile *file);
+
+    QNetworkAccessManager m_manager;
+    int m_connectMs = 0;
+    int m_readMs = 0;
+};

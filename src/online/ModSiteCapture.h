@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+struct AppState;
+class HttpClient;
+class OnlineHost;
+class Prompter;
+
+// The mod site shown on the mod-site page.
+struct ModSiteInfo {
+    QString displayName; // the page's tab caption and the prefix of staged file names
+    QString host;
+    QString homeUrl;
+};
+
+// GameBanana, the public mod-hosting site with Team Fortress 2's largest mod section.
+ModSiteInfo defaultModSite();
+
+// A download address as the capture reads it: the image address is the text
+// before "download" followed by "images/0/"; the id lies between the character
+// right after "download" and the address's last two characters.
+struct ModDownloadAddress {
+    QString imageUrl;
+    QString id;
+};
+
+// The first case-sensitive "download" followed by at least two more
+// characters decides; the host plays no part. No side effects.
+std::optional<ModDownloadAddress> matchModDownloadUrl(const QString &address);
+
+// The mod title from a page title: the text before the three characters that
+// precede the first occurrence of the host name; without the host name, the
+// title without its last length(host) + 1 characters.
+QString modTitleFromPageTitle(const QString &pageTitle, const QString &host);
+
+// "a=1; b=2" -> "a=1", "b=2": ";" ends a piece and the character after it is skipped.
+QStringList splitCookieText(const QString &cookieText);
+
+// A text from a web page made usable as one file or folder name: no path
+// separators or characters file systems refuse, no "." or "..", no device
+// names, at most maxLength characters; never empty.
+QString safeFileName(const QString &text, int maxLength = 100);
+
+// What the capture reads from the browser's current document.
+class ModSiteDocument {
+public:
+    virtual ~ModSiteDocument() = default;
+    virtual QString documentTitle() = 0;
+    // The script-visible cookie text ("name=value; name=value").
+    virtual QString documentCookie() = 0;
+    virtual QUrl documentLocation() = 0;
+};
+
+// The capture of mod downloads on the mod site.
+class ModSiteCapture {
+public:
+    ModSiteCapture(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host,
+                   ModSiteDocument &document, ModSiteInfo site = defaultModSite());
+
+    const ModSiteInfo &site() const { return m_site; }
+
+    // Everything after the browser's navigation has been cancelled for a
+    // download address: the id shown, the page read, the question, the
+    // download. Returns false (and does nothing) for any other address.
+    bool WebBrowserBeforeNavigate2(const QString &address);
+
+    // Sets FCaptureImageUrl and FCaptureId and shows the id when the address
+    // is a download address.
+    bool IsModDownloadUrl(const QString &address);
+    // FCaptureTitle from the page title; the page's cookies into the client's jar.
+    void ReadModSitePage();
+    // Package and preview image into the staging folder, then the install
+    // manager on that folder (also when a download failed; the error is rethrown).
+    void DownloadFromModSite();
+
+    // Staging folder and file names of the current capture.
+    QString stagingFolder() const;
+    QString packageFileName() const;
+    QString imageFileName() const { return packageFileName() + QStringLiteral(".png"); }
+
+    QString FCaptureUrl;
+    QString FCaptureImageUrl;
+    QString FCaptureId;
+    QString FCaptureTitle;
+
+private:
+    AppState &m_state;
+    HttpClient &m_http;
+    Prompter &m_prompter;
+    OnlineHost &m_host;
+    ModSiteDocument &m_document;
+    ModSiteInfo m_site;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// What the online services need from the main window. The window implements
+// it; tests record the calls.
+class OnlineHost {
+public:
+    virtual ~OnlineHost() = default;
+
+    // The running program's version text (four numbers joined by ".").
+    virtual QString versionText() const = 0;
+    // SaveSettings: writes the settings file, FUpdated as "Updated".
+    virtual void saveSettings() = 0;
+    // Makes the settings page the active page.
+    virtual void showSettingsPage() = 0;
+    // The normal close path of the main window.
+    virtual void closeWindow() = 0;
+    // EnableInstallManager, then ScanStagingFolder(stagingFolder), which lists
+    // the staged files on the install page and brings that page forward.
+    virtual void openInstallManager(const QString &stagingFolder) = 0;
+};

@@ -1,0 +1,15 @@
+#include "online/UpdateCheck.h"
+
+#include <QProcess>
+
+void startSelfReplace(const SelfReplaceCommand &command)
+{
+    if (command.program.isEmpty())
+        return;
+    QProcess process;
+    process.setProgram(command.program);
+    process.setArguments(command.arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
+}

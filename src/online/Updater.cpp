@@ -1,0 +1,167 @@
+#include "online/Updater.h"
+
+#include "catalogue/AppState.h"
+#include "core/Prompter.h"
+#include "core/TextFile.h"
+#include "online/HttpClient.h"
+#include "online/OnlineHost.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+Updater::Updater(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host)
+    : m_state(state), m_http(http), m_prompter(prompter), m_host(host), m_starter(&startSelfReplace)
+{
+}
+
+QString Updater::descriptorPath() const
+{
+    return m_state.FDataFolder + QStringLiteral("Update.cfg");
+}
+
+QString Updater::downloadPath() const
+{
+    return m_state.FDataFolder + updateFileName();
+}
+
+QString Updater::failureText(const HttpError &error)
+{
+    if (error.kind() == HttpError::Kind::ClosedGracefully)
+        return error.message();
+    return QStringLiteral("Error: ") + error.message() + QStringLiteral("\nCannot check the update.");
+}
+
+void Updater::setInfo(const QString &text)
+{
+    if (m_view)
+        m_view->setUpdateInfoText(text);
+}
+
+void Updater::showButtons()
+{
+    if (!m_view)
+        return;
+    m_view->setCheckButtonVisible(true);
+    m_view->setUpdateButtonVisible(true);
+}
+
+void Updater::UpdCheckButClick()
+{
+    m_http.setTimeouts(1000, 2000);
+    m_updateFileUrl.clear();
+
+    const QUrl url(m_state.FUpdateUrl);
+    QByteArray body;
+    try {
+        if (!isAllowedUpdateAddress(url))
+            throw HttpError(HttpError::Kind::Other,
+                            QStringLiteral("The update address is not a secure (https) address."));
+        body = m_http.get(url, MaxDescriptorBytes);
+    } catch (const HttpError &e) {
+        setInfo(failureText(e));
+        return;
+    }
+
+    const QString path = descriptorPath();
+    QFile::remove(path);
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(body);
+    }
+    if (!QFile::exists(path)) {
+        setInfo(QStringLiteral("Error getting update info"));
+        return;
+    }
+
+    QStringList lines;
+    try {
+        lines = readTextLines(path);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    QFile::remove(path);
+
+    const UpdateDescriptor d = parseUpdateDescriptor(lines);
+    m_updateFileUrl = d.fileUrl;
+    if (isUpdateOffered(m_host.versionText(), d.version)) {
+        const QString text =
+            QStringLiteral("Kestrel update ") + d.version + QStringLiteral("\nChangelog:\n") + d.changelog;
+        setInfo(text);
+        m_prompter.ask(QStringLiteral("Update found!"), text, Prompter::Ok, Prompter::Icon::Question);
+        m_host.showSettingsPage();
+        if (m_view)
+            m_view->setUpdateButtonVisible(true);
+    } else if (!m_state.FStartupCheckPending) {
+        setInfo(QStringLiteral("You are currently using latest version of Kestrel"));
+    }
+}
+
+void Updater::CheckUpdateAtStart()
+{
+    m_http.setTimeouts(1000, 2000);
+    try {
+        const QUrl url(m_state.FUpdateUrl);
+        if (!isAllowedUpdateAddress(url))
+            throw HttpError(HttpError::Kind::Other,
+                            QStringLiteral("The update address is not a secure (https) address."));
+        m_http.get(url, MaxDescriptorBytes);
+    } catch (const HttpError &e) {
+        // An error status is ignored; an unreachable server ends the check
+        // for this run without stopping the start.
+        if (e.kind() != HttpError::Kind::Protocol)
+            setInfo(failureText(e));
+        return;
+    }
+    UpdCheckButClick();
+}
+
+void Updater::UpdateButClick()
+{
+    m_http.setTimeouts(1000, 100000);
+    if (m_updateFileUrl.isEmpty()) {
+        showButtons();
+        return;
+    }
+    const QString exe = m_state.FExePath;
+    if (m_view) {
+        m_view->setUpdateButtonVisible(false);
+        m_view->setCheckButtonVisible(false);
+    }
+    struct ShowAgain {
+        Updater *u;
+        ~ShowAgain() { u->showButtons(); }
+    } showAgain{this};
+
+    const QUrl url(m_updateFileUrl);
+    if (!isAllowedUpdateAddress(url))
+        throw KestrelError(QStringLiteral("The update file address is not a secure (https) address: ")
+                           + m_updateFileUrl);
+
+    // The download goes to a temporary file first: a failed transfer leaves
+    // neither a partial executable nor a replaced earlier one.
+    const QString target = downloadPath();
+    {
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly))
+            throw KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(target, file.errorString()));
+        m_http.getToFile(url, file);
+        if (!file.commit())
+            throw KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(target, file.errorString()));
+    }
+#ifndef Q_OS_WIN
+    QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeGroup
+                                      | QFile::ExeOther);
+#endif
+
+    m_prompter.notice(QStringLiteral("The program will be reloaded. Press OK to continue."));
+    if (QFile::exists(target)) {
+        m_state.FUpdated = true;
+        m_host.saveSettings();
+        m_starter(selfReplaceCommand(m_state.FDataFolder, exe));
+        m_host.closeWindow();
+    } else {
+        m_prompter.notice(QStringLiteral("Something went wrong :c"));
+    }
+}

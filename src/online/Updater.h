@@ -1,0 +1,70 @@
+#pragma once
+
+#include "online/UpdateCheck.h"
+
+#include <QString>
+
+#include <functional>
+
+struct AppState;
+class HttpClient;
+class HttpError;
+class OnlineHost;
+class Prompter;
+
+// The "Update:" panel as the update logic sees it.
+class UpdateView {
+public:
+    virtual ~UpdateView() = default;
+    virtual void setUpdateInfoText(const QString &text) = 0;
+    virtual QString updateInfoText() const = 0;
+    // UpdCheckBut and UpdateBut share one place; a visible UpdateBut covers the other.
+    virtual void setCheckButtonVisible(bool visible) = 0;
+    virtual void setUpdateButtonVisible(bool visible) = 0;
+};
+
+// Update check and self-update.
+class Updater {
+public:
+    // Descriptors larger than this are refused rather than read into memory.
+    static constexpr qint64 MaxDescriptorBytes = 1024 * 1024;
+
+    Updater(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host);
+
+    void setView(UpdateView *view) { m_view = view; }
+    // Replaces the start of the self-replace command (tests record it).
+    void setCommandStarter(std::function<void(const SelfReplaceCommand &)> starter)
+    {
+        m_starter = std::move(starter);
+    }
+
+    // "Check for update": fetch, store, read and delete Update.cfg, report.
+    void UpdCheckButClick();
+    // The start-up check: a probe first; an unreachable server ends it quietly
+    // (the label says why), an error status is ignored. Never throws for
+    // network failures, so the rest of the page entry goes on.
+    void CheckUpdateAtStart();
+    // "Update": download the new executable, save Updated=1, start the
+    // self-replace command and close the window.
+    void UpdateButClick();
+
+    // File address of the last check's descriptor (empty before a check).
+    QString updateFileUrl() const { return m_updateFileUrl; }
+    QString descriptorPath() const;
+    QString downloadPath() const;
+
+    // The label text for a failed descriptor request.
+    static QString failureText(const HttpError &error);
+
+private:
+    void setInfo(const QString &text);
+    void showButtons();
+
+    AppState &m_state;
+    HttpClient &m_http;
+    Prompter &m_prompter;
+    OnlineHost &m_host;
+    UpdateView *m_view = nullptr;
+    QString m_updateFileUrl;
+    std::function<void(const SelfReplaceCommand &)> m_starter;
+};

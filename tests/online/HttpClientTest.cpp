@@ -1,0 +1,140 @@
+#include "TestServer.h"
+
+#include "online/HttpClient.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+HttpError failureOf(HttpClient &client, const QUrl &url, qint64 maxBytes = 0)
+{
+    try {
+        client.get(url, maxBytes);
+    } catch (const HttpError &e) {
+        return e;
+    }
+    ADD_FAILURE() << "request did not fail: " << url.toString().toStdString();
+    return HttpError(HttpError::Kind::Other, QString());
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.started()) << "python3 test server did not start";
+        client.setTimeouts(1000, 2000);
+    }
+    TestServer server;
+    HttpClient client;
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, GetReturnsBodyAndReportsProgress)
+{
+    const QByteArray body(200000, 'k');
+    server.put(QStringLiteral("big.bin"), body);
+    QSignalSpy begin(&client, &HttpClient::workBegin);
+    QSignalSpy work(&client, &HttpClient::work);
+    QSignalSpy end(&client, &HttpClient::workEnd);
+
+    EXPECT_EQ(client.get(server.url(QStringLiteral("/big.bin"))), body);
+
+    ASSERT_EQ(begin.count(), 1);
+    EXPECT_EQ(begin.at(0).at(0).toLongLong(), body.size());
+    ASSERT_GE(work.count(), 1);
+    EXPECT_EQ(work.last().at(0).toLongLong(), body.size());
+    EXPECT_EQ(end.count(), 1);
+}
+
+TEST_F(HttpClientTest, SendsUserAgentAcceptAndSharedCookies)
+{
+    client.cookieJar()->setCookiesFromUrl({QNetworkCookie("session", "abc")}, server.url(QStringLiteral("/")));
+    const QString headers = QString::fromUtf8(client.get(server.url(QStringLiteral("/echo-headers"))));
+    EXPECT_TRUE(headers.contains(QStringLiteral("User-Agent: Mozilla/3.0 (compatible; Indy Library)\n")))
+        << headers.toStdString();
+    EXPECT_TRUE(headers.contains(
+        QStringLiteral("Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\n")));
+    EXPECT_TRUE(headers.contains(QStringLiteral("Cookie: session=abc\n")));
+}
+
+TEST_F(HttpClientTest, FollowsRedirects)
+{
+    server.put(QStringLiteral("target.txt"), "arrived");
+    EXPECT_EQ(client.get(server.url(QStringLiteral("/redirect?to=/target.txt"))), QByteArray("arrived"));
+}
+
+TEST_F(HttpClientTest, FailuresAreClassified)
+{
+    const HttpError notFound = failureOf(client, server.url(QStringLiteral("/status/404")));
+    EXPECT_EQ(notFound.kind(), HttpError::Kind::Protocol);
+    EXPECT_EQ(notFound.status(), 404);
+    EXPECT_EQ(notFound.message(), QStringLiteral("HTTP/1.1 404 Not Found"));
+
+    const HttpError early = failureOf(client, server.url(QStringLiteral("/close-early")));
+    EXPECT_EQ(early.kind(), HttpError::Kind::ClosedGracefully);
+    EXPECT_EQ(early.message(), QStringLiteral("Connection Closed Gracefully."));
+
+    // A port nobody listens on: the connection is refused.
+    QUrl refused = server.url(QStringLiteral("/"));
+    refused.setPort(1);
+    EXPECT_EQ(failureOf(client, refused).kind(), HttpError::Kind::Socket);
+
+    server.put(QStringLiteral("big.bin"), QByteArray(5000, 'x'));
+    EXPECT_EQ(failureOf(client, server.url(QStringLiteral("/big.bin")), 1000).kind(), HttpError::Kind::Other);
+}
+
+TEST_F(HttpClientTest, ReadTimeOutEndsSilentRequests)
+{
+    client.setTimeouts(1000, 300);
+    for (const char *path : {"/hang", "/slow-body"}) {
+        QElapsedTimer timer;
+        timer.start();
+        const HttpError e = failureOf(client, server.url(QString::fromLatin1(path)));
+        EXPECT_EQ(e.kind(), HttpError::Kind::Socket) << path;
+        EXPECT_EQ(e.message(), QStringLiteral("Read timed out.")) << path;
+        EXPECT_LT(timer.elapsed(), 10000) << path;
+    }
+    // The time-outs stay set for later requests.
+    EXPECT_EQ(client.connectTimeout(), 1000);
+    EXPECT_EQ(client.readTimeout(), 300);
+}
+
+TEST_F(HttpClientTest, WindowEventsRunDuringARequest)
+{
+    client.setTimeouts(1000, 500);
+    bool ran = false;
+    QTimer::singleShot(20, [&] { ran = true; });
+    failureOf(client, server.url(QStringLiteral("/hang")));
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(HttpClientTest, GetToFileLeavesNothingWhenTheTransferFails)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    {
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_THROW(client.getToFile(server.url(QStringLiteral("/close-early")), file), HttpError);
+    }
+    EXPECT_FALSE(QFile::exists(path));
+
+    server.put(QStringLiteral("pkg.vpk"), "VPKDATA");
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    client.getToFile(server.url(QStringLiteral("/pkg.vpk")), file);
+    ASSERT_TRUE(file.commit());
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), QByteArray("VPKDATA"));
+}

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""A small HTTP server for the online tests, bound to 127.0.0.1.
+
+Serves the files of a folder (argv[1]) and a few special paths:
+  /status/<code>        answers with that status and a short body
+  /close-early          promises 1000 bytes, sends 10 and closes the connection
+  /hang                 accepts the request and answers nothing for 30 seconds
+  /slow-body            sends headers and 5 bytes, then stays silent for 30 seconds
+  /redirect?to=<path>   302 to <path>
+  /echo-headers         the request headers as the body
+Every request line is appended to <folder>/requests.log (path and Cookie header).
+Prints the chosen port on its first line, then serves until killed.
+"""
+import http.server
+import os
+import sys
+import time
+import urllib.parse
+
+ROOT = sys.argv[1]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def _log(self):
+        with open(os.path.join(ROOT, "requests.log"), "a", encoding="utf-8") as f:
+            f.write("%s\tcookie=%s\n" % (self.path, self.headers.get("Cookie", "")))
+
+    def _send(self, code, body, ctype="application/octet-stream"):
+        self.send_response(code)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self._log()
+        url = urllib.parse.urlparse(self.path)
+        path = url.path
+        if path.startswith("/status/"):
+            code = int(path[len("/status/"):])
+            self._send(code, b"status page")
+        elif path == "/close-early":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"0123456789")
+            self.wfile.flush()
+            self.close_connection = True
+        elif path == "/hang":
+            time.sleep(30)
+        elif path == "/slow-body":
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            self.wfile.write(b"start")
+            self.wfile.flush()
+            time.sleep(30)
+        elif path == "/redirect":
+            target = urllib.parse.parse_qs(url.query)["to"][0]
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif path == "/echo-headers":
+            text = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())
+            self._send(200, text.encode("utf-8"), "text/plain")
+        else:
+            local = os.path.normpath(os.path.join(ROOT, urllib.parse.unquote(path).lstrip("/")))
+            if not local.startswith(os.path.abspath(ROOT)) or not os.path.isfile(local):
+                self._send(404, b"not found", "text/plain")
+                return
+            with open(local, "rb") as f:
+                self._send(200, f.read())
+
+
+def main():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
