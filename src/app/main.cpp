@@ -2,6 +2,7 @@
 #include "app/ui/Wiring.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -15,5 +16,9 @@ int main(int argc, char **argv)
     MainWindow window(options);
     wireSubsystems(window);
     window.show();
+    // For the start-up smoke test: close again after the given time.
+    const int quitAfter = qEnvironmentVariableIntValue("KESTREL_QUIT_AFTER_MS");
+    if (quitAfter > 0)
+        QTimer::singleShot(quitAfter, &window, &QWidget::close);
     return app.exec();
 }
