@@ -112,6 +112,21 @@ TEST_F(ScanFixture, CategoryIsDecidedOnceByTheInfoFile)
     EXPECT_EQ(find("mod")->Category, "Script");
 }
 
+TEST_F(ScanFixture, OddNamesAndHiddenEntriesAreMods)
+{
+    game.mkdir(QStringLiteral("tf/custom/Café mod.v2/sound"));
+    game.write(QStringLiteral("tf/custom/ünï pack.vpk"), "x");
+    game.mkdir("tf/custom/.hidden hud/resource");
+    ScanModFolders(state);
+    ASSERT_EQ(state.FModList.Count(), 3);
+    EXPECT_EQ(find(QStringLiteral("Café mod.v2"))->Category, "Sound");
+    EXPECT_FALSE(find(QStringLiteral("ünï pack.vpk"))->IsFolder);
+    EXPECT_EQ(find(".hidden hud")->Category, "HUD");
+    // The info files round-trip the names.
+    ScanModFolders(state);
+    EXPECT_EQ(find(QStringLiteral("ünï pack.vpk"))->Title, QStringLiteral("ünï pack.vpk"));
+}
+
 TEST_F(ScanFixture, NoGameFolderListsNothingAndWritesNothing)
 {
     AppState empty;
