@@ -1,0 +1,367 @@
+#include "ScriptedPrompter.h"
+#include "TestServer.h"
+
+#include "catalogue/AppState.h"
+#include "online/HttpClient.h"
+#include "online/OnlineHost.h"
+#include "online/Updater.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingHost : public OnlineHost {
+public:
+    QString version = QStringLiteral("1.3.0.0");
+    QStringList calls;
+    AppState *state = nullptr;
+    bool updatedWhenSaved = false;
+
+    QString versionText() const override { return version; }
+    void saveSettings() override
+    {
+        calls << QStringLiteral("save");
+        updatedWhenSaved = state && state->FUpdated;
+    }
+    void showSettingsPage() override { calls << QStringLiteral("settings"); }
+    void closeWindow() override { calls << QStringLiteral("close"); }
+    void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }
+};
+
+class RecordingView : public UpdateView {
+public:
+    QString text = QStringLiteral("Press \"Check Update\" to check for the latest Kestrel update.");
+    bool checkVisible = true;
+    bool updateVisible = false;
+    void setUpdateInfoText(const QString &t) override { text = t; }
+    QString updateInfoText() const override { return text; }
+    void setCheckButtonVisible(bool v) override { checkVisible = v; }
+    void setUpdateButtonVisible(bool v) override { updateVisible = v; }
+};
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.started());
+        state.FDataFolder = data.path() + QStringLiteral("/");
+        state.FUpdateUrl = server.url(QStringLiteral("/update.cfg")).toString();
+        state.FExePath = data.path() + QStringLiteral("/app dir/Kestrel");
+        state.FStartupCheckPending = false;
+        host.state = &state;
+        updater.setView(&view);
+        updater.setCommandStarter([this](const SelfReplaceCommand &c) {
+            host.calls << QStringLiteral("start");
+            started.push_back(c);
+        });
+    }
+    void putDescriptor(const QByteArray &bytes) { server.put(QStringLiteral("update.cfg"), bytes); }
+
+    TestServer server;
+    QTemporaryDir data;
+    AppState state;
+    HttpClient http;
+    ScriptedPrompter prompter;
+    RecordingHost host;
+    RecordingView view;
+    Updater updater{state, http, prompter, host};
+    std::vector<SelfReplaceCommand> started;
+};
+
+const QString LatestText = QStringLiteral("You are currently using latest version of Kestrel");
+
+} // namespace
+
+TEST(UpdateRules, VersionComparisonIsTextual)
+{
+    struct Case {
+        const char *running, *offered;
+        bool offeredUpdate;
+    } cases[] = {
+        {"1.3.0.0", "1.3.0.1", true},   {"1.3.0.0", "1.3.0.0", false}, {"1.3.0.0", "1.2.9.9", false},
+        {"1.9.0.0", "1.10.0.0", false}, {"1.10.0.0", "1.9.0.0", true}, {"1.3.0.0", "", false},
+        {"1.3", "1.3.0", true},         {"1.3.0", "1.3", false},       {"", "0", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isUpdateOffered(QString::fromLatin1(c.running), QString::fromLatin1(c.offered)), c.offeredUpdate)
+            << c.running << " vs " << c.offered;
+}
+
+TEST(UpdateRules, DescriptorKeys)
+{
+    struct Case {
+        QStringList lines;
+        QString version, file, changelog;
+    } cases[] = {
+        {{"Version=1.3.0.1", "File=https://h/k.exe", "Changes=a", "Changes=b", "Changes=c"},
+         "1.3.0.1", "https://h/k.exe", "a\nb\nc\n"},
+        // Last Version and File count; other keys, case variants and garbage are ignored.
+        {{"Version=1", "garbage line", "version=9", "File=x", " Version=8", "Version=2", "File=y=z", "=", "Changes="},
+         "2", "y=z", "\n"},
+        {{"File=only"}, "", "only", ""},
+        {{}, "", "", ""},
+    };
+    for (const Case &c : cases) {
+        const UpdateDescriptor d = parseUpdateDescriptor(c.lines);
+        EXPECT_EQ(d.version, c.version) << c.lines.join('|').toStdString();
+        EXPECT_EQ(d.fileUrl, c.file);
+        EXPECT_EQ(d.changelog, c.changelog);
+    }
+}
+
+TEST(UpdateRules, SelfReplaceCommandForWindows)
+{
+    const SelfReplaceCommand c =
+        selfReplaceCommand(TargetOs::Windows, QStringLiteral("C:\\Windows\\system32\\cmd.exe"),
+                           QStringLiteral("C:/Users/A B/AppData/Roaming/Kestrel/"),
+                           QStringLiteral("C:/Program Files/Kestrel/Kestrel.exe"));
+    EXPECT_EQ(c.text(),
+              QStringLiteral("C:\\Windows\\system32\\cmd.exe /c ping -n 2 localhost > nul & Move /y "
+                             "\"C:\\Users\\A B\\AppData\\Roaming\\Kestrel\\KestrelUpdate.exe\" "
+                             "\"C:\\Program Files\\Kestrel\\Kestrel.exe\" & Start \"\" "
+                             "\"C:\\Program Files\\Kestrel\\Kestrel.exe\""));
+    EXPECT_EQ(c.program, QStringLiteral("C:\\Windows\\system32\\cmd.exe"));
+    // Without COMSPEC there is nothing to start.
+    EXPECT_TRUE(selfReplaceCommand(TargetOs::Windows, QString(), QStringLiteral("C:/d/"), QStringLiteral("C:/k.exe"))
+                    .program.isEmpty());
+}
+
+TEST(UpdateRules, SelfReplaceCommandForLinuxWaitsMovesAndStarts)
+{
+    const SelfReplaceCommand c = selfReplaceCommand(TargetOs::Unix, QString(), QStringLiteral("/home/u/.config/Kestrel/"),
+                                                    QStringLiteral("/opt/my apps/kestrel"));
+    EXPECT_EQ(c.program, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(c.arguments,
+              QStringList({"-c", "sleep 1; mv -f -- \"$1\" \"$2\"; exec \"$2\"", "kestrel-update",
+                           "/home/u/.config/Kestrel/KestrelUpdate", "/opt/my apps/kestrel"}));
+
+    // Run it for real in a folder with spaces: the new program replaces the
+    // old one and is started at the old path.
+    QTemporaryDir dir;
+    const QString dataFolder = dir.path() + QStringLiteral("/data dir/");
+    const QString exe = dir.path() + QStringLiteral("/app $dir \"x\"/kestrel");
+    const QString marker = dir.path() + QStringLiteral("/started");
+    QDir().mkpath(dataFolder);
+    QDir().mkpath(dir.path() + QStringLiteral("/app $dir \"x\""));
+    QFile oldExe(exe);
+    ASSERT_TRUE(oldExe.open(QIODevice::WriteOnly));
+    oldExe.write("#!/bin/sh\nexit 3\n");
+    oldExe.close();
+    QFile update(dataFolder + QStringLiteral("KestrelUpdate"));
+    ASSERT_TRUE(update.open(QIODevice::WriteOnly));
+    update.write(("#!/bin/sh\necho new > '" + marker + "'\n").toUtf8());
+    update.close();
+    update.setPermissions(update.permissions() | QFile::ExeOwner);
+
+    const SelfReplaceCommand real = selfReplaceCommand(TargetOs::Unix, QString(), dataFolder, exe);
+    QProcess p;
+    p.start(real.program, real.arguments);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_FALSE(QFile::exists(dataFolder + QStringLiteral("KestrelUpdate")));
+    QFile result(marker);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll(), QByteArray("new\n"));
+}
+
+TEST_F(UpdaterTest, UpdateFoundIsAnnouncedAndTheDescriptorDeleted)
+{
+    putDescriptor("Version=1.3.0.1\r\nFile=https://example.org/k.exe\r\nChanges=a\r\nChanges=b\r\nChanges=c\r\n");
+    updater.UpdCheckButClick();
+
+    const QString text = QStringLiteral("Kestrel update 1.3.0.1\nChangelog:\na\nb\nc\n");
+    EXPECT_EQ(view.text, text);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, QStringLiteral("Update found!"));
+    EXPECT_EQ(prompter.shown[0].text, text);
+    EXPECT_EQ(prompter.shown[0].buttons, int(Prompter::Ok));
+    EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Question);
+    EXPECT_EQ(host.calls, QStringList{"settings"});
+    EXPECT_TRUE(view.updateVisible);
+    EXPECT_EQ(updater.updateFileUrl(), QStringLiteral("https://example.org/k.exe"));
+    EXPECT_FALSE(QFile::exists(updater.descriptorPath()));
+    EXPECT_EQ(http.connectTimeout(), 1000);
+    EXPECT_EQ(http.readTimeout(), 2000);
+
+    // A later check that finds nothing does not hide the Update button again
+    // and empties the file address.
+    putDescriptor("Version=1.3.0.0\n");
+    updater.UpdCheckButClick();
+    EXPECT_EQ(view.text, LatestText);
+    EXPECT_TRUE(view.updateVisible);
+    EXPECT_TRUE(updater.updateFileUrl().isEmpty());
+}
+
+TEST_F(UpdaterTest, NoUpdateTexts)
+{
+    struct Case {
+        QByteArray descriptor;
+        bool startup;
+        bool labelChanged;
+    } cases[] = {
+        {"Version=1.3.0.0\n", false, true},
+        {"Version=1.2.9.9\n", false, true},
+        {"no version here\nFile=https://x/y\n", false, true},
+        {"Version=1.3.0.0\n", true, false},
+    };
+    for (const Case &c : cases) {
+        view.text = QStringLiteral("before");
+        state.FStartupCheckPending = c.startup;
+        putDescriptor(c.descriptor);
+        updater.UpdCheckButClick();
+        EXPECT_EQ(view.text, c.labelChanged ? LatestText : QStringLiteral("before")) << c.descriptor.constData();
+        EXPECT_FALSE(view.updateVisible);
+        EXPECT_FALSE(QFile::exists(updater.descriptorPath()));
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(UpdaterTest, DescriptorInUtf16IsRead)
+{
+    QByteArray bytes("\xff\xfe");
+    const QString text = QStringLiteral("Version=1.4.0.0\r\nChanges=ü\r\n");
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    putDescriptor(bytes);
+    updater.UpdCheckButClick();
+    EXPECT_EQ(view.text, QStringLiteral("Kestrel update 1.4.0.0\nChangelog:\nü\n"));
+}
+
+TEST_F(UpdaterTest, FailureLabels)
+{
+    server.put(QStringLiteral("huge.cfg"), QByteArray(Updater::MaxDescriptorBytes + 10, 'V'));
+    QUrl refused = server.url(QStringLiteral("/update.cfg"));
+    refused.setPort(1);
+    struct Case {
+        QString url;
+        QString label; // exact, or a prefix when prefixOnly
+        bool prefixOnly;
+    } cases[] = {
+        {server.url("/status/404").toString(), "Error: HTTP/1.1 404 Not Found\nCannot check the update.", false},
+        {server.url("/close-early").toString(), "Connection Closed Gracefully.", false},
+        {server.url("/hang").toString(), "Error: Read timed out.\nCannot check the update.", false},
+        {server.url("/huge.cfg").toString(), "Error: The answer is larger than", true},
+        {refused.toString(), "Error: ", true},
+        {"http://example.org/update.cfg", "Error: The update address is not a secure (https) address.", true},
+    };
+    for (const Case &c : cases) {
+        view.text.clear();
+        state.FUpdateUrl = c.url;
+        updater.UpdCheckButClick();
+        if (c.prefixOnly) {
+            EXPECT_TRUE(view.text.startsWith(c.label)) << view.text.toStdString();
+            EXPECT_TRUE(view.text.endsWith(QStringLiteral("\nCannot check the update."))) << view.text.toStdString();
+        } else {
+            EXPECT_EQ(view.text, c.label);
+        }
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(host.calls.isEmpty());
+
+    // The descriptor cannot be stored: the data folder is missing.
+    putDescriptor("Version=9\n");
+    state.FUpdateUrl = server.url(QStringLiteral("/update.cfg")).toString();
+    state.FDataFolder = data.path() + QStringLiteral("/missing/");
+    updater.UpdCheckButClick();
+    EXPECT_EQ(view.text, QStringLiteral("Error getting update info"));
+}
+
+TEST_F(UpdaterTest, StartupCheckNeverStopsTheStart)
+{
+    state.FStartupCheckPending = true;
+    QUrl refused = server.url(QStringLiteral("/update.cfg"));
+    refused.setPort(1);
+    state.FUpdateUrl = refused.toString();
+    EXPECT_NO_THROW(updater.CheckUpdateAtStart());
+    EXPECT_TRUE(view.text.startsWith(QStringLiteral("Error: "))) << view.text.toStdString();
+
+    state.FUpdateUrl = server.url(QStringLiteral("/hang")).toString();
+    EXPECT_NO_THROW(updater.CheckUpdateAtStart());
+    EXPECT_EQ(view.text, QStringLiteral("Error: Read timed out.\nCannot check the update."));
+
+    // An error status is ignored silently.
+    view.text = QStringLiteral("before");
+    state.FUpdateUrl = server.url(QStringLiteral("/status/404")).toString();
+    EXPECT_NO_THROW(updater.CheckUpdateAtStart());
+    EXPECT_EQ(view.text, QStringLiteral("before"));
+
+    // Reachable, no update: silent. With an update: announced.
+    state.FUpdateUrl = server.url(QStringLiteral("/update.cfg")).toString();
+    putDescriptor("Version=1.3.0.0\n");
+    updater.CheckUpdateAtStart();
+    EXPECT_EQ(view.text, QStringLiteral("before"));
+    EXPECT_TRUE(prompter.shown.empty());
+    putDescriptor("Version=1.3.0.2\n");
+    updater.CheckUpdateAtStart();
+    EXPECT_EQ(view.text, QStringLiteral("Kestrel update 1.3.0.2\nChangelog:\n"));
+    EXPECT_EQ(prompter.textsOf(QStringLiteral("ask")).size(), 1);
+}
+
+TEST_F(UpdaterTest, SelfUpdateDownloadsSavesStartsAndCloses)
+{
+    server.put(QStringLiteral("new/Kestrel.bin"), QByteArray("NEW PROGRAM BYTES"));
+    putDescriptor("Version=1.3.0.1\nFile=" + server.url(QStringLiteral("/new/Kestrel.bin")).toEncoded() + "\n");
+    updater.UpdCheckButClick();
+    prompter.shown.clear();
+    host.calls.clear();
+
+    updater.UpdateButClick();
+
+    QFile downloaded(updater.downloadPath());
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(downloaded.readAll(), QByteArray("NEW PROGRAM BYTES"));
+    EXPECT_EQ(prompter.texts(), QStringList{"The program will be reloaded. Press OK to continue."});
+    EXPECT_EQ(host.calls, QStringList({"save", "start", "close"}));
+    EXPECT_TRUE(host.updatedWhenSaved);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(started[0].text().contains(state.FExePath) || started[0].arguments.contains(state.FExePath));
+    EXPECT_TRUE(view.checkVisible);
+    EXPECT_TRUE(view.updateVisible);
+    EXPECT_EQ(http.readTimeout(), 100000);
+}
+
+TEST_F(UpdaterTest, FailedSelfUpdateReplacesNothing)
+{
+    // An earlier download stays as it was.
+    QFile earlier(updater.downloadPath());
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("EARLIER");
+    earlier.close();
+
+    for (const QString &path : {QStringLiteral("/close-early"), QStringLiteral("/status/404")}) {
+        putDescriptor("Version=1.3.0.1\nFile=" + server.url(path).toEncoded() + "\n");
+        updater.UpdCheckButClick();
+        prompter.shown.clear();
+        host.calls.clear();
+        EXPECT_THROW(updater.UpdateButClick(), HttpError);
+        EXPECT_TRUE(prompter.shown.empty());
+        EXPECT_TRUE(host.calls.isEmpty());
+        EXPECT_TRUE(started.empty());
+        EXPECT_FALSE(state.FUpdated);
+        EXPECT_TRUE(view.checkVisible);
+        EXPECT_TRUE(view.updateVisible);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), QByteArray("EARLIER"));
+        earlier.close();
+    }
+
+    // No File key: pressing Update only shows both buttons.
+    putDescriptor("Version=1.3.0.1\n");
+    updater.UpdCheckButClick();
+    view.checkVisible = false;
+    host.calls.clear();
+    updater.UpdateButClick();
+    EXPECT_TRUE(view.checkVisible);
+    EXPECT_TRUE(host.calls.isEmpty());
+
+    // A plain-http file address off this machine is refused.
+    putDescriptor("Version=1.3.0.1\nFile=http://example.org/k.exe\n");
+    updater.UpdCheckButClick();
+    EXPECT_THROW(updater.UpdateButClick(), KestrelError);
+    EXPECT_TRUE(started.empty());
+}
