@@ -87,6 +87,8 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     m_hyper->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_hyper->setTextInteractionFlags(Qt::TextBrowserInteraction);
     m_hyper->setContentsMargins(4, 4, 4, 4);
+    // Long descriptions take only the room left above the picture.
+    m_hyper->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
     m_image = new QLabel(this);
     m_image->setFixedSize(200, 200);
