@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A small HTTP server for the online tests, bound to 127.0.0.1.
 
-Serves the files of a folder (argv[1]) and a few special paths:
+Serves the files of a folder (argv[1]) (a path ending in "/" serves its
+"index" file) and a few special paths:
   /status/<code>        answers with that status and a short body
   /close-early          promises 1000 bytes, sends 10 and closes the connection
   /hang                 accepts the request and answers nothing for 30 seconds
@@ -71,6 +72,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._send(200, text.encode("utf-8"), "text/plain")
         else:
             local = os.path.normpath(os.path.join(ROOT, urllib.parse.unquote(path).lstrip("/")))
+            if path.endswith("/"):
+                local = os.path.join(local, "index")
             if not local.startswith(os.path.abspath(ROOT)) or not os.path.isfile(local):
                 self._send(404, b"not found", "text/plain")
                 return
