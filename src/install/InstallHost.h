@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// What installation needs from the main window. The window implements it;
+// tests record the calls.
+class InstallHost {
+public:
+    virtual ~InstallHost() = default;
+
+    // ScanModFolders(doScan): rescans the mod folders and refills the main
+    // list; does nothing when doScan is false.
+    virtual void scanModFolders(bool doScan) = 0;
+    // State of the "Auto Refresh" check box (RefCheckBox).
+    virtual bool autoRefresh() const = 0;
+    // Makes the "Install Manager" page (InstPage) the active page.
+    virtual void showInstallManager() = 0;
+    // Makes the "Modifications List" page (MainPage) the active page.
+    virtual void showModList() = 0;
+    // Opens a web address in the user's default browser.
+    virtual void openWebAddress(const QString &address) = 0;
+    // True while the active style is "Cobalt" (picks the details panel's icon set).
+    virtual bool cobaltStyle() const { return true; }
+};

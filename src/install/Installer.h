@@ -1,0 +1,80 @@
+#pragma once
+
+#include "catalogue/AppState.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class InstallHost;
+class Prompter;
+
+// The install dispatcher and the install manager's logic: InstallFile by
+// extension, archive extraction (7-Zip or the built-in ZIP extractor) into
+// staging folders, the staged candidates (rows of InstListView), installing
+// them, finishing, and merging overrides. Widgets follow its signals.
+class Installer : public QObject {
+    Q_OBJECT
+public:
+    Installer(AppState &state, Prompter &prompter, InstallHost &host, QObject *parent = nullptr);
+
+    // How 7-Zip is found: returns the program's full path, or an empty text
+    // when none is installed. Default: platform::findSevenZip().
+    void setSevenZipLocator(std::function<QString()> locator);
+
+    // The "Install new Mod" button: pick a file, install it, then rescan with
+    // the Auto Refresh state (also after Cancel).
+    void InsButClick();
+    // Installs one file by its extension (Install button, drops, command line).
+    void InstallFile(const QString &path);
+    // Opens the install manager: FInstalling set, list and buttons enabled,
+    // busy cursor ended.
+    void EnableInstallManager();
+
+    // Lists the staged candidates of a staging folder (ending in "/") and
+    // brings the install page forward.
+    void ScanStagingFolder(const QString &folder);
+    // A row's check box changed. Returns false when the row must be unticked
+    // again ("Override" rows, after the drag hint).
+    bool InstListViewItemChecked(const KestrelModPtr &mod, bool checked);
+    // "Install Selected" with the ticked rows in row order.
+    void InstSelButClick(const QList<KestrelModPtr> &ticked);
+    // "Finish installing".
+    void CancelButClick();
+
+    // Whether dragged may be dropped onto target as an override.
+    bool InstListViewDragOver(const KestrelModPtr &dragged, const KestrelModPtr &target) const;
+    // dragged dropped onto target: asks "Override?", merges, lists the folder afresh.
+    void InstListViewDragDrop(const KestrelModPtr &dragged, const KestrelModPtr &target);
+    void AddOverride(const KestrelMod &overrideMod, const KestrelMod &mainMod);
+
+    // The rows of InstListView: the candidates not installed yet.
+    const TModList &rows() const { return m_rows; }
+    // InstSelBut and CancelBut enabled; InstListView enabled.
+    bool buttonsEnabled() const { return m_buttonsEnabled; }
+    bool listEnabled() const { return m_listEnabled; }
+    // Staging folder of an archive: the staging root + the name without extension + "/".
+    QString stagingFolderFor(const QString &archivePath) const;
+
+signals:
+    void rowsChanged();       // rows() rebuilt: refill the list
+    void controlsChanged();   // buttonsEnabled()/listEnabled() changed
+    void busyChanged(bool busy);
+
+private:
+    void installDirect(const QString &path, const QString &targetFolder, const QString &caption,
+                       bool createFolder);
+    void extractBuiltIn(const QString &path);
+    void extractWithSevenZip(const QString &path, const QString &sevenZip);
+    void closeInstallManager(bool clearRows);
+    void setControls(bool buttons, bool list);
+
+    AppState &m_state;
+    Prompter &m_prompter;
+    InstallHost &m_host;
+    std::function<QString()> m_sevenZip;
+    TModList m_rows;
+    bool m_buttonsEnabled = false;
+    bool m_listEnabled = true;
+};
