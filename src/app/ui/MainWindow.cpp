@@ -675,7 +675,10 @@ void MainWindow::FileListViewItemChecked(const KestrelModPtr &mod, bool checked)
     if (m_state.FListFilling || !mod)
         return;
     const QList<KestrelModPtr> selected = m_fileList->selectedMods();
-    applyGameFolder(m_foldEdit->text());
+    // Re-derive the folders from the box; an emptied box keeps the folders
+    // the list was scanned from rather than moving mods at the file-system root.
+    if (!m_foldEdit->text().isEmpty())
+        applyGameFolder(m_foldEdit->text());
     if (selected.isEmpty() || !selected.contains(mod)) {
         moveMod(mod->Name, checked);
     } else {
