@@ -13,6 +13,7 @@ Every request line is appended to <folder>/requests.log (path and Cookie header)
 Prints the chosen port on its first line, then serves until killed.
 """
 import http.server
+import mimetypes
 import os
 import sys
 import time
@@ -77,8 +78,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if not local.startswith(os.path.abspath(ROOT)) or not os.path.isfile(local):
                 self._send(404, b"not found", "text/plain")
                 return
+            ctype = mimetypes.guess_type(local)[0] or "application/octet-stream"
             with open(local, "rb") as f:
-                self._send(200, f.read())
+                self._send(200, f.read(), ctype)
 
 
 def main():

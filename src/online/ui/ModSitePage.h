@@ -1,0 +1,65 @@
+#pragma once
+
+#include "online/ModSiteCapture.h"
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QWidget>
+
+struct AppState;
+class HttpClient;
+class OnlineHost;
+class Prompter;
+class QProgressBar;
+class QWebEngineDownloadRequest;
+class QWebEngineProfile;
+class QWebEngineView;
+
+// The mod-site page: an embedded browser on the mod site whose download
+// links are captured and fetched by Kestrel itself; the browser never saves
+// a file. ModsProgressBar across the bottom follows the HTTP client.
+class ModSitePage : public QWidget, public ModSiteDocument {
+    Q_OBJECT
+public:
+    ModSitePage(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host,
+                QWidget *parent = nullptr, ModSiteInfo site = defaultModSite());
+    ~ModSitePage() override;
+
+    // The tab caption.
+    QString displayName() const { return m_capture.site().displayName; }
+    // Sends the browser to the mod site's home address.
+    void navigateHome();
+    // MainPagerTabClick for this page's tab, pressed while pageWasActive:
+    // the first press goes home; later presses only when the page was already shown.
+    void tabPressed(bool pageWasActive);
+
+    ModSiteCapture &capture() { return m_capture; }
+    QWebEngineView *browser() const { return m_view; }
+    QProgressBar *progressBar() const { return m_progress; }
+
+    // ModSiteDocument: the browser's current document. The cookie text is
+    // built from the browser's cookie store (cookies hidden from scripts left
+    // out), so it is at hand at once, also in the middle of a navigation.
+    QString documentTitle() override;
+    QString documentCookie() override;
+    QUrl documentLocation() override;
+
+signals:
+    // A download address was intercepted (the navigation was cancelled).
+    void downloadCaptured(const QString &address);
+
+private:
+    void WebBrowserBeforeNavigate2(const QString &address);
+    void WebBrowserFileDownload(QWebEngineDownloadRequest *download);
+    void WebBrowserDownloadComplete();
+    void cookieAdded(const QNetworkCookie &cookie);
+    void cookieRemoved(const QNetworkCookie &cookie);
+
+    AppState &m_state;
+    Prompter &m_prompter;
+    ModSiteCapture m_capture;
+    QWebEngineProfile *m_profile;
+    QWebEngineView *m_view;
+    QProgressBar *m_progress;
+    QList<QNetworkCookie> m_cookies; // the browser's cookies, as its cookie store reports them
+};

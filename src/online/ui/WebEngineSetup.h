@@ -1,0 +1,11 @@
+#pragma once
+
+// Prepares the process for Qt WebEngine; call from main() before the
+// QApplication is created.
+// - Chromium refuses to start as root with its sandbox on: when the process
+//   runs as root (CI, containers) and the caller has not decided otherwise,
+//   QTWEBENGINE_DISABLE_SANDBOX=1 is set. A normal user keeps the sandbox.
+// - Without a display (offscreen platform) the GPU is switched off with
+//   --disable-gpu added to QTWEBENGINE_CHROMIUM_FLAGS.
+// - Shared OpenGL contexts, which WebEngine needs, are requested.
+void prepareWebEngineEnvironment();

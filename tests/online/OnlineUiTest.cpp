@@ -1,0 +1,191 @@
+#include "ScriptedPrompter.h"
+#include "TempGame.h"
+#include "TestServer.h"
+
+#include "catalogue/AppState.h"
+#include "online/HttpClient.h"
+#include "online/OnlineHost.h"
+#include "online/Updater.h"
+#include "online/ui/ModSitePage.h"
+#include "online/ui/UpdatePanel.h"
+#include "online/ui/WebEngineSetup.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+namespace {
+
+class RecordingHost : public OnlineHost {
+public:
+    QStringList calls;
+    QString versionText() const override { return QStringLiteral("1.3.0.0"); }
+    void saveSettings() override { calls << QStringLiteral("save"); }
+    void showSettingsPage() override { calls << QStringLiteral("settings"); }
+    void closeWindow() override { calls << QStringLiteral("close"); }
+    void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }
+};
+
+// Runs the event loop until pred holds or the time is up.
+template <typename Pred>
+bool waitFor(Pred pred, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(UpdatePanel, ButtonsLabelAndProgressFollowTheCheck)
+{
+    TestServer server;
+    ASSERT_TRUE(server.started());
+    QTemporaryDir data;
+    AppState state;
+    state.FDataFolder = data.path() + QStringLiteral("/");
+    state.FUpdateUrl = server.url(QStringLiteral("/update.cfg")).toString();
+    state.FStartupCheckPending = false;
+    HttpClient http;
+    ScriptedPrompter prompter;
+    RecordingHost host;
+    Updater updater(state, http, prompter, host);
+    UpdatePanel panel(updater, http, prompter);
+    panel.show();
+
+    EXPECT_EQ(panel.title(), QStringLiteral("Update:"));
+    EXPECT_EQ(panel.infoLabel()->text(),
+              QStringLiteral("Press \"Check Update\" to check for the latest Kestrel update."));
+    EXPECT_TRUE(panel.checkButton()->isVisible());
+    EXPECT_FALSE(panel.updateButton()->isVisible());
+    EXPECT_FALSE(panel.progressBar()->isVisible());
+
+    // The progress bar is shown during the transfer and hidden after it.
+    int maximumSeen = -1;
+    QObject::connect(&http, &HttpClient::work, [&] {
+        if (panel.progressBar()->isVisible())
+            maximumSeen = panel.progressBar()->maximum();
+    });
+    const QByteArray descriptor = "Version=1.3.0.1\nChanges=x\n";
+    server.put(QStringLiteral("update.cfg"), descriptor);
+    panel.checkButton()->click();
+    EXPECT_EQ(maximumSeen, descriptor.size());
+    EXPECT_FALSE(panel.progressBar()->isVisible());
+    EXPECT_EQ(panel.infoLabel()->text(), QStringLiteral("Kestrel update 1.3.0.1\nChangelog:\nx\n"));
+    EXPECT_TRUE(panel.updateButton()->isVisible());
+    EXPECT_FALSE(panel.checkButton()->isVisible()); // covered
+
+    // Update without a File address: both buttons come back, nothing else.
+    panel.updateButton()->click();
+    EXPECT_TRUE(panel.updateButton()->isVisible());
+    EXPECT_TRUE(prompter.textsOf(QStringLiteral("error")).isEmpty());
+
+    // A failing self-update reaches the error display through the guard.
+    server.put(QStringLiteral("update.cfg"), "Version=1.3.0.1\nFile=" + server.url("/status/500").toEncoded() + "\n");
+    panel.checkButton()->click();
+    panel.updateButton()->click();
+    EXPECT_EQ(prompter.textsOf(QStringLiteral("error")), QStringList{"HTTP/1.1 500 Internal Server Error"});
+    EXPECT_TRUE(panel.updateButton()->isVisible());
+}
+
+TEST(ModSitePage, BrowserCapturesDownloadLinksAndNeverDownloadsItself)
+{
+    prepareWebEngineEnvironment();
+    TestServer server;
+    ASSERT_TRUE(server.started());
+    TempGame game;
+    AppState state;
+    state.GameFolder = game.root();
+    state.FInfoPath = game.info();
+    HttpClient http;
+    http.setTimeouts(1000, 5000);
+    ScriptedPrompter prompter;
+    RecordingHost host;
+    const QString host127 = QStringLiteral("127.0.0.1");
+    ModSitePage page(state, http, prompter, host, nullptr,
+                     {QStringLiteral("TestSite"), host127, server.url(QStringLiteral("/home.html")).toString()});
+    page.resize(800, 600);
+    page.show();
+
+    server.put(QStringLiteral("home.html"),
+               "<html><head><title>Home</title></head><body>home</body></html>");
+    server.put(QStringLiteral("mods/42.html"),
+               "<html><head><title>Cool Mod - 127.0.0.1</title>"
+               "<script>document.cookie = 'sid=abc; path=/';</script></head>"
+               "<body><a id='dl' href='/mods/download/42/x'>Download</a></body></html>");
+    server.put(QStringLiteral("mods/download/42/x"), "VPK BYTES");
+    server.put(QStringLiteral("mods/images/0/index"), "PNG BYTES");
+
+    QWebEnginePage *web = page.browser()->page();
+    QSignalSpy loaded(web, &QWebEnginePage::loadFinished);
+
+    // First tab press goes home; a press that only switches to the page does not.
+    page.tabPressed(false);
+    ASSERT_TRUE(loaded.wait(20000)) << "the browser did not load (WebEngine unavailable?)";
+    EXPECT_TRUE(state.FModSiteOpened);
+    EXPECT_EQ(web->url(), server.url(QStringLiteral("/home.html")));
+    EXPECT_DOUBLE_EQ(page.browser()->zoomFactor(), 0.82);
+
+    loaded.clear();
+    web->setUrl(server.url(QStringLiteral("/mods/42.html")));
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty() && web->title() == QStringLiteral("Cool Mod - 127.0.0.1"); },
+                        20000))
+        << web->url().toString().toStdString() << " " << web->title().toStdString();
+    page.tabPressed(false);
+    EXPECT_FALSE(loaded.wait(500));
+    EXPECT_EQ(web->url(), server.url(QStringLiteral("/mods/42.html")));
+
+    EXPECT_EQ(page.documentCookie(), QStringLiteral("sid=abc"));
+    EXPECT_EQ(page.documentTitle(), QStringLiteral("Cool Mod - 127.0.0.1"));
+    // Clicking the download link: navigation cancelled, id shown, question asked, files staged.
+    prompter.answers = {Prompter::Ok};
+    QSignalSpy captured(&page, &ModSitePage::downloadCaptured);
+    web->runJavaScript(QStringLiteral("document.getElementById('dl').click();"));
+    ASSERT_TRUE(captured.wait(10000));
+    ASSERT_TRUE(waitFor([&] { return !host.calls.isEmpty(); }, 10000));
+
+    EXPECT_EQ(prompter.texts(), QStringList({"42", "Do you want to download Cool Mod?"}));
+    EXPECT_EQ(prompter.shown[1].caption, QStringLiteral("TestSite download"));
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("install:") + game.info() + QStringLiteral("unzip/Cool Mod/")});
+    EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[TestSite] Cool Mod - 42.vpk")),
+              QByteArray("VPK BYTES"));
+    EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[TestSite] Cool Mod - 42.vpk.png")),
+              QByteArray("PNG BYTES"));
+    EXPECT_EQ(web->url(), server.url(QStringLiteral("/mods/42.html"))); // the browser stayed
+    // The page's cookie went with the downloads.
+    bool cookieSent = false;
+    for (const QString &line : server.requests())
+        if (line.startsWith(QStringLiteral("/mods/download/42/x")))
+            cookieSent = line.contains(QStringLiteral("sid=abc"));
+    EXPECT_TRUE(cookieSent) << server.requests().join('\n').toStdString();
+
+    // A file the site serves for saving is refused by the browser.
+    server.put(QStringLiteral("files/thing.zip"), "PK zip bytes");
+    QSignalSpy downloads(web->profile(), &QWebEngineProfile::downloadRequested);
+    web->setUrl(server.url(QStringLiteral("/files/thing.zip")));
+    ASSERT_TRUE(waitFor([&] { return downloads.count() == 1; }, 10000));
+    auto *request = downloads.at(0).at(0).value<QWebEngineDownloadRequest *>();
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->state(), QWebEngineDownloadRequest::DownloadCancelled);
+
+    // A press while the page is shown goes home again.
+    page.tabPressed(true);
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_EQ(web->url(), server.url(QStringLiteral("/home.html")));
+}
