@@ -1,0 +1,95 @@
+#include "tools/Combine.h"
+
+#include "catalogue/FileOps.h"
+#include "core/KestrelError.h"
+#include "tools/VpkConversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void MoveTree(const QString &root, const QString &current, const QString &destination)
+{
+    if (current.isEmpty())
+        return;
+    const QFileInfoList entries = QDir(current).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        const QString path = current + u'/' + entry.fileName();
+        if (entry.isDir() && !entry.isSymLink()) {
+            MoveTree(root, path, destination);
+            continue;
+        }
+        // Empty at the top level, "/materials/vgui" deeper down.
+        const QString relative = current.mid(root.size());
+        const QString targetFolder = destination + relative;
+        QDir().mkpath(targetFolder);
+        // QFile::rename refuses an existing target: the second mod's file wins.
+        QFile::rename(path, targetFolder + u'/' + entry.fileName());
+    }
+}
+
+QString combinedModName(const QString &firstName, const QString &secondName)
+{
+    const auto stem = [](const QString &name) {
+        return name.endsWith(QStringLiteral(".vpk")) ? removeExtensionOf(name) : name;
+    };
+    return stem(firstName) + QStringLiteral(" + ") + stem(secondName);
+}
+
+void checkCombinedNameFree(const AppState &state, const QString &combinedName)
+{
+    for (const QString &path : {state.FCustomPath + combinedName, state.FCustomPath + combinedName + QStringLiteral(".vpk")}) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            throw KestrelError(QStringLiteral("Cannot combine the mods: \"%1\" already exists.\n"
+                                              "Rename or remove it, then combine again.")
+                                   .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+void CombineMods(const AppState &state, ModPacker &packer, KestrelMod first, KestrelMod second)
+{
+    const QString firstFolder = (first.Enabled ? state.FCustomPath : state.FDisabledPath) + first.Name;
+    const QString secondFolder = (second.Enabled ? state.FCustomPath : state.FDisabledPath) + second.Name;
+    const QString name = combinedModName(first.Name, second.Name);
+    const QString combinedFolder = state.FCustomPath + name;
+    const QString combinedPackage = combinedFolder + QStringLiteral(".vpk");
+
+    // A folder or package of that name belongs to the user: never merge into,
+    // pack or remove it.
+    checkCombinedNameFree(state, name);
+
+    MoveTree(firstFolder, firstFolder, secondFolder);
+
+    if (!QDir().rename(secondFolder, combinedFolder))
+        throw KestrelError(QStringLiteral("Cannot move \"%1\" to \"%2\".\nThe merged files are kept in \"%1\".")
+                               .arg(QDir::toNativeSeparators(secondFolder), QDir::toNativeSeparators(combinedFolder)));
+
+    const bool secondWasPackage = !second.IsFolder;
+    second.IsFolder = true;
+    second.Name = name;
+    second.Enabled = true;
+
+    QString reason;
+    try {
+        ConvertMod(state, packer, second, true);
+    } catch (const std::exception &e) {
+        reason = exceptionText(e);
+        // Whatever a failed run left under that name is ours (the name was free).
+        QFile::remove(combinedPackage);
+    }
+    if (!reason.isEmpty() || !QFileInfo(combinedPackage).isFile()) {
+        QString text = QStringLiteral("The combined package \"%1\" could not be made.")
+                           .arg(QDir::toNativeSeparators(combinedPackage));
+        if (!reason.isEmpty())
+            text += u'\n' + reason;
+        text += QStringLiteral("\nThe merged files are kept in \"%1\".").arg(QDir::toNativeSeparators(combinedFolder));
+        throw KestrelError(text);
+    }
+
+    RemoveFolderTree(combinedFolder);
+    if (!first.IsFolder)
+        RemoveFolderTree(firstFolder);
+    if (secondWasPackage)
+        RemoveFolderTree(secondFolder);
+}

@@ -1,0 +1,225 @@
+#include "tools/ModTools.h"
+
+#include "catalogue/FileOps.h"
+#include "core/KestrelError.h"
+#include "tools/Combine.h"
+#include "tools/ModEditor.h"
+#include "tools/Patcher.h"
+#include "tools/VpkConversion.h"
+#include "tools/ZipExport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kPatchCaption = QStringLiteral("tf_english.txt patch");
+const QString kExportCaption = QStringLiteral("Export ZIP package");
+
+// Busy cursor for the length of a scope, also when it ends by an exception.
+class BusyScope {
+public:
+    explicit BusyScope(ToolsHost &host) : m_host(host) { m_host.setBusy(true); }
+    ~BusyScope() { m_host.setBusy(false); }
+
+private:
+    ToolsHost &m_host;
+};
+
+} // namespace
+
+ModTools::ModTools(AppState &state, Prompter &prompter, ToolsHost &host)
+    : m_state(state), m_prompter(prompter), m_host(host)
+{
+}
+
+std::unique_ptr<ModPacker> ModTools::makePacker() const
+{
+    ToolsHost *host = &m_host;
+    return ::makePacker(m_state.gamePacker(), m_packerRule,
+                        [host](qint64 done, qint64 total, const QString &file) { host->progress(done, total, file); });
+}
+
+// ---- VPK conversion ----
+
+void ModTools::ConvButClick()
+{
+    const QList<KestrelModPtr> mods = m_host.selectedMods();
+    if (mods.isEmpty())
+        return;
+    {
+        BusyScope busy(m_host);
+        try {
+            for (const KestrelModPtr &mod : mods)
+                ConvertMod(*mod, m_host.isRowChecked(mod));
+        } catch (...) {
+            // Show what was converted before the failure, then report it.
+            m_host.scanModFolders(m_host.autoRefresh());
+            throw;
+        }
+    }
+    m_host.scanModFolders(m_host.autoRefresh());
+}
+
+void ModTools::CovertActExecute()
+{
+    if (m_host.mainListHasFocus())
+        ConvButClick();
+}
+
+void ModTools::ConvertMod(const KestrelMod &mod, bool inCustom)
+{
+    const std::unique_ptr<ModPacker> packer = makePacker();
+    ::ConvertMod(m_state, *packer, mod, inCustom);
+}
+
+// ---- Combining ----
+
+bool ModTools::FileListViewDragOver(const KestrelModPtr &dragged, const KestrelModPtr &target) const
+{
+    return target && target != dragged && target->Category != u"Override";
+}
+
+void ModTools::FileListViewDragDrop(const KestrelModPtr &first, const KestrelModPtr &second)
+{
+    if (!first || !second || first == second)
+        return;
+    const QString text = QStringLiteral("Do you want to combine \"") + first->Title + QStringLiteral("\" with the \"")
+                       + second->Title + QStringLiteral("\"?");
+    if (!m_prompter.confirm(QStringLiteral("Combine?"), text))
+        return;
+
+    // Work on copies: the list's records stay as the scan made them. The row's
+    // check box says where a mod lies now.
+    KestrelMod a = *first;
+    KestrelMod b = *second;
+    a.Enabled = m_host.isRowChecked(first);
+    b.Enabled = m_host.isRowChecked(second);
+
+    // Refuse before anything changes when a name the combine needs is taken:
+    // the combined folder or package, or the folder a package unpacks into.
+    checkCombinedNameFree(m_state, combinedModName(a.Name, b.Name));
+    for (const KestrelMod *mod : {&a, &b}) {
+        if (mod->IsFolder)
+            continue;
+        const QString unpacked = conversionTarget(m_state, *mod, mod->Enabled);
+        if (QFileInfo::exists(unpacked))
+            throw KestrelError(QStringLiteral("Cannot combine the mods: \"%1\" already exists.\n"
+                                              "Rename or remove it, then combine again.")
+                                   .arg(QDir::toNativeSeparators(unpacked)));
+    }
+
+    BusyScope busy(m_host);
+    const std::unique_ptr<ModPacker> packer = makePacker();
+    QStringList unpackedByUs;
+    try {
+        for (KestrelMod *mod : {&a, &b}) {
+            if (mod->IsFolder)
+                continue;
+            const QString unpacked = conversionTarget(m_state, *mod, mod->Enabled);
+            ::ConvertMod(m_state, *packer, *mod, mod->Enabled);
+            if (!QFileInfo(unpacked).isDir())
+                throw KestrelError(QStringLiteral("Cannot unpack \"%1\"; the mods were not combined.")
+                                       .arg(QDir::toNativeSeparators(
+                                           (mod->Enabled ? m_state.FCustomPath : m_state.FDisabledPath) + mod->Name)));
+            unpackedByUs.append(unpacked);
+            mod->Name = removeExtensionOf(mod->Name);
+        }
+    } catch (...) {
+        // Nothing was merged yet: the unpacked copies are only ours.
+        for (const QString &folder : unpackedByUs)
+            RemoveFolderTree(folder);
+        throw;
+    }
+    ::CombineMods(m_state, *packer, a, b);
+}
+
+void ModTools::CombineMods(const KestrelMod &first, const KestrelMod &second)
+{
+    BusyScope busy(m_host);
+    const std::unique_ptr<ModPacker> packer = makePacker();
+    ::CombineMods(m_state, *packer, first, second);
+}
+
+// ---- Patcher ----
+
+void ModTools::PatchButClick()
+{
+    const QList<KestrelModPtr> mods = m_host.selectedMods();
+    if (mods.isEmpty())
+        return;
+    for (const KestrelModPtr &mod : mods) {
+        const QString localisation = m_state.localisationFile();
+        const QString patch = m_state.FInfoPath + mod->Name + QStringLiteral(".patch");
+        if (QFileInfo(patch).isFile()) {
+            if (m_prompter.ask(kPatchCaption, QStringLiteral("Do you want to patch ") + mod->Name,
+                               Prompter::Ok | Prompter::Cancel, Prompter::Icon::Question) != Prompter::Ok)
+                continue;
+            {
+                BusyScope busy(m_host);
+                patchLocalisationFile(localisation, patch);
+            }
+            m_prompter.notice(mod->Name + QStringLiteral(" patched!"));
+        } else if (mods.size() == 1) {
+            if (m_prompter.ask(kPatchCaption,
+                               QStringLiteral("No patch file found for ") + mod->Name
+                                   + QStringLiteral("\nDo you want to create one?"),
+                               Prompter::Yes | Prompter::No, Prompter::Icon::Warning) == Prompter::Yes)
+                m_host.filePanelDblClick();
+        }
+    }
+}
+
+// ---- ZIP export ----
+
+void ModTools::ExportButClick()
+{
+    const QList<KestrelModPtr> selected = m_host.selectedMods();
+    if (selected.isEmpty())
+        return;
+    const QString n = QString::number(selected.size());
+    if (!m_prompter.confirm(kExportCaption, QStringLiteral("Do you want to export ") + n + QStringLiteral(" mod(s)?")))
+        return;
+    const QString chosen = m_prompter.saveFile(kExportCaption, QStringLiteral("ZIP package (*.zip)"));
+    if (chosen.isEmpty())
+        return;
+    const QString target = zipTargetName(chosen);
+    QString readme;
+    if (m_prompter.ask(kExportCaption, QStringLiteral("Do you want to add readme file?"), Prompter::Yes | Prompter::No,
+                       Prompter::Icon::Question) == Prompter::Yes)
+        readme = m_prompter.openFile(QStringLiteral("Readme"), QStringLiteral("Text file (*.txt)"));
+
+    // The row's check box says where a mod lies now.
+    QList<KestrelModPtr> mods;
+    qint64 total = 0;
+    for (const KestrelModPtr &mod : selected) {
+        auto copy = std::make_shared<KestrelMod>(*mod);
+        copy->Enabled = m_host.isRowChecked(mod);
+        total += qMax<qint64>(0, mod->Size);
+        mods.append(copy);
+    }
+    {
+        BusyScope busy(m_host);
+        ToolsHost *host = &m_host;
+        exportModsToZip(m_state, mods, target, readme,
+                        [host, total](qint64 bytes, const QString &entry) { host->progress(bytes, total, entry); });
+    }
+    m_prompter.ask(QStringLiteral("Export successfully"), QStringLiteral("Exported ") + n + QStringLiteral(" mod(s)."),
+                   Prompter::Ok, Prompter::Icon::Information);
+    m_host.scanModFolders(m_host.autoRefresh());
+}
+
+// ---- Thumbnails ----
+
+void ModTools::ImportThumbActExecute()
+{
+    const QList<KestrelModPtr> mods = m_host.selectedMods();
+    if (mods.isEmpty())
+        return;
+    const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"), QStringLiteral("Image (*.png *.jpg *.bmp)"));
+    if (image.isEmpty())
+        return;
+    for (const KestrelModPtr &mod : mods)
+        ImportThumbnail(*mod, image, m_state.FInfoPath);
+    m_host.scanModFolders(m_host.autoRefresh());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "catalogue/AppState.h"
+#include "catalogue/KestrelMod.h"
+#include "core/Prompter.h"
+#include "tools/Packer.h"
+#include "tools/ToolsHost.h"
+
+#include <memory>
+
+// The mod tools' commands on the main list: VPK conversion, combining by
+// drag and drop, the tf_english.txt patcher, ZIP export and thumbnail import
+// for the selection. Each handler acts on the main list's selected rows in
+// row order (from the host) and throws KestrelError for failures the user
+// should read; the window runs them through its handler guard.
+class ModTools {
+public:
+    ModTools(AppState &state, Prompter &prompter, ToolsHost &host);
+
+    // Which packer converts mods; by default the platform's rule (the game's
+    // bin/vpk.exe on Windows when present, Kestrel's own library elsewhere).
+    void setGamePackerRule(GamePackerRule rule) { m_packerRule = std::move(rule); }
+    std::unique_ptr<ModPacker> makePacker() const;
+
+    // "Convert/Extract VPK" button: converts every selected mod, then rescans
+    // with the "Auto Refresh" state.
+    void ConvButClick();
+    // Ctrl+E and the context menu item: ConvButClick while the main list has
+    // the focus, otherwise nothing.
+    void CovertActExecute();
+    // One mod in the custom folder (inCustom) or the disabled folder.
+    void ConvertMod(const KestrelMod &mod, bool inCustom);
+
+    // Drop rule of the main list: a row onto another row that is not an
+    // "Override" mod.
+    bool FileListViewDragOver(const KestrelModPtr &dragged, const KestrelModPtr &target) const;
+    // A row dropped onto another: asks "Combine?", unpacks packages, combines.
+    void FileListViewDragDrop(const KestrelModPtr &first, const KestrelModPtr &second);
+    // Merges first into second and packs "first + second.vpk" in the custom folder.
+    void CombineMods(const KestrelMod &first, const KestrelMod &second);
+
+    // "Patch" button, menu item and Ctrl+P.
+    void PatchButClick();
+
+    // "Export ZIP package" button.
+    void ExportButClick();
+
+    // "Import Thumbnail" of the thumbnail context menu: one image for every
+    // selected mod, then a rescan with the "Auto Refresh" state.
+    void ImportThumbActExecute();
+
+private:
+    AppState &m_state;
+    Prompter &m_prompter;
+    ToolsHost &m_host;
+    GamePackerRule m_packerRule;
+};

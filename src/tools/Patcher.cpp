@@ -1,0 +1,162 @@
+#include "tools/Patcher.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace {
+
+const QString kFourSpaces = QStringLiteral("    ");
+
+QString tabsToSpaces(QString line)
+{
+    if (line.contains(u'\t'))
+        line.replace(u'\t', kFourSpaces);
+    return line;
+}
+
+QByteArray ansiBytes(const QString &text)
+{
+    return encodeText(text, TextEncoding::Ansi);
+}
+
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+void trimTrailing(QString &line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line.at(end - 1).unicode() <= 32)
+        --end;
+    if (end < line.size())
+        line.truncate(end);
+}
+
+// Finds, for a line, the first pending pair (in patch order) whose quoted key
+// the line contains. A quoted key without an inner quote can only stand
+// between two neighbouring quotes of the line, so those keys are looked up
+// by the line's quoted spans; the rare keys holding a quote are searched
+// for directly.
+class PendingPairs {
+public:
+    explicit PendingPairs(const QList<PatchPair> &pairs) : m_pending(pairs.size(), true)
+    {
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            const QByteArray key = ansiBytes(quoted(pairs[i].key));
+            if (key.indexOf('"', 1) == key.size() - 1)
+                m_byKey[key].indexes.push_back(static_cast<int>(i));
+            else
+                m_withQuotes.push_back({key, static_cast<int>(i)});
+        }
+    }
+
+    // Index of the matching pair, -1 when none.
+    int match(const QString &line)
+    {
+        if (!line.contains(u'"'))
+            return -1;
+        const QByteArray bytes = ansiBytes(line);
+        int best = -1;
+        qsizetype open = bytes.indexOf('"');
+        while (open >= 0) {
+            const qsizetype close = bytes.indexOf('"', open + 1);
+            if (close < 0)
+                break;
+            auto it = m_byKey.find(QByteArray::fromRawData(bytes.constData() + open, close - open + 1));
+            if (it != m_byKey.end()) {
+                const int candidate = it->firstPending(m_pending);
+                if (candidate >= 0 && (best < 0 || candidate < best))
+                    best = candidate;
+            }
+            open = close;
+        }
+        for (const auto &[key, index] : m_withQuotes)
+            if (m_pending[index] && (best < 0 || index < best) && bytes.contains(key))
+                best = index;
+        return best;
+    }
+
+    void take(int index) { m_pending[index] = false; }
+    bool pending(qsizetype index) const { return m_pending[index]; }
+
+private:
+    struct Entry {
+        std::vector<int> indexes; // pairs with this key, in patch order
+        size_t next = 0;          // earlier ones are taken
+        int firstPending(const std::vector<bool> &pending)
+        {
+            while (next < indexes.size() && !pending[indexes[next]])
+                ++next;
+            return next < indexes.size() ? indexes[next] : -1;
+        }
+    };
+    std::vector<bool> m_pending;
+    QHash<QByteArray, Entry> m_byKey;
+    std::vector<std::pair<QByteArray, int>> m_withQuotes;
+};
+
+} // namespace
+
+bool LineContainsKey(const QString &line, const QString &quotedKey)
+{
+    return ansiBytes(line).contains(ansiBytes(quotedKey));
+}
+
+QList<PatchPair> readPatchFile(const QString &path)
+{
+    QList<PatchPair> pairs;
+    for (const QString &line : readTextLines(path)) {
+        KeyValue kv = splitKeyValue(line);
+        if (!kv.key.isEmpty())
+            pairs.append({std::move(kv.key), std::move(kv.value)});
+    }
+    return pairs;
+}
+
+void writePatchFile(const QString &path, const QList<PatchPair> &pairs)
+{
+    QStringList lines;
+    lines.reserve(pairs.size());
+    for (const PatchPair &p : pairs)
+        lines.append(p.key + u'=' + p.value);
+    writeKestrelTextFile(path, lines);
+}
+
+void patchLocalisationLines(QStringList &lines, const QList<PatchPair> &pairs)
+{
+    for (QString &line : lines)
+        line = tabsToSpaces(std::move(line));
+
+    PendingPairs pending(pairs);
+    qsizetype remaining = pairs.size();
+    // Nothing is left to replace or insert once every pair is applied.
+    for (qsizetype i = 0; i < lines.size() && remaining > 0; ++i) {
+        const int hit = pending.match(lines[i]);
+        if (hit >= 0) {
+            pending.take(hit);
+            --remaining;
+            lines[i] = tabsToSpaces(quoted(pairs[hit].key) + u' ' + quoted(pairs[hit].value));
+            continue;
+        }
+        if (lines[i] == u"}") {
+            // Each insertion goes in front of the earlier ones: reverse order.
+            for (qsizetype p = 0; p < pairs.size(); ++p) {
+                if (pending.pending(p) && !pairs[p].value.isEmpty())
+                    lines.insert(i, tabsToSpaces(quoted(pairs[p].key) + u' ' + quoted(pairs[p].value)));
+            }
+            break;
+        }
+    }
+    for (QString &line : lines)
+        trimTrailing(line);
+}
+
+void patchLocalisationFile(const QString &localisationPath, const QString &patchPath)
+{
+    TextDocument doc = readTextDocument(localisationPath);
+    const QList<PatchPair> pairs = readPatchFile(patchPath);
+    patchLocalisationLines(doc.lines, pairs);
+    writeTextLines(localisationPath, doc.lines, doc.encoding);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/TextFile.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One localisation pair of a patch file: key and value without quotes.
+struct PatchPair {
+    QString key;
+    QString value;
+    bool operator==(const PatchPair &) const = default;
+};
+
+// Whether the quoted key occurs anywhere in the line, compared as Windows-1252
+// bytes (characters it lacks become "?"), case-sensitive.
+bool LineContainsKey(const QString &line, const QString &quotedKey);
+
+// The pairs of a patch file in file order; lines with an empty key (no "=",
+// or "=" first) are dropped. Throws KestrelError when it cannot be read.
+QList<PatchPair> readPatchFile(const QString &path);
+// Writes pairs as key=value lines (Kestrel's own text file format).
+void writePatchFile(const QString &path, const QList<PatchPair> &pairs);
+
+// The patch run on a line buffer: tabs become four spaces; each pending pair
+// replaces the first line (before the first lone "}") that contains its
+// quoted key; pairs still pending at that "}" line, with a value, are
+// inserted before it in reverse order; lines after it are left alone;
+// trailing white space is removed from every line. A line takes at most one
+// pair: the first pending one, in patch order, whose key it contains.
+void patchLocalisationLines(QStringList &lines, const QList<PatchPair> &pairs);
+
+// Reads the localisation file and the patch file, patches and writes the
+// localisation file back in the encoding it was read in (BOM included),
+// CR LF after every line. Throws KestrelError before writing anything when
+// either file cannot be read, and when the file cannot be written (the old
+// file then stays).
+void patchLocalisationFile(const QString &localisationPath, const QString &patchPath);

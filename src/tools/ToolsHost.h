@@ -1,0 +1,42 @@
+#pragma once
+
+#include "catalogue/KestrelMod.h"
+
+#include <QList>
+#include <QString>
+
+// What the mod tools need from the main window. The window implements it;
+// tests use a recording stand-in.
+class ToolsHost {
+public:
+    virtual ~ToolsHost() = default;
+
+    // ScanModFolders(doScan): rescans and refills the main list when doScan.
+    virtual void scanModFolders(bool doScan) = 0;
+    // State of the settings page's "Auto Refresh" box.
+    virtual bool autoRefresh() const = 0;
+    // Records of the main list's selected rows, in row order.
+    virtual QList<KestrelModPtr> selectedMods() const = 0;
+    // The check box of the main-list row showing this record (ticked: the mod
+    // lies in the custom folder).
+    virtual bool isRowChecked(const KestrelModPtr &mod) const = 0;
+    // True when the main list has the keyboard focus.
+    virtual bool mainListHasFocus() const = 0;
+    // FilePanelDblClick: opens the editor for the main list's selected mod.
+    virtual void filePanelDblClick() = 0;
+    // Shows the editor page's tab with this caption and makes it active.
+    virtual void showEditorPage(const QString &caption) = 0;
+    // Hides the editor page's tab and makes the mod list page active.
+    virtual void showModList() = 0;
+    // Name of the active style ("Cobalt" selects the Cobalt icon set).
+    virtual QString activeStyleName() const = 0;
+
+    // Busy cursor around long work, and progress of packing and export.
+    virtual void setBusy(bool busy) { Q_UNUSED(busy); }
+    virtual void progress(qint64 done, qint64 total, const QString &text)
+    {
+        Q_UNUSED(done);
+        Q_UNUSED(total);
+        Q_UNUSED(text);
+    }
+};
