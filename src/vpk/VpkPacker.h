@@ -1,0 +1,20 @@
+#pragma once
+
+#include "vpk/VpkTypes.h"
+
+#include <QString>
+
+// Kestrel's own packer, used wherever the game ships no packer of its own:
+// the same one-path contract as the game's program.
+namespace vpk {
+
+// Packs the folder X (the path may end in "/") into the package X.vpk beside
+// it, replacing a package of that name once the new one is complete.
+void packFolder(const QString &folder, const ProgressFn &progress = {});
+
+// Unpacks X.vpk into the folder X beside it (created when missing; files of the
+// same names inside it are replaced). Every CRC and MD5 is checked; when
+// anything is wrong nothing of the package is left behind.
+void unpackPackage(const QString &vpkPath, const ProgressFn &progress = {});
+
+} // namespace vpk
