@@ -159,6 +159,11 @@ void Installer::extractWithSevenZip(const QString &path, const QString &sevenZip
     if (!m_prompter.confirm(QStringLiteral("Install package"),
                             QStringLiteral("Do you want to install ") + QFileInfo(path).fileName() + u'?'))
         return;
+    // 7-Zip quietly rewrites entries that would leave the staging folder; such
+    // an archive is refused here with a clear reason instead.
+    const QString unsafe = unsafeEntryReason(path);
+    if (!unsafe.isEmpty())
+        throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2").arg(QDir::toNativeSeparators(path), unsafe));
     const QString folder = stagingFolderFor(path);
     const QString parameters = QStringLiteral("x -y -o\"") + QDir::toNativeSeparators(folder) + QStringLiteral("\" \"")
                                + QDir::toNativeSeparators(path) + u'"';

@@ -103,7 +103,37 @@ void setTargetPath(archive_entry *entry, const QString &path)
 #endif
 }
 
+QString linkReason(const QString &name)
+{
+    return QStringLiteral("its entry \"%1\" is a link, and links are not unpacked.").arg(name);
+}
+
+QString outsideReason(const QString &name)
+{
+    return QStringLiteral("its entry \"%1\" points outside the staging folder.").arg(name);
+}
+
 } // namespace
+
+QString unsafeEntryReason(const QString &archivePath)
+{
+    std::unique_ptr<archive, ReadCloser> in(archive_read_new());
+    archive_read_support_format_all(in.get());
+    archive_read_support_filter_all(in.get());
+    if (archive_read_open_filename(in.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
+        return {};
+    archive_entry *entry = nullptr;
+    while (archive_read_next_header(in.get(), &entry) >= ARCHIVE_WARN) {
+        const QString name = entryName(entry);
+        if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || archive_entry_filetype(entry) == AE_IFLNK)
+            return linkReason(name);
+        bool unsafe = false;
+        safeRelativePath(name, unsafe);
+        if (unsafe)
+            return outsideReason(name);
+    }
+    return {};
+}
 
 void extractZipArchive(const QString &archivePath, const QString &folder)
 {
@@ -141,13 +171,13 @@ void extractZipArchive(const QString &archivePath, const QString &folder)
         const QString name = entryName(entry);
         const auto type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || type == AE_IFLNK)
-            refuse(archivePath, QStringLiteral("its entry \"%1\" is a link, and links are not unpacked.").arg(name));
+            refuse(archivePath, linkReason(name));
         if (type != AE_IFREG && type != AE_IFDIR)
             refuse(archivePath, QStringLiteral("its entry \"%1\" is not a file or folder.").arg(name));
         bool unsafe = false;
         const QString rel = safeRelativePath(name, unsafe);
         if (unsafe)
-            refuse(archivePath, QStringLiteral("its entry \"%1\" points outside the staging folder.").arg(name));
+            refuse(archivePath, outsideReason(name));
         if (rel.isEmpty()) {
             archive_read_data_skip(in.get());
             continue;
@@ -163,7 +193,8 @@ void extractZipArchive(const QString &archivePath, const QString &folder)
                 const int d = archive_read_data_block(in.get(), &buffer, &size, &offset);
                 if (d == ARCHIVE_EOF)
                     break;
-                if (d < ARCHIVE_WARN)
+                // A damaged entry (bad CRC) comes back as a warning: its data is wrong.
+                if (d < ARCHIVE_OK)
                     unreadable(archivePath, in.get());
                 if (archive_write_data_block(out.get(), buffer, size, offset) < ARCHIVE_WARN)
                     unreadable(archivePath, out.get());

@@ -16,6 +16,12 @@
 // is the caller's to remove (see StagingSnapshot).
 void extractZipArchive(const QString &archive, const QString &folder);
 
+// Looks through the entry list of any archive libarchive can read (ZIP, 7z,
+// and others) for an entry that would leave the staging folder or is a link,
+// and describes the first one met ("its entry ... points outside the staging
+// folder."). Empty when there is none or when the archive cannot be listed.
+QString unsafeEntryReason(const QString &archive);
+
 // The relative path of the first link met below folder (links are not
 // followed), or an empty text when there is none.
 QString findLinkBelow(const QString &folder);

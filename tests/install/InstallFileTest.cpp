@@ -1,0 +1,139 @@
+#include "InstallTestSupport.h"
+
+#include "core/HandlerGuard.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using Btn = Prompter::Button;
+
+struct InstallFileTest : InstallFixture {};
+
+} // namespace
+
+TEST_F(InstallFileTest, VpkIsCopiedIntoCustomAndReplacesAnOlderOne)
+{
+    const QString src = downloads.write("a.vpk", "new package");
+    game.write("tf/custom/a.vpk", "old");
+    prompter.answers = {Btn::Ok, Btn::Ok};
+    installer->InstallFile(src);
+    EXPECT_EQ(game.read("tf/custom/a.vpk"), "new package");
+    EXPECT_EQ(shownBoxes(), (QStringList{"ask:Install VPK file|Do you want to install a.vpk?",
+                                         "ask:Installation|Installed successfully"}));
+    EXPECT_EQ(prompter.shown[0].buttons, Prompter::Ok | Prompter::Cancel);
+    EXPECT_EQ(prompter.shown[1].icon, Prompter::Icon::Warning);
+    EXPECT_EQ(host.calls, QStringList{"scan"});
+    EXPECT_TRUE(QFile::exists(src)); // a copy, not a move
+    EXPECT_FALSE(state.FInstalling);
+}
+
+TEST_F(InstallFileTest, CancelChangesNothingAndAutoRefreshOffPassesFalse)
+{
+    const QString src = downloads.write("a.vpk", "pkg");
+    prompter.answers = {Btn::Cancel};
+    installer->InstallFile(src);
+    EXPECT_FALSE(game.exists("tf/custom/a.vpk"));
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(host.calls.isEmpty());
+
+    host.refresh = false;
+    prompter.answers = {Btn::Ok, Btn::Ok};
+    installer->InstallFile(src);
+    EXPECT_EQ(host.calls, QStringList{"scan(off)"});
+}
+
+TEST_F(InstallFileTest, BspGoesIntoMapsCreatingOneLevelOnly)
+{
+    const QString src = downloads.write("ctf_x.bsp", "map");
+    // Without tf/download the maps folder cannot be created: the copy fails.
+    prompter.answers = {Btn::Ok, Btn::Ok};
+    installer->InstallFile(src);
+    EXPECT_EQ(shownBoxes(), (QStringList{"ask:Install BSP map|Do you want to install ctf_x.bsp?",
+                                         "ask:Error|Installing error"}));
+    EXPECT_FALSE(game.exists("tf/download"));
+
+    game.mkdir("tf/download");
+    prompter.shown.clear();
+    prompter.answers = {Btn::Ok, Btn::Ok};
+    installer->InstallFile(src);
+    EXPECT_EQ(game.read("tf/download/maps/ctf_x.bsp"), "map");
+    EXPECT_EQ(lastShown(), "Installation|Installed successfully");
+}
+
+TEST_F(InstallFileTest, FailedCopyIsAnErrorEvenWhenAnOlderFileStandsThere)
+{
+    // The source vanished between the pick and the copy; the old package stays
+    // and is not taken for a successful install.
+    game.write("tf/custom/gone.vpk", "old");
+    prompter.answers = {Btn::Ok, Btn::Ok};
+    installer->InstallFile(downloads.path("gone.vpk"));
+    EXPECT_EQ(lastShown(), "Error|Installing error");
+    EXPECT_EQ(game.read("tf/custom/gone.vpk"), "old");
+}
+
+TEST_F(InstallFileTest, ExtensionBranchesWithAndWithout7Zip)
+{
+    const struct {
+        const char *file;
+        bool sevenZip;
+        QStringList boxes;
+        QStringList calls;
+    } cases[] = {
+        {"mod.VPK", false, {"ask:Error|Unsupported format"}, {}},
+        {"mod.VPK", true, {"ask:Error|Unsupported format"}, {}},
+        {"pack.tar", false, {"ask:Error|Unsupported format"}, {}},
+        {"pack.tar", true, {"ask:Error|Unsupported format"}, {}},
+        {"noextension", true, {"ask:Error|Unsupported format"}, {}},
+        {"pack.ZIP", false, {"ask:Error|Unsupported format"}, {}},
+        {"pack.rar", false, {"ask:Error|Please install 7-Zip to support RAR and 7z packages"},
+         {"open https://www.7-zip.org/download.html"}},
+        {"pack.7z", false, {"ask:Error|Please install 7-Zip to support RAR and 7z packages"},
+         {"open https://www.7-zip.org/download.html"}},
+        // Cancel at the question: the caption tells which path would unpack it.
+        {"pack.zip", false, {"ask:Install ZIP package|Do you want to install pack.zip?"}, {}},
+        {"pack.zip", true, {"ask:Install package|Do you want to install pack.zip?"}, {}},
+        {"pack.rar", true, {"ask:Install package|Do you want to install pack.rar?"}, {}},
+        {"pack.7z", true, {"ask:Install package|Do you want to install pack.7z?"}, {}},
+    };
+    for (const auto &c : cases) {
+        prompter.shown.clear();
+        host.calls.clear();
+        sevenZip = c.sevenZip ? QStringLiteral("/usr/bin/7zz-never-run") : QString();
+        const int lookups = sevenZipLookups;
+        installer->InstallFile(downloads.write(QString::fromLatin1(c.file), "data"));
+        EXPECT_EQ(shownBoxes(), c.boxes) << c.file << " 7-Zip " << c.sevenZip;
+        EXPECT_EQ(host.calls, c.calls) << c.file;
+        EXPECT_EQ(sevenZipLookups, lookups + 1) << "7-Zip is looked up on every call";
+        EXPECT_FALSE(QDir(stagingRoot()).exists()) << c.file;
+        EXPECT_FALSE(state.FInstalling);
+    }
+}
+
+TEST_F(InstallFileTest, InsButClickOffersTheFilterAndRescansAlsoAfterCancel)
+{
+    installer->InsButClick(); // dialog cancelled
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, "open");
+    EXPECT_EQ(prompter.shown[0].text, "Modification (*.vpk *.zip *.7z *.rar);;Map (*.bsp);;Any file (*)");
+    EXPECT_EQ(host.calls, QStringList{"scan"});
+
+    host.calls.clear();
+    prompter.paths = {downloads.write("b.vpk", "b")};
+    prompter.answers = {Btn::Ok, Btn::Ok};
+    installer->InsButClick();
+    EXPECT_TRUE(game.exists("tf/custom/b.vpk"));
+    EXPECT_EQ(host.calls, (QStringList{"scan", "scan"})); // after the copy and after the dialog
+}
+
+TEST_F(InstallFileTest, NothingIsInstalledBeforeAGameFolderIsApplied)
+{
+    state.FCustomPath.clear();
+    state.FInfoPath.clear();
+    const QString src = downloads.write("a.vpk", "x");
+    EXPECT_FALSE(runGuarded(prompter, [&] { installer->InstallFile(src); }));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, "error");
+    EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/a.vpk"));
+}

@@ -1,0 +1,283 @@
+#include "InstallTestSupport.h"
+
+#include "core/HandlerGuard.h"
+#include "install/Overrides.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+using Btn = Prompter::Button;
+
+struct InstallManagerTest : InstallFixture {
+    QString folder;
+    void SetUp() override
+    {
+        InstallFixture::SetUp();
+        folder = game.mkdir("tf/custom_info/unzip/pack") + u'/';
+        state.FInstalling = true;
+        installer->EnableInstallManager();
+    }
+    void stage(const QString &rel, const QByteArray &bytes = "x") { game.write("tf/custom_info/unzip/pack/" + rel, bytes); }
+    void scan() { installer->ScanStagingFolder(folder); }
+};
+
+} // namespace
+
+TEST_F(InstallManagerTest, ScanShowsTheReadmeThenListsCandidatesWithCompanionInfo)
+{
+    stage("ModA/materials/a.vtf");
+    stage("x.vpk", "package bytes");
+    stage("x.vpk.txt", "Title=Fancy X\r\nDescription=Nice\r\nAuthor=Ann\r\nRole=art\r\nAuthor=Bob\r\nDate=not a date\r\n");
+    stage("x.vpk.png", "png");
+    stage("readme.txt", "Line one\r\nLine two");
+    stage("notes.txt", "loose file");
+    stage("OnlyScripts/scripts/s.txt");
+    stage("Overr/other/o.txt");
+    stage("Hud/resource/ui/a.res");
+    scan();
+
+    EXPECT_EQ(host.calls, QStringList{"InstPage"});
+    ASSERT_GE(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Readme.txt");
+    EXPECT_EQ(prompter.shown[0].text, "Line one\nLine two\n");
+    EXPECT_EQ(prompter.shown[0].buttons, Prompter::Ok);
+    EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Warning);
+
+    EXPECT_EQ(rowTitles(), (QStringList{"Fancy X", "Hud", "ModA", "OnlyScripts", "Overr"}));
+    const KestrelModPtr x = row("Fancy X");
+    EXPECT_EQ(x->Name, "x.vpk");
+    EXPECT_FALSE(x->IsFolder);
+    EXPECT_EQ(x->Size, 13);
+    EXPECT_EQ(x->Description, "Nice");
+    EXPECT_EQ(x->Authors, (QStringList{"Ann", "Bob"}));
+    EXPECT_EQ(x->Roles, QStringList{"art"});
+    EXPECT_EQ(x->Category, "Unknown"); // no Category line
+    EXPECT_TRUE(x->Date.isValid());    // an unreadable Date keeps the file's own time
+    EXPECT_EQ(x->SourceFolder, folder);
+    EXPECT_EQ(row("ModA")->Category, "Texture");
+    EXPECT_EQ(row("Hud")->Category, "HUD");
+    EXPECT_EQ(row("OnlyScripts")->Category, "Override"); // scripts is not counted
+    EXPECT_EQ(row("Overr")->Category, "Override");
+    for (const KestrelModPtr &m : installer->rows())
+        EXPECT_FALSE(m->Enabled) << m->Name.toStdString();
+    EXPECT_EQ(state.FInstallList.Count(), 5);
+    EXPECT_FALSE(state.FListFilling);
+}
+
+TEST_F(InstallManagerTest, TickingAnOverrideShowsTheHintAndRefusesTheTick)
+{
+    stage("Overr/other/o.txt");
+    stage("ModA/materials/a.vtf");
+    scan();
+    EXPECT_FALSE(installer->InstListViewItemChecked(row("Overr"), true));
+    EXPECT_EQ(prompter.textsOf("notice"), QStringList{"Drag overrides to the main modification in the list to install it"});
+    EXPECT_FALSE(installer->InstListViewItemChecked(row("Overr"), false)); // the untick: nothing shown
+    EXPECT_EQ(prompter.textsOf("notice").size(), 1);
+    EXPECT_TRUE(installer->InstListViewItemChecked(row("ModA"), true));
+    state.FListFilling = true;
+    EXPECT_TRUE(installer->InstListViewItemChecked(row("Overr"), true));
+    EXPECT_EQ(prompter.textsOf("notice").size(), 1);
+}
+
+TEST_F(InstallManagerTest, InstallSelectedMovesModInfoFileAndThumbnail)
+{
+    stage("ModA/materials/a.vtf", "a");
+    stage("ModA.jpg", "jpg");
+    stage("x.vpk", "new");
+    stage("x.vpk.txt", "Title=X\r\n");
+    stage("x.vpk.png", "png");
+    stage("x.vpk.bmp", "bmp"); // .png wins: the .bmp stays
+    stage("Other/cfg/c.cfg");
+    game.write("tf/custom/x.vpk", "old package");
+    game.write("tf/custom_info/x.vpk.txt", "Title=Old");
+    scan();
+    prompter.shown.clear();
+    installer->InstSelButClick({row("X"), row("ModA")});
+
+    EXPECT_EQ(game.read("tf/custom/x.vpk"), "new");
+    EXPECT_EQ(game.read("tf/custom_info/x.vpk.txt"), "Title=X\r\n");
+    EXPECT_EQ(game.read("tf/custom_info/x.vpk.png"), "png");
+    EXPECT_FALSE(game.exists("tf/custom_info/x.vpk.bmp"));
+    EXPECT_EQ(game.read("tf/custom/ModA/materials/a.vtf"), "a");
+    EXPECT_EQ(game.read("tf/custom_info/ModA.jpg"), "jpg");
+    EXPECT_FALSE(game.exists("tf/custom_info/ModA.txt")); // none staged, none written here
+
+    EXPECT_EQ(shownBoxes(), QStringList{"ask:Success|2 Modification installed."});
+    EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Information);
+    EXPECT_EQ(host.calls, (QStringList{"InstPage", "scan"}));
+    EXPECT_EQ(rowTitles(), QStringList{"Other"});
+    EXPECT_TRUE(state.FInstalling);
+    EXPECT_TRUE(QFileInfo::exists(stagingRoot()));
+}
+
+TEST_F(InstallManagerTest, NothingTickedWarnsAndAnEmptyListCloses)
+{
+    stage("ModA/cfg/a.cfg");
+    scan();
+    host.calls.clear();
+    installer->InstSelButClick({});
+    EXPECT_EQ(shownBoxes(), QStringList{"ask:No mod selected|Select at least one mod to install!"});
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_EQ(rowTitles(), QStringList{"ModA"});
+
+    // Installing the last row closes the install manager and removes the
+    // whole staging root, older staging folders included.
+    game.write("tf/custom_info/unzip/older/Old/cfg/o.cfg");
+    host.refresh = false;
+    installer->InstSelButClick({row("ModA")});
+    EXPECT_EQ(lastShown(), "Success|1 Modification installed.");
+    EXPECT_EQ(host.calls, (QStringList{"scan(off)", "MainPage"}));
+    EXPECT_FALSE(QFileInfo::exists(stagingRoot()));
+    EXPECT_FALSE(state.FInstalling);
+    EXPECT_FALSE(installer->buttonsEnabled());
+    EXPECT_FALSE(installer->listEnabled());
+    EXPECT_EQ(installer->rows().Count(), 0);
+    EXPECT_TRUE(game.exists("tf/custom/ModA/cfg/a.cfg"));
+}
+
+TEST_F(InstallManagerTest, InstallOnAnEmptyListWarnsAndCloses)
+{
+    scan();
+    host.calls.clear();
+    installer->InstSelButClick({});
+    EXPECT_EQ(lastShown(), "No mod selected|Select at least one mod to install!");
+    EXPECT_EQ(host.calls, QStringList{"MainPage"});
+    EXPECT_FALSE(state.FInstalling);
+}
+
+TEST_F(InstallManagerTest, AFolderAlreadyInstalledIsNotCountedAndStaysListed)
+{
+    stage("ModA/cfg/new.cfg", "new");
+    stage("ModA.txt", "Title=ModA staged");
+    stage("ModB/cfg/b.cfg");
+    game.write("tf/custom/ModA/cfg/old.cfg", "old");
+    game.write("tf/custom_info/ModA.txt", "Title=ModA installed");
+    scan();
+    prompter.shown.clear();
+    installer->InstSelButClick({row("ModA staged"), row("ModB")});
+    EXPECT_EQ(shownBoxes(), (QStringList{"ask:Success|1 Modification installed.",
+                                         "ask:Error|Not installed, a mod of the same name is already installed:\nModA"}));
+    EXPECT_EQ(treeOf(game.custom() + "ModA"), (QStringList{"cfg", "cfg/old.cfg"}));
+    EXPECT_EQ(game.read("tf/custom_info/ModA.txt"), "Title=ModA installed");
+    EXPECT_EQ(rowTitles(), QStringList{"ModA staged"});
+    EXPECT_TRUE(state.FInstalling);
+}
+
+TEST_F(InstallManagerTest, DuplicateTitlesInstallTheRowsOwnCandidate)
+{
+    stage("a.vpk", "A");
+    stage("a.vpk.txt", "Title=Same");
+    stage("b.vpk", "B");
+    stage("b.vpk.txt", "Title=Same");
+    scan();
+    KestrelModPtr second;
+    for (const KestrelModPtr &m : installer->rows())
+        if (m->Name == "b.vpk")
+            second = m;
+    installer->InstSelButClick({second});
+    EXPECT_EQ(game.read("tf/custom/b.vpk"), "B");
+    EXPECT_FALSE(game.exists("tf/custom/a.vpk"));
+}
+
+TEST_F(InstallManagerTest, FinishInstallingAsksThenRemovesTheStagingRoot)
+{
+    stage("ModA/cfg/a.cfg");
+    scan();
+    host.calls.clear();
+    prompter.shown.clear();
+    installer->CancelButClick(); // Cancel
+    EXPECT_EQ(shownBoxes(), QStringList{"ask:Finish installation|Do you want to finish installation?"});
+    EXPECT_TRUE(QFileInfo::exists(stagingRoot()));
+    EXPECT_TRUE(state.FInstalling);
+
+    prompter.answers = {Btn::Ok};
+    installer->CancelButClick();
+    EXPECT_FALSE(QFileInfo::exists(stagingRoot()));
+    EXPECT_FALSE(state.FInstalling);
+    EXPECT_FALSE(installer->buttonsEnabled());
+    EXPECT_EQ(installer->rows().Count(), 0);
+    EXPECT_EQ(state.FInstallList.Count(), 1); // kept until the next scan
+    EXPECT_TRUE(host.calls.isEmpty());        // page stays, no rescan
+}
+
+TEST_F(InstallManagerTest, OverrideDragRules)
+{
+    stage("Main/materials/a.vtf");
+    stage("Main2/models/m.mdl");
+    stage("Over/materials2/a.vtf");
+    stage("p.vpk");
+    scan();
+    const auto main = row("Main"), main2 = row("Main2"), over = row("Over"), pkg = row("p.vpk");
+    EXPECT_TRUE(installer->InstListViewDragOver(over, main));
+    EXPECT_TRUE(installer->InstListViewDragOver(main2, main)); // any folder onto a non-override folder
+    EXPECT_FALSE(installer->InstListViewDragOver(main, main));
+    EXPECT_FALSE(installer->InstListViewDragOver(main, over)); // onto an override
+    EXPECT_FALSE(installer->InstListViewDragOver(over, pkg));  // onto a package
+    EXPECT_FALSE(installer->InstListViewDragOver(pkg, main));  // dragging a package
+    EXPECT_FALSE(installer->InstListViewDragOver(nullptr, main));
+}
+
+TEST_F(InstallManagerTest, OverrideMergeReplacesSameNamedFilesAndLiftsNewOnes)
+{
+    stage("O/materials/a.vtf", "override a");
+    stage("O/extra.txt", "extra");
+    stage("M/materials/a.vtf", "main a");
+    stage("M/models/keep.mdl", "keep");
+    scan();
+    prompter.shown.clear();
+    host.calls.clear();
+    prompter.answers = {Btn::Ok};
+    installer->InstListViewDragDrop(row("O"), row("M"));
+
+    ASSERT_GE(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Override?");
+    EXPECT_EQ(prompter.shown[0].text, "Do you want to add \"O\" as override to \"M\"?");
+    EXPECT_EQ(prompter.shown[0].buttons, Prompter::Ok | Prompter::Cancel);
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/M/materials/a.vtf"), "override a");
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/M/extra.txt"), "extra");
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/M/models/keep.mdl"), "keep");
+    EXPECT_FALSE(QFileInfo::exists(folder + "O"));
+    EXPECT_EQ(rowTitles(), QStringList{"M"});
+    EXPECT_EQ(host.calls, QStringList{"InstPage"});
+}
+
+TEST_F(InstallManagerTest, CancelledOverrideStillRebuildsTheList)
+{
+    stage("O/x/a.txt", "o");
+    stage("M/cfg/a.txt", "m");
+    stage("readme.txt", "read me");
+    scan();
+    prompter.shown.clear();
+    const KestrelModPtr before = row("M");
+    installer->InstListViewDragDrop(row("O"), row("M")); // Cancel
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/M/cfg/a.txt"), "m");
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/O/x/a.txt"), "o");
+    EXPECT_EQ(prompter.textsOf("ask"), (QStringList{"Do you want to add \"O\" as override to \"M\"?", "read me\n"}));
+    EXPECT_NE(row("M"), before); // rebuilt
+}
+
+TEST(OverrideMerge, AFileNamedTwiceInTheMainFolderReplacesOnlyOne)
+{
+    TempGame g;
+    g.write("O/sub/deep/dup.txt", "override");
+    g.write("M/one/dup.txt", "first");
+    g.write("M/two/dup.txt", "second");
+    g.write("M/two/other.txt", "other");
+    OverrideMerge merge;
+    merge.MergeOverrideFolder(g.path("O"), g.path("M"));
+    EXPECT_TRUE(merge.found);
+    const QByteArray one = g.read("M/one/dup.txt"), two = g.read("M/two/dup.txt");
+    EXPECT_TRUE((one == "override") != (two == "override")) << one.toStdString() << " / " << two.toStdString();
+    EXPECT_TRUE(one == "first" || two == "second");
+    EXPECT_FALSE(g.exists("M/dup.txt"));
+    EXPECT_FALSE(g.exists("O/sub/deep/dup.txt"));
+    EXPECT_EQ(g.read("M/two/other.txt"), "other");
+
+    OverrideMerge empty;
+    empty.MergeOverrideFolder(QString(), g.path("M")); // empty source: nothing
+    empty.PlaceOverrideFile(g.path("M/one/dup.txt"), QString());
+    EXPECT_FALSE(empty.found);
+}

@@ -1,0 +1,139 @@
+#include "InstallTestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+void writeZip(const QString &path, const QList<ArchiveEntry> &entries)
+{
+    archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_set_options(a, "zip:compression=deflate,zip:hdrcharset=UTF-8");
+    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const ArchiveEntry &e : entries) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname_utf8(entry, e.name.toUtf8().constData());
+        archive_entry_set_mtime(entry, 1700000000, 0);
+        switch (e.kind) {
+        case ArchiveEntry::File:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_size(entry, e.data.size());
+            break;
+        case ArchiveEntry::Dir:
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_perm(entry, 0755);
+            break;
+        case ArchiveEntry::Symlink:
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_perm(entry, 0777);
+            archive_entry_set_symlink_utf8(entry, e.link.toUtf8().constData());
+            break;
+        case ArchiveEntry::Hardlink:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_hardlink_utf8(entry, e.link.toUtf8().constData());
+            break;
+        }
+        ASSERT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << archive_error_string(a);
+        if (e.kind == ArchiveEntry::File && !e.data.isEmpty())
+            archive_write_data(a, e.data.constData(), static_cast<size_t>(e.data.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+QString sevenZipProgram()
+{
+    QString p = QStandardPaths::findExecutable(QStringLiteral("7zz"));
+    if (p.isEmpty())
+        p = QStandardPaths::findExecutable(QStringLiteral("7z"));
+    return p;
+}
+
+void packWithSevenZip(const QString &folder, const QString &archive)
+{
+    const QString program = sevenZipProgram();
+    ASSERT_FALSE(program.isEmpty()) << "7-Zip (Debian package 7zip) is needed for this test";
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(program, {QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-bsp0"), archive, QStringLiteral(".")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+QStringList treeOf(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(folder);
+    while (it.hasNext())
+        out << base.relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+void InstallFixture::SetUp()
+{
+    state.GameFolder = game.root();
+    state.FCustomPath = game.custom();
+    state.FDisabledPath = game.disabled();
+    state.FInfoPath = game.info();
+    installer = std::make_unique<Installer>(state, prompter, host);
+    installer->setSevenZipLocator([this] {
+        ++sevenZipLookups;
+        return sevenZip;
+    });
+}
+
+void InstallFixture::useSevenZip()
+{
+    sevenZip = sevenZipProgram();
+    ASSERT_FALSE(sevenZip.isEmpty()) << "7-Zip (Debian package 7zip) is needed for this test";
+}
+
+QStringList InstallFixture::rowTitles() const
+{
+    QStringList out;
+    for (const KestrelModPtr &m : installer->rows())
+        out << m->Title;
+    out.sort();
+    return out;
+}
+
+KestrelModPtr InstallFixture::row(const QString &title) const
+{
+    for (const KestrelModPtr &m : installer->rows())
+        if (m->Title == title)
+            return m;
+    return nullptr;
+}
+
+QString InstallFixture::lastShown() const
+{
+    if (prompter.shown.empty())
+        return {};
+    return prompter.shown.back().caption + u'|' + prompter.shown.back().text;
+}
+
+QStringList InstallFixture::shownBoxes() const
+{
+    QStringList out;
+    for (const auto &s : prompter.shown)
+        out << s.kind + u':' + s.caption + u'|' + s.text;
+    return out;
+}

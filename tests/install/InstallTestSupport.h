@@ -1,0 +1,73 @@
+#pragma once
+
+#include "catalogue/AppState.h"
+#include "install/InstallHost.h"
+#include "install/Installer.h"
+
+#include "ScriptedPrompter.h"
+#include "TempGame.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Records what installation asked of the main window.
+struct RecordingHost : InstallHost {
+    QStringList calls;
+    bool refresh = true;
+
+    void scanModFolders(bool doScan) override { calls << (doScan ? QStringLiteral("scan") : QStringLiteral("scan(off)")); }
+    bool autoRefresh() const override { return refresh; }
+    void showInstallManager() override { calls << QStringLiteral("InstPage"); }
+    void showModList() override { calls << QStringLiteral("MainPage"); }
+    void openWebAddress(const QString &address) override { calls << QStringLiteral("open ") + address; }
+};
+
+// One entry of a test archive.
+struct ArchiveEntry {
+    enum Kind { File, Dir, Symlink, Hardlink };
+    QString name;
+    QByteArray data;
+    Kind kind = File;
+    QString link; // target of a link
+};
+
+// Writes a ZIP archive with libarchive (UTF-8 names with the UTF-8 flag).
+void writeZip(const QString &path, const QList<ArchiveEntry> &entries);
+// Packs the contents of a folder into an archive with 7-Zip ("7z" or "zip" by
+// the archive's extension); fails the test when 7-Zip is not installed.
+void packWithSevenZip(const QString &folder, const QString &archive);
+QString sevenZipProgram();
+
+// Sorted names of a folder's entries (files and folders, links included).
+QStringList entriesOf(const QString &folder);
+// Every path below a folder, relative, sorted ("a", "a/b.txt"...).
+QStringList treeOf(const QString &folder);
+
+// A game folder, a scripted prompter, a recording host and an installer
+// whose 7-Zip lookup answers sevenZip (empty: 7-Zip hidden).
+struct InstallFixture : ::testing::Test {
+    TempGame game;
+    TempGame downloads;
+    ScriptedPrompter prompter;
+    RecordingHost host;
+    AppState state;
+    QString sevenZip;
+    int sevenZipLookups = 0;
+    std::unique_ptr<Installer> installer;
+
+    void SetUp() override;
+    void useSevenZip();
+    QString stagingRoot() const { return game.info() + QStringLiteral("unzip/"); }
+    QStringList rowTitles() const;
+    KestrelModPtr row(const QString &title) const;
+    // The last shown box as "caption|text".
+    QString lastShown() const;
+    // Everything shown as "kind:caption|text".
+    QStringList shownBoxes() const;
+};
