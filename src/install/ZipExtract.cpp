@@ -16,6 +16,11 @@
 #include <algorithm>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <clocale>
+#include <locale.h>
+#endif
+
 namespace {
 
 struct ReadCloser {
@@ -23,6 +28,35 @@ struct ReadCloser {
 };
 struct WriteCloser {
     void operator()(archive *a) const { archive_write_free(a); }
+};
+
+// libarchive converts entry names to the C library's character set; in the
+// plain "C" locale a non-ASCII name then comes back as nothing at all. For
+// the time an archive is read this thread uses a UTF-8 character set (the
+// process-wide locale stays as it is).
+class Utf8NamesScope {
+public:
+#ifndef Q_OS_WIN
+    Utf8NamesScope()
+    {
+        m_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        if (!m_locale)
+            m_locale = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", nullptr);
+        if (m_locale)
+            m_previous = uselocale(m_locale);
+    }
+    ~Utf8NamesScope()
+    {
+        if (m_locale) {
+            uselocale(m_previous);
+            freelocale(m_locale);
+        }
+    }
+
+private:
+    locale_t m_locale = nullptr;
+    locale_t m_previous = nullptr;
+#endif
 };
 
 QString shownName(const QString &archivePath)
@@ -117,14 +151,18 @@ QString outsideReason(const QString &name)
 
 QString unsafeEntryReason(const QString &archivePath)
 {
+    const Utf8NamesScope utf8Names;
     std::unique_ptr<archive, ReadCloser> in(archive_read_new());
     archive_read_support_format_all(in.get());
     archive_read_support_filter_all(in.get());
     if (archive_read_open_filename(in.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
         return {};
     archive_entry *entry = nullptr;
-    while (archive_read_next_header(in.get(), &entry) >= ARCHIVE_WARN) {
+    for (int r = archive_read_next_header(in.get(), &entry); r == ARCHIVE_OK || r == ARCHIVE_WARN;
+         r = archive_read_next_header(in.get(), &entry)) {
         const QString name = entryName(entry);
+        if (name.isEmpty())
+            return QStringLiteral("the name of one of its entries cannot be read.");
         if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || archive_entry_filetype(entry) == AE_IFLNK)
             return linkReason(name);
         bool unsafe = false;
@@ -137,6 +175,7 @@ QString unsafeEntryReason(const QString &archivePath)
 
 void extractZipArchive(const QString &archivePath, const QString &folder)
 {
+    const Utf8NamesScope utf8Names;
     std::unique_ptr<archive, ReadCloser> in(archive_read_new());
     archive_read_support_format_zip_seekable(in.get());
     if (archive_read_open_filename(in.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
@@ -169,6 +208,8 @@ void extractZipArchive(const QString &archivePath, const QString &folder)
             unreadable(archivePath, in.get());
 
         const QString name = entryName(entry);
+        if (name.isEmpty())
+            refuse(archivePath, QStringLiteral("the name of one of its entries cannot be read."));
         const auto type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || type == AE_IFLNK)
             refuse(archivePath, linkReason(name));

@@ -75,7 +75,7 @@ TEST_F(ExtractTest, SevenZipExtractionFlattensTheSameArchive)
     useSevenZip();
     const QString zip = downloads.path("pack.zip");
     writeZip(zip, kNested);
-    ASSERT_TRUE(install(zip));
+    ASSERT_TRUE(install(zip)) << errorText().toStdString();
     EXPECT_EQ(prompter.shown[0].caption, "Install package");
     EXPECT_EQ(entriesOf(stagingRoot() + "pack"), (QStringList{"Wrapper", "Wrapper-ModA", "Wrapper-ModB", "x.vpk"}));
     EXPECT_EQ(rowTitles(), (QStringList{"Wrapper", "Wrapper-ModA", "Wrapper-ModB", "x.vpk"}));
