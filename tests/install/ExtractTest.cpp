@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <clocale>
+#include <string>
+
 namespace {
 
 using Btn = Prompter::Button;
@@ -130,13 +133,21 @@ TEST_F(ExtractTest, NonAsciiAndSpacedNamesSurviveBothPaths)
     };
     const QString zip = downloads.path(QString::fromUtf8("Пакет ü 1.zip"));
     writeZip(zip, entries);
-    for (bool with7z : {false, true}) {
+    // The built-in path also in the plain "C" locale, where libarchive alone
+    // would lose every non-ASCII name.
+    for (const char *mode : {"builtin-C-locale", "builtin", "7-Zip"}) {
+        const bool with7z = mode == std::string("7-Zip");
         if (with7z)
             useSevenZip();
         QDir(stagingRoot()).removeRecursively();
-        ASSERT_TRUE(install(zip)) << errorText().toStdString();
+        const std::string previous = setlocale(LC_ALL, nullptr);
+        if (mode == std::string("builtin-C-locale"))
+            setlocale(LC_ALL, "C");
+        const bool ok = install(zip);
+        setlocale(LC_ALL, previous.c_str());
+        ASSERT_TRUE(ok) << mode << ": " << errorText().toStdString();
         const QString folder = stagingRoot() + QString::fromUtf8("Пакет ü 1/");
-        EXPECT_TRUE(QFile::exists(folder + QString::fromUtf8("Мод с пробелом/materials/ä ö.vtf"))) << with7z;
+        EXPECT_TRUE(QFile::exists(folder + QString::fromUtf8("Мод с пробелом/materials/ä ö.vtf"))) << mode;
         EXPECT_EQ(rowTitles(), (QStringList{QString::fromUtf8("Ünïcödé.vpk"), QString::fromUtf8("Мод с пробелом")}));
     }
 }
