@@ -1,0 +1,128 @@
+#include "install/ui/InstallManagerPage.h"
+
+#include "core/HandlerGuard.h"
+#include "install/InstallHost.h"
+#include "install/Installer.h"
+#include "listview/ui/ModDetailsPanel.h"
+#include "listview/ui/ModListView.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+InstallManagerPage::InstallManagerPage(AppState &state, Installer &installer, Prompter &prompter,
+                                       InstallHost &host, QWidget *parent)
+    : QWidget(parent), m_state(state), m_installer(installer), m_prompter(prompter), m_host(host)
+{
+    setObjectName(QStringLiteral("InstPageContents"));
+    m_list = new ModListView(state, installer.rows(), this);
+    m_list->setObjectName(QStringLiteral("InstListView"));
+    m_panel = new ModDetailsPanel(this);
+    m_panel->setObjectName(QStringLiteral("InstPanel"));
+    m_panel->setFixedHeight(448);
+    m_instSelBut = new QPushButton(QStringLiteral("Install Selected"), this);
+    m_instSelBut->setObjectName(QStringLiteral("InstSelBut"));
+    m_cancelBut = new QPushButton(QStringLiteral("Finish installing"), this);
+    m_cancelBut->setObjectName(QStringLiteral("CancelBut"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_list, 1);
+    top->addWidget(m_panel, 0, Qt::AlignTop);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_instSelBut);
+    buttons->addWidget(m_cancelBut);
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+
+    m_list->setDropRule([this](const KestrelModPtr &dragged, const KestrelModPtr &target) {
+        return m_installer.InstListViewDragOver(dragged, target);
+    });
+    connect(m_instSelBut, &QPushButton::clicked, this, [this] { guarded([this] { InstSelButClick(); }); });
+    connect(m_cancelBut, &QPushButton::clicked, this, [this] { guarded([this] { CancelButClick(); }); });
+    connect(m_list, &ModListView::modChecked, this, [this](const KestrelModPtr &mod, bool checked) {
+        guarded([&] { InstListViewItemChecked(mod, checked); });
+    });
+    connect(m_list, &ModListView::selectionChanged, this, [this] { guarded([this] { InstListViewClick(); }); });
+    connect(m_list, &ModListView::keyPressed, this, [this](int key) { guarded([&] { InstListViewKeyDown(key); }); });
+    connect(m_list, &ModListView::modDropped, this, [this](const KestrelModPtr &dragged, const KestrelModPtr &target) {
+        guarded([&] { InstListViewDragDrop(dragged, target); });
+    });
+
+    connect(&m_installer, &Installer::rowsChanged, this, &InstallManagerPage::refillRows);
+    connect(&m_installer, &Installer::controlsChanged, this, &InstallManagerPage::applyControls);
+    connect(&m_installer, &Installer::busyChanged, this, &InstallManagerPage::setBusy);
+    refillRows();
+    applyControls();
+}
+
+InstallManagerPage::~InstallManagerPage()
+{
+    setBusy(false);
+}
+
+void InstallManagerPage::guarded(const std::function<void()> &handler)
+{
+    runGuarded(m_prompter, handler);
+    setBusy(false); // an error never leaves the busy cursor behind
+}
+
+void InstallManagerPage::refillRows()
+{
+    m_list->refill();
+}
+
+void InstallManagerPage::applyControls()
+{
+    m_instSelBut->setEnabled(m_installer.buttonsEnabled());
+    m_cancelBut->setEnabled(m_installer.buttonsEnabled());
+    m_list->setEnabled(m_installer.listEnabled());
+}
+
+void InstallManagerPage::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void InstallManagerPage::InstSelButClick()
+{
+    m_installer.InstSelButClick(m_list->checkedMods());
+}
+
+void InstallManagerPage::CancelButClick()
+{
+    m_installer.CancelButClick();
+}
+
+void InstallManagerPage::InstListViewClick()
+{
+    const KestrelModPtr mod = m_list->firstSelectedMod();
+    if (!mod)
+        return;
+    m_panel->showMod(*mod, m_list->columnTexts(mod), m_state.FInfoPath, true, false, m_host.cobaltStyle());
+}
+
+void InstallManagerPage::InstListViewItemChecked(const KestrelModPtr &mod, bool checked)
+{
+    if (!m_installer.InstListViewItemChecked(mod, checked))
+        m_list->setChecked(mod, false);
+}
+
+void InstallManagerPage::InstListViewKeyDown(int key)
+{
+    if (key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Down)
+        InstListViewClick();
+}
+
+void InstallManagerPage::InstListViewDragDrop(const KestrelModPtr &dragged, const KestrelModPtr &target)
+{
+    m_installer.InstListViewDragDrop(dragged, target);
+}
