@@ -159,60 +159,82 @@ QFile *openSource(QFile &file)
 void computeCrcs(std::vector<SourceFile> &files, qint64 total, const ProgressFn &progress)
 {
     std::atomic<size_t> next{0};
-    std::atomic<qint64> done{0};
     std::atomic<bool> stop{false};
-    std::mutex errorMutex;
+    std::mutex mutex;             // guards error and finished
     std::exception_ptr error;
+    std::vector<size_t> finished; // files checksummed, not yet reported
 
-    auto work = [&](bool onCallerThread) {
-        std::vector<char> buffer(ChunkSize);
-        while (!stop) {
-            const size_t i = next++;
-            if (i >= files.size())
-                return;
-            SourceFile &file = files[i];
-            try {
-                QFile source(file.source);
-                openSource(source);
-                quint32 crc = crc32Update(0, nullptr, 0);
-                qint64 read = 0;
-                for (;;) {
-                    const qint64 got = source.read(buffer.data(), ChunkSize);
-                    if (got < 0)
-                        throw KestrelError(QStringLiteral("Cannot read the file \"%1\": %2.")
-                                               .arg(shown(file.source), source.errorString()));
-                    if (got == 0)
-                        break;
-                    crc = crc32Update(crc, buffer.data(), got);
-                    read += got;
-                }
-                if (read != file.size)
-                    changedWhilePacking(file);
-                file.crc = crc;
-            } catch (...) {
-                std::lock_guard lock(errorMutex);
-                if (!error)
-                    error = std::current_exception();
-                stop = true;
-                return;
+    // Checksums the next file not taken yet; false when none is left.
+    auto workOne = [&](std::vector<char> &buffer) -> bool {
+        if (stop)
+            return false;
+        const size_t i = next++;
+        if (i >= files.size())
+            return false;
+        SourceFile &file = files[i];
+        try {
+            QFile source(file.source);
+            openSource(source);
+            quint32 crc = crc32Update(0, nullptr, 0);
+            qint64 read = 0;
+            for (;;) {
+                const qint64 got = source.read(buffer.data(), ChunkSize);
+                if (got < 0)
+                    throw KestrelError(QStringLiteral("Cannot read the file \"%1\": %2.")
+                                           .arg(shown(file.source), source.errorString()));
+                if (got == 0)
+                    break;
+                crc = crc32Update(crc, buffer.data(), got);
+                read += got;
             }
-            const qint64 now = done += file.size;
-            // The callback belongs to the caller's thread.
-            if (onCallerThread && progress)
-                progress(now, 2 * total, file.stored);
+            if (read != file.size)
+                changedWhilePacking(file);
+            file.crc = crc;
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!error)
+                error = std::current_exception();
+            stop = true;
+            return false;
+        }
+        std::lock_guard lock(mutex);
+        finished.push_back(i);
+        return true;
+    };
+
+    // The callback belongs to the caller's thread: it reports the files both
+    // threads finished, one call per file.
+    qint64 done = 0;
+    auto report = [&] {
+        std::vector<size_t> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(finished);
+        }
+        for (size_t i : batch) {
+            done += files[i].size;
+            if (progress)
+                progress(done, 2 * total, files[i].stored);
         }
     };
 
-    auto helper = std::async(std::launch::async, work, false);
+    auto helper = std::async(std::launch::async, [&] {
+        std::vector<char> buffer(ChunkSize);
+        while (workOne(buffer)) {
+        }
+    });
     try {
-        work(true);
+        std::vector<char> buffer(ChunkSize);
+        while (workOne(buffer))
+            report();
+        helper.wait();
+        if (error)
+            std::rethrow_exception(error);
+        report();
     } catch (...) {
-        stop = true; // a throwing progress callback ends both threads
+        stop = true; // a throwing progress callback ends the helper too
         throw;
     }
-    helper.get();
-    if (error)
-        std::rethrow_exception(error);
 }
 
 QFile *createTemporary(QFile &file, const QString &outputPath)
