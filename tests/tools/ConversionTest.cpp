@@ -1,0 +1,219 @@
+#include "ToolsTestSupport.h"
+
+#include "core/KestrelError.h"
+#include "core/TextFile.h"
+#include "tools/VpkConversion.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Conversion : ::testing::Test, ToolsFixtureBase {
+    ModTools tools{state, prompter, host};
+    void useStandInPacker(bool failing = false)
+    {
+        installStandInPacker(game, failing);
+        tools.setGamePackerRule([](const QString &) { return true; });
+    }
+    QStringList infoLines(const QString &name) { return readTextLines(state.FInfoPath + name + ".txt"); }
+};
+
+QStringList infoWithTitle(const QString &title)
+{
+    return {"Title=" + title, "Description=d", "Version=1", "Link=", "Date=15/03/2024", "Category=HUD",
+            "Author=a", "Role=r", "Profile=p"};
+}
+
+} // namespace
+
+TEST(RemoveTrailingWord, TitleTable)
+{
+    const struct {
+        const char *text, *word, *expected;
+    } cases[] = {
+        {"My HUD Folder", "Folder", "My HUD"},
+        {"My HUDFolder", "Folder", "My HU"},
+        {"Folder pack", "Folder", "Folder pack"},
+        {"my folder", "Folder", "my folder"},
+        {"Sound VPK", "VPK", "Sound"},
+        // Shorter than or equal to the word: kept unchanged.
+        {"VPK", "VPK", "VPK"},
+        {"PK", "VPK", "PK"},
+        {"", "Folder", ""},
+        {"Folder", "Folder", "Folder"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RemoveTrailingWord(QString::fromUtf8(c.text), QString::fromUtf8(c.word)), QString::fromUtf8(c.expected))
+            << c.text << " / " << c.word;
+}
+
+TEST_F(Conversion, PackingAFolderRunsTheGamePackerAndCopiesTheInfoUnderTheNewName)
+{
+    useStandInPacker();
+    game.write("tf/custom/hud/resource/ui/a.res", "res");
+    writeInfo("hud", infoWithTitle("My HUD"));
+    game.write("tf/custom_info/hud.png", "png-bytes");
+    const auto hud = mod("hud", true, true);
+    ASSERT_EQ(hud->ThumbExt, ".png");
+    const QByteArray infoBefore = game.read("tf/custom_info/hud.txt");
+    host.selection = {hud};
+    host.autoRefreshOn = false;
+
+    tools.ConvButClick();
+
+    // One run: a blank and the quoted path form one argument, the mod's path.
+    EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.custom() + "hud")}));
+    EXPECT_TRUE(game.exists("tf/custom/hud.vpk"));
+    QStringList expected = infoWithTitle("My HUD VPK");
+    EXPECT_EQ(infoLines("hud.vpk"), expected);
+    EXPECT_EQ(game.read("tf/custom_info/hud.vpk.png"), "png-bytes");
+    // The source stays as it was.
+    EXPECT_EQ(game.read("tf/custom/hud/resource/ui/a.res"), "res");
+    EXPECT_EQ(game.read("tf/custom_info/hud.txt"), infoBefore);
+    EXPECT_EQ(host.scans, QList<bool>({false}));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(Conversion, UnpackingAPackageOverwritesTheFolderInfoWithAFolderTitle)
+{
+    useStandInPacker();
+    makeStandInPackage(game.custom() + "hud.vpk", {{"materials/a.vtf", "vtf"}});
+    writeInfo("hud.vpk", infoWithTitle("My HUD VPK"));
+    writeInfo("hud", infoWithTitle("Old edited title"));
+    game.write("tf/custom_info/hud.vpk.jpg", "jpg-bytes");
+    const auto pkg = mod("hud.vpk", false, true);
+    ASSERT_EQ(pkg->ThumbExt, ".jpg");
+    host.selection = {pkg};
+
+    tools.ConvButClick();
+
+    EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.custom() + "hud.vpk")}));
+    EXPECT_EQ(game.read("tf/custom/hud/materials/a.vtf"), "vtf");
+    EXPECT_EQ(infoLines("hud"), infoWithTitle("My HUD Folder"));
+    EXPECT_EQ(game.read("tf/custom_info/hud.jpg"), "jpg-bytes");
+    EXPECT_TRUE(game.exists("tf/custom/hud.vpk"));
+    EXPECT_EQ(infoLines("hud.vpk"), infoWithTitle("My HUD VPK"));
+    EXPECT_EQ(host.scans, QList<bool>({true}));
+}
+
+TEST_F(Conversion, TitlesAlternateAsTheTableSays)
+{
+    useStandInPacker();
+    const struct {
+        bool folder;
+        const char *title, *expected;
+    } cases[] = {
+        {true, "My HUD", "My HUD VPK"},
+        {false, "My HUD VPK", "My HUD Folder"},
+        {true, "My HUD Folder", "My HUD VPK"},
+        {false, "x.vpk", "x Folder"},        // default title of a package
+        {false, "Pack 2.5", "Pack 2 Folder"}, // cut at the last "."
+        {true, "Folder", "Folder VPK"},       // equal to the word: kept
+        {false, "VPK", "VPK Folder"},
+        {true, "Ünïcödé Folder", "Ünïcödé VPK"},
+    };
+    for (const auto &c : cases) {
+        const QString title = QString::fromUtf8(c.title);
+        const QString name = c.folder ? QStringLiteral("m") : QStringLiteral("m.vpk");
+        if (c.folder)
+            game.write("tf/custom/m/cfg/x.cfg", "x");
+        else
+            makeStandInPackage(game.custom() + name, {{"cfg/x.cfg", "x"}});
+        writeInfo(name, {"Title=" + title, "Title=Other", "Category=Skin"});
+        const auto m = mod(name, c.folder, true);
+        ConvertMod(state, *tools.makePacker(), *m, true);
+        const QString target = c.folder ? QStringLiteral("m.vpk") : QStringLiteral("m");
+        const QString second = c.folder ? QStringLiteral("Other VPK") : QStringLiteral("Other Folder");
+        // Both Title lines re-labelled, the other line kept.
+        EXPECT_EQ(infoLines(target), QStringList({"Title=" + QString::fromUtf8(c.expected), "Title=" + second, "Category=Skin"}))
+            << c.title;
+        QDir(game.custom() + "m").removeRecursively();
+        QFile::remove(game.custom() + "m.vpk");
+    }
+}
+
+TEST_F(Conversion, TitleChangeKeepsTheInfoFileEncoding)
+{
+    useStandInPacker();
+    game.write("tf/custom/hud/a.txt", "a");
+    for (TextEncoding enc : {TextEncoding::Utf16LE, TextEncoding::Utf8, TextEncoding::Ansi}) {
+        const QString title = enc == TextEncoding::Ansi ? QStringLiteral("Café HUD") : QStringLiteral("Café ✓ HUD");
+        writeTextLines(state.FInfoPath + "hud.txt", {"Title=" + title, "Link=x"}, enc);
+        ConvertMod(state, *tools.makePacker(), *mod("hud", true, true), true);
+        const TextDocument doc = readTextDocument(state.FInfoPath + "hud.vpk.txt");
+        EXPECT_EQ(doc.encoding, enc);
+        EXPECT_EQ(doc.lines, QStringList({"Title=" + title + " VPK", "Link=x"}));
+    }
+}
+
+TEST_F(Conversion, DisabledModIsConvertedInTheDisabledFolder)
+{
+    useStandInPacker();
+    game.write("tf/custom_disabled/hud/a.res", "a");
+    const auto hud = mod("hud", true, false);
+    host.selection = {hud};
+
+    tools.ConvButClick();
+
+    EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.disabled() + "hud")}));
+    EXPECT_TRUE(game.exists("tf/custom_disabled/hud.vpk"));
+    EXPECT_FALSE(game.exists("tf/custom/hud.vpk"));
+}
+
+TEST_F(Conversion, SeveralRowsRunInRowOrderWithOneRescan)
+{
+    useStandInPacker();
+    game.write("tf/custom/b/x", "x");
+    game.write("tf/custom/a/x", "x");
+    host.selection = {mod("b", true, true), mod("a", true, true)};
+
+    tools.ConvButClick();
+
+    EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.custom() + "b"), "1",
+                                               QDir::toNativeSeparators(game.custom() + "a")}));
+    EXPECT_EQ(host.scans.size(), 1);
+}
+
+TEST_F(Conversion, NothingSelectedOrFocusElsewhereStartsNoProcess)
+{
+    useStandInPacker();
+    game.write("tf/custom/hud/a", "a");
+    tools.ConvButClick();
+    host.selection = {mod("hud", true, true)};
+    host.focus = false;
+    tools.CovertActExecute();
+
+    EXPECT_FALSE(game.exists("bin/calls.txt"));
+    EXPECT_TRUE(host.scans.isEmpty());
+
+    host.focus = true;
+    tools.CovertActExecute();
+    EXPECT_TRUE(game.exists("tf/custom/hud.vpk"));
+}
+
+TEST_F(Conversion, MissingGamePackerStillCopiesTheInfoAsWritten)
+{
+    tools.setGamePackerRule([](const QString &) { return true; }); // no bin/vpk.exe
+    game.write("tf/custom/hud/a", "a");
+    writeInfo("hud", infoWithTitle("My HUD"));
+    host.selection = {mod("hud", true, true)};
+
+    tools.ConvButClick();
+
+    EXPECT_FALSE(game.exists("tf/custom/hud.vpk"));
+    EXPECT_EQ(infoLines("hud.vpk"), infoWithTitle("My HUD VPK"));
+}
+
+TEST(GamePackerRule, LinuxUsesKestrelsOwnLibrary)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows uses bin/vpk.exe when present";
+#else
+    TempGame game;
+    installStandInPacker(game);
+    EXPECT_FALSE(platformUsesGamePacker(game.path("bin/vpk.exe")));
+    EXPECT_NE(dynamic_cast<BuiltinPacker *>(makePacker(game.path("bin/vpk.exe"), {}).get()), nullptr);
+#endif
+}

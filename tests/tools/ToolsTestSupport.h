@@ -1,0 +1,68 @@
+#pragma once
+
+#include "TempGame.h"
+#include "ScriptedPrompter.h"
+#include "catalogue/AppState.h"
+#include "tools/ModTools.h"
+#include "tools/ToolsHost.h"
+
+#include <QMap>
+#include <QStringList>
+
+// A main window stand-in: the selection and row check boxes are set by the
+// test; every call is recorded.
+class FakeToolsHost : public ToolsHost {
+public:
+    QList<KestrelModPtr> selection;
+    QMap<const KestrelMod *, bool> rowChecks; // default: the record's Enabled
+    bool focus = true;
+    bool autoRefreshOn = true;
+    QString style = QStringLiteral("Cobalt");
+
+    QList<bool> scans;            // doScan of each scanModFolders call
+    int panelDoubleClicks = 0;
+    QStringList editorCaptions;
+    int modListShown = 0;
+
+    void scanModFolders(bool doScan) override { scans.append(doScan); }
+    bool autoRefresh() const override { return autoRefreshOn; }
+    QList<KestrelModPtr> selectedMods() const override { return selection; }
+    bool isRowChecked(const KestrelModPtr &mod) const override
+    {
+        return rowChecks.value(mod.get(), mod->Enabled);
+    }
+    bool mainListHasFocus() const override { return focus; }
+    void filePanelDblClick() override { ++panelDoubleClicks; }
+    void showEditorPage(const QString &caption) override { editorCaptions.append(caption); }
+    void showModList() override { ++modListShown; }
+    QString activeStyleName() const override { return style; }
+};
+
+// A game folder with the state pointing at it, a scripted prompter and a host.
+struct ToolsFixtureBase {
+    TempGame game;
+    AppState state;
+    ScriptedPrompter prompter;
+    FakeToolsHost host;
+
+    ToolsFixtureBase();
+    // A record as the scan makes it (info file read or written).
+    KestrelModPtr mod(const QString &name, bool isFolder, bool enabled);
+    // Writes a mod-info file for Name.
+    void writeInfo(const QString &name, const QStringList &lines);
+};
+
+// Stand-in game packers written to <game>/bin/vpk.exe. Each records its
+// argument count and arguments in <game>/bin/calls.txt. The "tar" one packs a
+// folder x into x.vpk as a tar archive and unpacks x.vpk into x; the
+// "failing" one records and produces nothing.
+void installStandInPacker(const TempGame &game, bool failing = false);
+QStringList standInCalls(const TempGame &game);
+
+// Every file below a folder: relative path -> contents.
+QMap<QString, QByteArray> filesBelow(const QString &folder);
+// Contents of a stand-in (tar) package.
+QMap<QString, QByteArray> standInPackageFiles(const QString &package);
+// Makes a stand-in package from a map of files.
+void makeStandInPackage(const QString &package, const QMap<QString, QByteArray> &files);
+void writeFiles(const QString &folder, const QMap<QString, QByteArray> &files);
