@@ -1,14 +1,9 @@
 #include "tools/Packer.h"
 
-#include "core/KestrelError.h"
 #include "install/RunAndWait.h"
+#include "vpk/VpkPacker.h"
 
 #include <QDir>
-
-#if __has_include("vpk/VpkPacker.h")
-#include "vpk/VpkPacker.h"
-#define KESTREL_HAVE_VPK_PACKER 1
-#endif
 
 void GamePacker::run(const QString &path)
 {
@@ -19,22 +14,12 @@ void GamePacker::run(const QString &path)
 
 void BuiltinPacker::pack(const QString &folder)
 {
-#ifdef KESTREL_HAVE_VPK_PACKER
     vpk::packFolder(folder, m_progress);
-#else
-    throw KestrelError(QStringLiteral("Cannot pack \"%1\": this build has no VPK packer.")
-                           .arg(QDir::toNativeSeparators(folder)));
-#endif
 }
 
 void BuiltinPacker::unpack(const QString &package)
 {
-#ifdef KESTREL_HAVE_VPK_PACKER
     vpk::unpackPackage(package, m_progress);
-#else
-    throw KestrelError(QStringLiteral("Cannot unpack \"%1\": this build has no VPK packer.")
-                           .arg(QDir::toNativeSeparators(package)));
-#endif
 }
 
 std::unique_ptr<ModPacker> makePacker(const QString &gamePackerPath, const GamePackerRule &rule,

@@ -1,0 +1,102 @@
+#include "ToolsTestSupport.h"
+
+#include "core/KestrelError.h"
+#include "core/TextFile.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+// Conversions and combining with Kestrel's own VPK library (the packer used
+// wherever the game ships none) on real packages.
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+struct CountingHost : FakeToolsHost {
+    int progressCalls = 0;
+    QList<bool> busy;
+    void progress(qint64, qint64, const QString &) override { ++progressCalls; }
+    void setBusy(bool on) override { busy.append(on); }
+};
+
+struct Builtin : ::testing::Test, ToolsFixtureBase {
+    CountingHost counting;
+    ModTools tools{state, prompter, counting};
+    void SetUp() override
+    {
+        tools.setGamePackerRule([](const QString &) { return false; });
+    }
+};
+
+const Files kHud = {{"resource/ui/hudplayerhealth.res", "health"},
+                    {"materials/vgui/replay/thumbnails/ünïcode.vtf", QByteArray(70000, 'x')},
+                    {"scripts/hudlayout.res", "layout"},
+                    {"info.txt", ""}};
+
+} // namespace
+
+TEST_F(Builtin, FolderToPackageAndBackGivesTheSameFiles)
+{
+    writeFiles(game.custom() + "hud", kHud);
+    writeInfo("hud", {"Title=My HUD", "Category=HUD"});
+    counting.selection = {mod("hud", true, true)};
+
+    tools.ConvButClick();
+
+    ASSERT_TRUE(QFileInfo(game.custom() + "hud.vpk").isFile());
+    EXPECT_EQ(readTextLines(state.FInfoPath + "hud.vpk.txt"), QStringList({"Title=My HUD VPK", "Category=HUD"}));
+    EXPECT_GT(counting.progressCalls, 0);
+    EXPECT_EQ(counting.busy, QList<bool>({true, false}));
+
+    QDir(game.custom() + "hud").removeRecursively();
+    counting.selection = {mod("hud.vpk", false, true)};
+    tools.ConvButClick();
+
+    EXPECT_EQ(filesBelow(game.custom() + "hud"), kHud);
+    EXPECT_EQ(readTextLines(state.FInfoPath + "hud.txt"), QStringList({"Title=My HUD Folder", "Category=HUD"}));
+    EXPECT_TRUE(QFileInfo(game.custom() + "hud.vpk").isFile());
+}
+
+TEST_F(Builtin, DamagedPackageIsReportedAndCopiesNothing)
+{
+    game.write("tf/custom/bad.vpk", "this is not a package");
+    writeInfo("bad.vpk", {"Title=Bad"});
+    counting.selection = {mod("bad.vpk", false, true)};
+
+    EXPECT_THROW(tools.ConvButClick(), KestrelError);
+
+    EXPECT_FALSE(game.exists("tf/custom/bad"));
+    EXPECT_FALSE(game.exists("tf/custom_info/bad.txt"));
+    EXPECT_EQ(counting.scans.size(), 1); // what was converted before is shown
+    EXPECT_EQ(counting.busy, QList<bool>({true, false}));
+}
+
+TEST_F(Builtin, CombinePackageWithFolder)
+{
+    const Files a = {{"materials/a.vtf", "A-vtf"}, {"cfg/autoexec.cfg", "A-cfg"}};
+    const Files b = {{"cfg/autoexec.cfg", "B-cfg"}, {"models/m.mdl", "B-mdl"}};
+    writeFiles(game.custom() + "A", a);
+    counting.selection = {mod("A", true, true)};
+    tools.ConvButClick();
+    QDir(game.custom() + "A").removeRecursively();
+    writeFiles(game.disabled() + "B", b);
+    const auto pkg = mod("A.vpk", false, true);
+    const auto folder = mod("B", true, false);
+    prompter.answers.push_back(Prompter::Ok);
+
+    tools.FileListViewDragDrop(pkg, folder);
+
+    ASSERT_TRUE(QFileInfo(game.custom() + "A + B.vpk").isFile());
+    EXPECT_FALSE(game.exists("tf/custom/A + B"));
+    EXPECT_FALSE(game.exists("tf/custom/A"));
+    EXPECT_FALSE(game.exists("tf/custom_disabled/B"));
+    EXPECT_TRUE(game.exists("tf/custom/A.vpk"));
+
+    // Unpack the combined package to look inside.
+    counting.selection = {mod("A + B.vpk", false, true)};
+    tools.ConvButClick();
+    EXPECT_EQ(filesBelow(game.custom() + "A + B"),
+              Files({{"materials/a.vtf", "A-vtf"}, {"cfg/autoexec.cfg", "B-cfg"}, {"models/m.mdl", "B-mdl"}}));
+}
