@@ -159,18 +159,25 @@ void Installer::extractWithSevenZip(const QString &path, const QString &sevenZip
     if (!m_prompter.confirm(QStringLiteral("Install package"),
                             QStringLiteral("Do you want to install ") + QFileInfo(path).fileName() + u'?'))
         return;
-    // 7-Zip quietly rewrites entries that would leave the staging folder; such
-    // an archive is refused here with a clear reason instead.
-    const QString unsafe = unsafeEntryReason(path);
-    if (!unsafe.isEmpty())
-        throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2").arg(QDir::toNativeSeparators(path), unsafe));
     const QString folder = stagingFolderFor(path);
     const QString parameters = QStringLiteral("x -y -o\"") + QDir::toNativeSeparators(folder) + QStringLiteral("\" \"")
                                + QDir::toNativeSeparators(path) + u'"';
     {
         BusyScope busy([this](bool b) { emit busyChanged(b); });
         const StagingSnapshot snapshot(m_state.stagingRoot(), folder);
-        const int code = RunAndWait(sevenZip, parameters);
+        // 7-Zip quietly rewrites entries that would leave the staging folder;
+        // such an archive is refused with a clear reason instead. The entry
+        // list is checked while 7-Zip runs (7-Zip itself never writes outside
+        // its output folder), and 7-Zip is stopped when the check fails.
+        QString unsafe;
+        const int code = RunAndWait(sevenZip, parameters, [&] {
+            unsafe = unsafeEntryReason(path);
+            return unsafe.isEmpty();
+        });
+        if (!unsafe.isEmpty()) {
+            snapshot.rollback();
+            throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2").arg(QDir::toNativeSeparators(path), unsafe));
+        }
         // 7-Zip's exit codes: 0 done, 1 warnings only, 2 and up errors.
         if (code < 0 || code >= 2) {
             snapshot.rollback();

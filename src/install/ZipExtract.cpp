@@ -153,9 +153,14 @@ QString unsafeEntryReason(const QString &archivePath)
 {
     const Utf8NamesScope utf8Names;
     std::unique_ptr<archive, ReadCloser> in(archive_read_new());
-    archive_read_support_format_all(in.get());
-    archive_read_support_filter_all(in.get());
-    if (archive_read_open_filename(in.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
+    // The formats 7-Zip is given here; the seekable ZIP reader lists the
+    // central directory without reading through the data, and small reads
+    // keep its seek to every local header cheap.
+    archive_read_support_format_zip_seekable(in.get());
+    archive_read_support_format_7zip(in.get());
+    archive_read_support_format_rar(in.get());
+    archive_read_support_format_rar5(in.get());
+    if (archive_read_open_filename(in.get(), QFile::encodeName(archivePath).constData(), 4096) != ARCHIVE_OK)
         return {};
     archive_entry *entry = nullptr;
     for (int r = archive_read_next_header(in.get(), &entry); r == ARCHIVE_OK || r == ARCHIVE_WARN;

@@ -1,0 +1,177 @@
+// Installation benchmark: a ZIP of about 200 MB in 5,000 files (400 MB
+// unpacked: half text-like compressible files, half random ones) is unpacked
+//   1. by Kestrel's built-in extraction into a staging folder, against
+//      `bsdtar -xf` of the same archive;
+//   2. through Kestrel's whole 7-Zip install path (entry check, 7-Zip run,
+//      link check, flattening, staging scan), against `7zz x` run directly.
+// Each is run three times alternately; the best time of each counts.
+// Results go to stderr (7-Zip's own output goes to stdout: redirect it).
+//
+//   bench_install [work folder] > /dev/null
+
+#include "core/Prompter.h"
+#include "install/InstallHost.h"
+#include "install/Installer.h"
+#include "catalogue/ModScan.h"
+#include "install/ZipExtract.h"
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct YesPrompter : Prompter {
+    Button ask(const QString &, const QString &, int, Icon) override { return Ok; }
+    void notice(const QString &) override {}
+    void error(const QString &t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
+    QString openFile(const QString &, const QString &) override { return {}; }
+    QStringList openFiles(const QString &, const QString &) override { return {}; }
+    QString saveFile(const QString &, const QString &) override { return {}; }
+    QString pickFolder(const QString &) override { return {}; }
+};
+
+struct QuietHost : InstallHost {
+    void scanModFolders(bool) override {}
+    bool autoRefresh() const override { return false; }
+    void showInstallManager() override {}
+    void showModList() override {}
+    void openWebAddress(const QString &) override {}
+};
+
+void buildArchive(const QString &path, int files, qint64 totalBytes)
+{
+    archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_set_options(a, "zip:compression=deflate,zip:compression-level=1,zip:!zip64,zip:hdrcharset=UTF-8");
+    archive_write_open_filename(a, QFile::encodeName(path).constData());
+    QRandomGenerator gen(42);
+    const qint64 average = totalBytes / files;
+    QByteArray text;
+    while (text.size() < 4 * average)
+        text += "\"UnlitGeneric\" { \"$basetexture\" \"models/player/items/scout/hat\" \"$alpha\" 1 }\n";
+    for (int i = 0; i < files; ++i) {
+        const qint64 size = average / 2 + gen.bounded(static_cast<int>(average));
+        QByteArray data;
+        if (i % 2) {
+            data.resize(size);
+            gen.fillRange(reinterpret_cast<quint32 *>(data.data()), static_cast<qsizetype>(size / 4));
+        } else {
+            data = text.left(size);
+        }
+        const QString name = QStringLiteral("Wrapper/Mod%1/materials/folder%2/file%3.vtf").arg(i % 20).arg(i % 50).arg(i);
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, data.size());
+        archive_write_header(a, e);
+        archive_write_data(a, data.constData(), static_cast<size_t>(data.size()));
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+double runProgram(const QString &program, const QStringList &args)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(program, args);
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "%s exited with %d\n", qPrintable(program), p.exitCode());
+    return t.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    QTemporaryDir work(base + QStringLiteral("/kestrel-bench-XXXXXX"));
+    const QString root = work.path();
+    const QString zip = root + QStringLiteral("/bench pack.zip");
+
+    std::fprintf(stderr, "building the archive...\n");
+    buildArchive(zip, 5000, 400LL * 1000 * 1000);
+    std::fprintf(stderr, "archive: %.1f MB\n", QFileInfo(zip).size() / 1e6);
+
+    const QString bsdtar = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
+    const QString sevenZip = platform::findSevenZip();
+
+    // Game folder for the install path.
+    AppState state;
+    state.GameFolder = root + QStringLiteral("/game");
+    state.FCustomPath = state.GameFolder + QStringLiteral("/tf/custom/");
+    state.FDisabledPath = state.GameFolder + QStringLiteral("/tf/custom_disabled/");
+    state.FInfoPath = state.GameFolder + QStringLiteral("/tf/custom_info/");
+    QDir().mkpath(state.FCustomPath);
+    QDir().mkpath(state.FInfoPath);
+    YesPrompter prompter;
+    QuietHost host;
+    Installer installer(state, prompter, host);
+    installer.setSevenZipLocator([&] { return sevenZip; });
+
+    double builtIn = 1e9, tar = 1e9, ours7z = 1e9, direct7z = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const QString out = root + QStringLiteral("/out");
+        QDir(out).removeRecursively();
+        QElapsedTimer t;
+        t.start();
+        extractZipArchive(zip, out + QStringLiteral("/staging/"));
+        builtIn = std::min(builtIn, t.nsecsElapsed() / 1e9);
+        QDir(out).removeRecursively();
+
+        if (!bsdtar.isEmpty()) {
+            QDir().mkpath(out);
+            tar = std::min(tar, runProgram(bsdtar, {QStringLiteral("-xf"), zip, QStringLiteral("-C"), out}));
+            QDir(out).removeRecursively();
+        }
+        if (!sevenZip.isEmpty()) {
+            QDir(state.stagingRoot()).removeRecursively();
+            t.restart();
+            installer.InstallFile(zip);
+            ours7z = std::min(ours7z, t.nsecsElapsed() / 1e9);
+            QDir(state.stagingRoot()).removeRecursively();
+
+            direct7z = std::min(direct7z, runProgram(sevenZip, {QStringLiteral("x"), QStringLiteral("-y"),
+                                                               QStringLiteral("-o") + out + u'/', zip}));
+            if (qEnvironmentVariableIsSet("KESTREL_BENCH_PARTS")) {
+                t.restart();
+                unsafeEntryReason(zip);
+                std::fprintf(stderr, "  entry check %.3f s", t.nsecsElapsed() / 1e9);
+                t.restart();
+                findLinkBelow(out);
+                std::fprintf(stderr, "  link check %.3f s", t.nsecsElapsed() / 1e9);
+                t.restart();
+                GetFolderSize(out);
+                std::fprintf(stderr, "  folder size %.3f s\n", t.nsecsElapsed() / 1e9);
+            }
+            QDir(out).removeRecursively();
+        }
+    }
+    std::fprintf(stderr, "built-in extraction: %.3f s\n", builtIn);
+    if (!bsdtar.isEmpty())
+        std::fprintf(stderr, "bsdtar -xf:          %.3f s   ratio %.3f (target <= 1.2)\n", tar, builtIn / tar);
+    if (!sevenZip.isEmpty()) {
+        std::fprintf(stderr, "7-Zip install path:  %.3f s\n", ours7z);
+        std::fprintf(stderr, "7zz x directly:      %.3f s   ratio %.3f (target <= 1.05)\n", direct7z, ours7z / direct7z);
+    }
+    return 0;
+}
