@@ -34,11 +34,20 @@ void trimTrailing(QString &line)
         line.truncate(end);
 }
 
+bool isAscii(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 // Finds, for a line, the first pending pair (in patch order) whose quoted key
-// the line contains. A quoted key without an inner quote can only stand
-// between two neighbouring quotes of the line, so those keys are looked up
-// by the line's quoted spans; the rare keys holding a quote are searched
-// for directly.
+// the line contains, comparing Windows-1252 bytes. A quoted key without an
+// inner quote can only stand between two neighbouring quotes of the line, so
+// those keys are looked up by the line's quoted spans (held as the Latin-1
+// text of their bytes, so an ASCII span needs no conversion); the rare keys
+// holding a quote are searched for in the whole line.
 class PendingPairs {
 public:
     explicit PendingPairs(const QList<PatchPair> &pairs) : m_pending(pairs.size(), true)
@@ -46,7 +55,7 @@ public:
         for (qsizetype i = 0; i < pairs.size(); ++i) {
             const QByteArray key = ansiBytes(quoted(pairs[i].key));
             if (key.indexOf('"', 1) == key.size() - 1)
-                m_byKey[key].indexes.push_back(static_cast<int>(i));
+                m_byKey[QString::fromLatin1(key)].indexes.push_back(static_cast<int>(i));
             else
                 m_withQuotes.push_back({key, static_cast<int>(i)});
         }
@@ -55,16 +64,17 @@ public:
     // Index of the matching pair, -1 when none.
     int match(const QString &line)
     {
-        if (!line.contains(u'"'))
-            return -1;
-        const QByteArray bytes = ansiBytes(line);
         int best = -1;
-        qsizetype open = bytes.indexOf('"');
+        qsizetype open = line.indexOf(u'"');
         while (open >= 0) {
-            const qsizetype close = bytes.indexOf('"', open + 1);
+            const qsizetype close = line.indexOf(u'"', open + 1);
             if (close < 0)
                 break;
-            auto it = m_byKey.find(QByteArray::fromRawData(bytes.constData() + open, close - open + 1));
+            const QStringView span = QStringView(line).mid(open, close - open + 1);
+            const QString spanKey = isAscii(span)
+                ? QString::fromRawData(span.data(), span.size())
+                : QString::fromLatin1(ansiBytes(span.toString()));
+            auto it = m_byKey.find(spanKey);
             if (it != m_byKey.end()) {
                 const int candidate = it->firstPending(m_pending);
                 if (candidate >= 0 && (best < 0 || candidate < best))
@@ -72,9 +82,12 @@ public:
             }
             open = close;
         }
-        for (const auto &[key, index] : m_withQuotes)
-            if (m_pending[index] && (best < 0 || index < best) && bytes.contains(key))
-                best = index;
+        if (!m_withQuotes.empty() && line.contains(u'"')) {
+            const QByteArray bytes = ansiBytes(line);
+            for (const auto &[key, index] : m_withQuotes)
+                if (m_pending[index] && (best < 0 || index < best) && bytes.contains(key))
+                    best = index;
+        }
         return best;
     }
 
@@ -93,7 +106,7 @@ private:
         }
     };
     std::vector<bool> m_pending;
-    QHash<QByteArray, Entry> m_byKey;
+    QHash<QString, Entry> m_byKey;
     std::vector<std::pair<QByteArray, int>> m_withQuotes;
 };
 

@@ -33,6 +33,17 @@ struct ZipWriter::Impl {
     qint64 written = 0;
     bool closed = false;
 
+    ~Impl()
+    {
+        if (entry)
+            archive_entry_free(entry);
+        if (a)
+            archive_write_free(a);
+        // An archive that was not closed successfully never replaces the target.
+        if (!closed)
+            file.cancelWriting();
+    }
+
     [[noreturn]] void fail(const QString &what)
     {
         QString text = what;
@@ -69,15 +80,7 @@ ZipWriter::ZipWriter(const QString &target) : d(std::make_unique<Impl>())
         d->fail(QStringLiteral("Cannot create the archive \"%1\".").arg(native(target)));
 }
 
-ZipWriter::~ZipWriter()
-{
-    if (d->entry)
-        archive_entry_free(d->entry);
-    if (d->a)
-        archive_write_free(d->a); // closes without flushing the save file
-    if (!d->closed)
-        d->file.cancelWriting();
-}
+ZipWriter::~ZipWriter() = default;
 
 void ZipWriter::addFile(const QString &path, const QString &entryName)
 {
