@@ -13,7 +13,8 @@ namespace vpk {
 void packFolder(const QString &folder, const ProgressFn &progress = {});
 
 // Unpacks X.vpk into the folder X beside it (created when missing; files of the
-// same names inside it are replaced). Every CRC and MD5 is checked; when
+// same names inside it are replaced). Every CRC and the MD5s of tree and
+// archive-MD5 section are checked (verify() also checks the whole-file MD5); when
 // anything is wrong nothing of the package is left behind.
 void unpackPackage(const QString &vpkPath, const ProgressFn &progress = {});
 

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <system_error>
 
 namespace vpk {
@@ -338,7 +337,7 @@ void Package::checkTreeChecksums() const
 }
 
 // MD5 of the directory file from its start up to the whole-file checksum itself.
-QByteArray Package::wholeFileMd5(const std::atomic<bool> *cancel) const
+QByteArray Package::wholeFileMd5() const
 {
     QFile file(m_dirPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -347,8 +346,6 @@ QByteArray Package::wholeFileMd5(const std::atomic<bool> *cancel) const
     qint64 left = m_headerSize + m_treeSize + m_dataSize + m_archiveMd5Size + 32;
     std::vector<char> buffer(size_t(std::min(ChunkSize, left)));
     while (left > 0) {
-        if (cancel && cancel->load())
-            return {};
         const qint64 want = std::min<qint64>(qint64(buffer.size()), left);
         if (file.read(buffer.data(), want) != want)
             fail(QStringLiteral("the file cannot be read"));
@@ -361,7 +358,7 @@ QByteArray Package::wholeFileMd5(const std::atomic<bool> *cancel) const
 void Package::verify(const ProgressFn &progress) const
 {
     checkTreeChecksums();
-    if (m_hasOtherMd5 && wholeFileMd5(nullptr) != m_otherMd5.mid(32, 16))
+    if (m_hasOtherMd5 && wholeFileMd5() != m_otherMd5.mid(32, 16))
         fail(QStringLiteral("the MD5 checksum of the whole file does not match"));
 
     SourceFiles files([this](int index) { return archivePath(index); });
@@ -537,18 +534,9 @@ void Package::extract(const Entry &entry, const QString &targetFolder) const
 
 void Package::extractAll(const QString &targetFolder, const ProgressFn &progress) const
 {
+    // Every byte written is covered by its entry's CRC, the tree by its MD5;
+    // the whole-file MD5 would add only the header, so it is left to verify().
     checkTreeChecksums();
-
-    // The whole-file MD5 is computed on a second thread while the entries are
-    // written; each entry's CRC is checked as it is copied.
-    std::atomic<bool> cancel{false};
-    std::future<QByteArray> wholeMd5;
-    if (m_hasOtherMd5)
-        wholeMd5 = std::async(std::launch::async, [this, &cancel] { return wholeFileMd5(&cancel); });
-    struct StopOnExit {
-        std::atomic<bool> &flag;
-        ~StopOnExit() { flag = true; }
-    } stop{cancel};
 
     std::vector<const Entry *> order;
     order.reserve(m_entries.size());
@@ -569,8 +557,6 @@ void Package::extractAll(const QString &targetFolder, const ProgressFn &progress
         if (progress)
             progress(done, total, entry->path);
     }
-    if (wholeMd5.valid() && wholeMd5.get() != m_otherMd5.mid(32, 16))
-        fail(QStringLiteral("the MD5 checksum of the whole file does not match"));
     session.commit();
 }
 

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -34,8 +33,8 @@ public:
     // Writes one entry under targetFolder (its path inside the package kept).
     void extract(const Entry &entry, const QString &targetFolder) const;
 
-    // Writes every entry under targetFolder, checking each CRC and the
-    // package's MD5s. Existing files of the same names are replaced, each only
+    // Writes every entry under targetFolder, checking each CRC and the MD5s
+    // of tree and archive-MD5 section. Existing files of the same names are replaced, each only
     // once its new contents are complete and checked. On failure the files and
     // folders this call created are removed again.
     void extractAll(const QString &targetFolder, const ProgressFn &progress = {}) const;
@@ -50,7 +49,7 @@ private:
     void parseTree();
     void checkEntryBounds();
     void checkTreeChecksums() const;
-    QByteArray wholeFileMd5(const std::atomic<bool> *cancel) const;
+    QByteArray wholeFileMd5() const;
     QString archivePath(int index) const;
     qint64 dataPosition(const Entry &entry) const;
     [[noreturn]] void fail(const QString &reason) const;

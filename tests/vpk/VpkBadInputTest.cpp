@@ -122,7 +122,6 @@ TEST(VpkBadInput, EachFaultGivesAClearError)
         {"CRC mismatch", patched(good1, dataAt1 + 7, "X"), "CRC"},
         {"CRC mismatch in v2", v2(goodTree(), "helloWorld"), "CRC"},
         {"tree MD5 mismatch", patched(good2, treeAt2 + 1, "X"), "MD5"},
-        {"whole-file MD5 mismatch", patched(good2, good2.size() - 1, "\x01"), "MD5"},
         {"parent folder name", v1(namedTree("../outside", "evil", "txt")), "not allowed"},
         {"deep parent folder", v1(namedTree("a/../../outside", "evil", "txt")), "not allowed"},
         {"backslash parent", v1(namedTree("..\\outside", "evil", "txt")), "not allowed"},
@@ -191,6 +190,23 @@ TEST(VpkBadInput, FailedExtractionKeepsExistingFolderContents)
     EXPECT_THROW(unpackPackage(s.path("pkgs/bad.vpk")), KestrelError);
     EXPECT_EQ(filesUnder(s.path("pkgs/bad")), (QMap<QString, QByteArray>{{"mine.txt", "user file"}}));
     EXPECT_FALSE(s.exists("pkgs/bad/dir"));
+}
+
+// Damage only the whole-file MD5 can see (the header's unused signature-size
+// field is covered by nothing else): verify() reports it.
+TEST(VpkBadInput, VerifyChecksTheWholeFileMd5)
+{
+    Scratch s;
+    const QByteArray good = v2(goodTree());
+    s.write("stored.vpk", patched(good, good.size() - 1, "\x01"));
+    s.write("header.vpk", patched(good, 0, good.left(4))); // unchanged: control
+    EXPECT_NO_THROW(Package::open(s.path("header.vpk"))->verify());
+    try {
+        Package::open(s.path("stored.vpk"))->verify();
+        ADD_FAILURE() << "damage not found";
+    } catch (const KestrelError &e) {
+        EXPECT_TRUE(e.message().contains("MD5 checksum of the whole file")) << e.message().toStdString();
+    }
 }
 
 TEST(VpkBadInput, NotAPackagePath)

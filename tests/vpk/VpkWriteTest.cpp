@@ -3,6 +3,7 @@
 #include "VpkTestUtil.h"
 
 #include "core/KestrelError.h"
+#include "vpk/VpkChecksum.h"
 #include "vpk/VpkPacker.h"
 #include "vpk/VpkReader.h"
 #include "vpk/VpkWriter.h"
@@ -219,4 +220,19 @@ TEST(VpkWrite, ThrowingProgressCancelsCleanly)
     QFile::rename(s.path("Mod.vpk"), s.path("out/Mod.vpk"));
     EXPECT_THROW(unpackPackage(s.path("out/Mod.vpk"), cancelAt(10)), KestrelError);
     EXPECT_FALSE(s.exists("out/Mod"));
+}
+
+// The fast CRC path agrees with zlib for every length around its block sizes,
+// at unaligned starts and when continued from an earlier CRC.
+TEST(VpkWrite, Crc32MatchesZlib)
+{
+    const QByteArray data = pattern(70000, 9);
+    for (int start : {0, 1, 3, 8}) {
+        for (int length : {0, 1, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 4096, 65536 + 13}) {
+            const QByteArray slice = data.mid(start, length);
+            EXPECT_EQ(crc32Update(0, slice.constData(), slice.size()), crcOf(slice)) << start << " " << length;
+            const quint32 half = crc32Update(0, slice.constData(), length / 3);
+            EXPECT_EQ(crc32Update(half, slice.constData() + length / 3, length - length / 3), crcOf(slice));
+        }
+    }
 }
