@@ -1,5 +1,10 @@
 #include "app/ui/MainWindow.h"
 
+#include "app/ui/Subsystems.h"
+#include "app/ui/Themes.h"
+#include "install/ui/InstallManagerPage.h"
+#include "online/UpdateCheck.h"
+
 #include "KestrelVersion.h"
 #include "catalogue/FileOps.h"
 #include "catalogue/ModScan.h"
@@ -43,8 +48,6 @@ const QString kInstPage = QStringLiteral("InstPage");
 const QString kSitePage = QStringLiteral("ModSitePage");
 const QString kSetPage = QStringLiteral("SetPage");
 
-// Address of the update descriptor (only its path is fixed).
-const QString kUpdateUrl = QStringLiteral("https://kestrel-modmanager.github.io/update.cfg");
 const QString kDonateUrl1 = QStringLiteral("https://ko-fi.com/kestrelmods");
 const QString kDonateUrl2 = QStringLiteral("https://www.paypal.com/donate/?hosted_button_id=KESTREL");
 
@@ -93,7 +96,7 @@ void MainWindow::FormCreate()
 {
     m_state.FChangelogText = QStringLiteral("Kestrel v.") + GetVersionText()
                              + QStringLiteral("\nChangelog:\n-TF_English.txt patcher\n-A lot of bug fixes");
-    m_state.FUpdateUrl = kUpdateUrl;
+    m_state.FUpdateUrl = QString::fromLatin1(DefaultUpdateUrl);
     const QString base = m_options.dataFolderBase.isEmpty() ? platform::dataFolderBase() : m_options.dataFolderBase;
     m_state.FDataFolder = base + QStringLiteral("/Kestrel/");
     m_state.FSettingsPath = m_state.FDataFolder + QStringLiteral("Kestrel.cfg");
@@ -135,6 +138,9 @@ void MainWindow::FormCreate()
     placeholder(page(kEditPage), QStringLiteral("Double-click a mod's details to edit it."));
     placeholder(page(kInstPage), QStringLiteral("Nothing is waiting to be installed."));
     placeholder(page(kSitePage), QStringLiteral("The mod site is not available in this build."));
+    if (m_options.withSubsystems)
+        m_subsystems = std::make_unique<Subsystems>(*this);
+    buildThemes();
 
     m_state.FSetupPromptCount = 0;
     m_pager->setCurrentIndex(0);
@@ -535,7 +541,52 @@ void MainWindow::selectGrouping(int mode)
 
 void MainWindow::applyTheme(const QString &name)
 {
-    m_styleName = name.isEmpty() ? m_styleName : name;
+    m_themes->ApplyTheme(name);
+}
+
+QString MainWindow::activeStyleName() const
+{
+    return ThemeManager::activeStyleName();
+}
+
+void MainWindow::buildThemes()
+{
+    m_themes = std::make_unique<ThemeManager>(*m_prompter, [this] { guarded([this] { SaveSettings(); }); });
+    ThemeWidgets w;
+    const std::pair<const char *, int> icons[] = {{"RefBut", 3}, {"InsBut", 1}, {"DelBut", 2}, {"ConvBut", 0},
+                                                  {"ExportBut", 5}, {"PatchBut", 4}};
+    for (const auto &[name, index] : icons)
+        w.buttons.append({button(QString::fromLatin1(name)), index});
+    w.panelColour.append([panel = m_filePanel](const QColor &c) { panel->setAccentColor(c); });
+    if (m_subsystems) {
+        InstallManagerPage *inst = m_subsystems->installPage();
+        w.buttons.append({inst->instSelBut(), 1});
+        w.buttons.append({inst->cancelBut(), 2});
+        w.panelColour.append([panel = inst->instPanel()](const QColor &c) { panel->setAccentColor(c); });
+    }
+    auto *layout = new QVBoxLayout(m_themePanel);
+    const struct {
+        const char *name;
+        const char *caption;
+        bool visible;
+        QRadioButton **slot;
+    } radios[] = {{"ERadioButton", "Cobalt", true, &w.eRadio}, {"LRadioButton", "Light", true, &w.lRadio},
+                  {"WRadioButton", "Windows", false, &w.wRadio}, {"GRadioButton", "Gray", false, &w.gRadio}};
+    for (const auto &r : radios) {
+        auto *radio = new QRadioButton(QString::fromLatin1(r.caption), m_themePanel);
+        radio->setObjectName(QString::fromLatin1(r.name));
+        radio->setVisible(r.visible);
+        layout->addWidget(radio);
+        *r.slot = radio;
+    }
+    layout->addStretch(1);
+    m_themes->setWidgets(w);
+    // Until a theme is applied the buttons show the light set and the panels
+    // are silver, whatever style is active.
+    for (const auto &b : w.buttons)
+        b.button->setIcon(ThemeManager::buttonIcon(b.iconIndex, false));
+    for (const auto &set : w.panelColour)
+        set(ThemeManager::SilverPanelColour);
 }
 
 QString MainWindow::discoveryCandidate() const
@@ -585,7 +636,7 @@ void MainWindow::SaveSettings()
 {
     SettingsValues v;
     v.path = m_foldEdit->text();
-    v.theme = m_styleName;
+    v.theme = activeStyleName();
     v.autoRefresh = m_refCheck->isChecked();
     v.autoUpdate = m_updCheck->isChecked();
     v.updated = m_state.FUpdated;
@@ -741,7 +792,7 @@ void MainWindow::FileListViewClick()
     if (!mod)
         return;
     m_filePanel->showMod(*mod, m_fileList->columnTexts(mod), m_state.FInfoPath, false, true,
-                         m_styleName == u"Cobalt");
+                         activeStyleName() == u"Cobalt");
 }
 
 void MainWindow::FilePanelDblClick()

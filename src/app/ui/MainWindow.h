@@ -18,6 +18,8 @@ class QRadioButton;
 class QTabWidget;
 class ModDetailsPanel;
 class Prompter;
+class Subsystems;
+class ThemeManager;
 
 // Kestrel's one window (TMainForm): the page control with the mod list, the
 // (hidden) mod editor, the install manager, the mod site and the settings.
@@ -30,6 +32,9 @@ public:
         QString workingDir;             // default: the current folder (settings migration)
         QStringList arguments;          // command-line arguments after the program name
         QString steamPath;              // default: platform::steamPath(); "-" for none
+        // Installation, mod tools and online services with their pages
+        // (the program); without them the hand-off points stay unconnected.
+        bool withSubsystems = false;
     };
 
     // Operations other subsystems provide. Each is called from its hand-off
@@ -87,8 +92,10 @@ public:
     void ApplyGrouping();
 
     // The active style's name (what the settings file stores as Theme).
-    QString activeStyleName() const { return m_styleName; }
-    void setActiveStyleName(const QString &name) { m_styleName = name; }
+    QString activeStyleName() const;
+    ThemeManager &themes() { return *m_themes; }
+    Subsystems *subsystems() const { return m_subsystems.get(); }
+    void showThumbPopupMenu(const QPoint &globalPos);
 
     // SettingsTarget: how stored settings reach the window.
     void applyGameFolder(const QString &folder) override;
@@ -133,7 +140,7 @@ private:
     void buildSettingsPage(QWidget *page);
     void onPageChanged(int index);
     void showMainPopupMenu(const QPoint &globalPos);
-    void showThumbPopupMenu(const QPoint &globalPos);
+    void buildThemes();
     bool moveMod(const QString &name, bool enable);
     QString discoveryCandidate() const;
 
@@ -142,7 +149,8 @@ private:
     std::unique_ptr<Prompter> m_ownPrompter;
     Prompter *m_prompter = nullptr;
     Hooks m_hooks;
-    QString m_styleName = QStringLiteral("Cobalt");
+    std::unique_ptr<Subsystems> m_subsystems;
+    std::unique_ptr<ThemeManager> m_themes;
 
     QTabWidget *m_pager = nullptr;
     ModListView *m_fileList = nullptr;

@@ -1,0 +1,131 @@
+#include "app/ui/Subsystems.h"
+
+#include "app/ui/MainWindow.h"
+#include "install/Installer.h"
+#include "install/ui/InstallManagerPage.h"
+#include "listview/ui/ModListView.h"
+#include "online/HttpClient.h"
+#include "online/Updater.h"
+#include "online/ui/ModSitePage.h"
+#include "online/ui/UpdatePanel.h"
+#include "tools/ModTools.h"
+#include "tools/ui/ModEditorPage.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLayout>
+#include <QProgressDialog>
+#include <QTreeView>
+#include <QUrl>
+
+Subsystems::Subsystems(MainWindow &window) : m_window(window)
+{
+    AppState &state = window.state();
+    Prompter &prompter = window.prompter();
+
+    m_http = std::make_unique<HttpClient>();
+    m_installer = std::make_unique<Installer>(state, prompter, static_cast<InstallHost &>(*this));
+    m_tools = std::make_unique<ModTools>(state, prompter, static_cast<ToolsHost &>(*this));
+    m_updater = std::make_unique<Updater>(state, *m_http, prompter, static_cast<OnlineHost &>(*this));
+
+    m_installPage = new InstallManagerPage(state, *m_installer, prompter, *this);
+    window.setPageWidget(QStringLiteral("InstPage"), m_installPage);
+    m_editorPage = new ModEditorPage(state, prompter, *this);
+    window.setPageWidget(QStringLiteral("TagEditPage"), m_editorPage);
+    m_sitePage = new ModSitePage(state, *m_http, prompter, *this);
+    window.setPageWidget(QStringLiteral("ModSitePage"), m_sitePage);
+    window.setPageCaption(QStringLiteral("ModSitePage"), m_sitePage->displayName());
+    m_updatePanel = new UpdatePanel(*m_updater, *m_http, prompter);
+    m_updatePanel->setTitle(QString());
+    m_updatePanel->setFlat(true);
+    m_updatePanel->setStyleSheet(QStringLiteral("QGroupBox { border: none; margin-top: 0; padding-top: 0; }"));
+    window.updatePanelSlot()->layout()->addWidget(m_updatePanel);
+
+    MainWindow::Hooks &h = window.hooks();
+    h.installFile = [this](const QString &path) { m_installer->InstallFile(path); };
+    h.insButClick = [this] { m_installer->InsButClick(); };
+    h.exportButClick = [this] { m_tools->ExportButClick(); };
+    h.convButClick = [this] { m_tools->ConvButClick(); };
+    h.patchButClick = [this] { m_tools->PatchButClick(); };
+    h.showModEditor = [this](const KestrelModPtr &mod) { m_editorPage->ShowModEditor(mod); };
+    h.importThumbnail = [this] { m_tools->ImportThumbActExecute(); };
+    h.checkUpdateAtStart = [this] { m_updater->CheckUpdateAtStart(); };
+    h.navigateModSiteHome = [this] { m_sitePage->navigateHome(); };
+    h.combineMods = [this](const KestrelModPtr &a, const KestrelModPtr &b) { m_tools->FileListViewDragDrop(a, b); };
+    window.fileListView()->setDropRule([this](const KestrelModPtr &dragged, const KestrelModPtr &target) {
+        return m_tools->FileListViewDragOver(dragged, target);
+    });
+
+    // The editor's picture behaves like the details panel's.
+    QObject::connect(m_editorPage, &ModEditorPage::pictureDoubleClicked, &window,
+                     [&window] { window.guarded([&window] { window.ModIMGDblClick(); }); });
+    QObject::connect(m_editorPage, &ModEditorPage::pictureContextMenu, &window,
+                     [&window](const QPoint &p) { window.showThumbPopupMenu(p); });
+}
+
+Subsystems::~Subsystems() = default;
+
+void Subsystems::scanModFolders(bool doScan) { m_window.ScanModFolders(doScan); }
+bool Subsystems::autoRefresh() const { return m_window.autoRefresh(); }
+void Subsystems::showInstallManager() { m_window.showPage(QStringLiteral("InstPage")); }
+
+void Subsystems::showModList()
+{
+    m_window.setPageVisible(QStringLiteral("TagEditPage"), false);
+    m_window.showPage(QStringLiteral("MainPage"));
+}
+
+void Subsystems::openWebAddress(const QString &address) { QDesktopServices::openUrl(QUrl(address)); }
+bool Subsystems::cobaltStyle() const { return m_window.activeStyleName() == u"Cobalt"; }
+QList<KestrelModPtr> Subsystems::selectedMods() const { return m_window.fileListView()->selectedMods(); }
+bool Subsystems::isRowChecked(const KestrelModPtr &mod) const { return m_window.fileListView()->isChecked(mod); }
+bool Subsystems::mainListHasFocus() const { return m_window.fileListView()->view()->hasFocus(); }
+void Subsystems::filePanelDblClick() { m_window.FilePanelDblClick(); }
+
+void Subsystems::showEditorPage(const QString &caption)
+{
+    m_window.setPageCaption(QStringLiteral("TagEditPage"), caption);
+    m_window.setPageVisible(QStringLiteral("TagEditPage"), true);
+    m_window.showPage(QStringLiteral("TagEditPage"));
+}
+
+QString Subsystems::activeStyleName() const { return m_window.activeStyleName(); }
+
+void Subsystems::setBusy(bool busy)
+{
+    if (busy) {
+        if (m_busyDepth++ == 0)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        return;
+    }
+    if (m_busyDepth > 0 && --m_busyDepth == 0) {
+        QApplication::restoreOverrideCursor();
+        delete m_progress;
+        m_progress = nullptr;
+    }
+}
+
+void Subsystems::progress(qint64 done, qint64 total, const QString &text)
+{
+    if (!m_progress) {
+        m_progress = new QProgressDialog(&m_window);
+        m_progress->setWindowTitle(QStringLiteral("Kestrel"));
+        m_progress->setCancelButton(nullptr);
+        m_progress->setMinimumDuration(500);
+        m_progress->setWindowModality(Qt::WindowModal);
+        m_progress->setRange(0, 1000);
+    }
+    m_progress->setLabelText(text);
+    m_progress->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+}
+
+QString Subsystems::versionText() const { return MainWindow::GetVersionText(); }
+void Subsystems::saveSettings() { m_window.SaveSettings(); }
+void Subsystems::showSettingsPage() { m_window.showPage(QStringLiteral("SetPage")); }
+void Subsystems::closeWindow() { m_window.close(); }
+
+void Subsystems::openInstallManager(const QString &stagingFolder)
+{
+    m_installer->EnableInstallManager();
+    m_installer->ScanStagingFolder(stagingFolder);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "install/InstallHost.h"
+#include "online/OnlineHost.h"
+#include "tools/ToolsHost.h"
+
+#include <memory>
+
+class HttpClient;
+class InstallManagerPage;
+class Installer;
+class MainWindow;
+class ModEditorPage;
+class ModSitePage;
+class ModTools;
+class QProgressDialog;
+class UpdatePanel;
+class Updater;
+
+// Installation, the mod tools and the online services, connected to the main
+// window: this object is the host each of them talks to, and it hands their
+// entry points to the window's buttons, menus, drops and pages.
+class Subsystems : public InstallHost, public ToolsHost, public OnlineHost {
+public:
+    explicit Subsystems(MainWindow &window);
+    ~Subsystems() override;
+
+    Installer &installer() { return *m_installer; }
+    ModTools &tools() { return *m_tools; }
+    Updater &updater() { return *m_updater; }
+    InstallManagerPage *installPage() const { return m_installPage; }
+    ModEditorPage *editorPage() const { return m_editorPage; }
+    ModSitePage *modSitePage() const { return m_sitePage; }
+
+    // InstallHost
+    void scanModFolders(bool doScan) override;
+    bool autoRefresh() const override;
+    void showInstallManager() override;
+    void showModList() override;
+    void openWebAddress(const QString &address) override;
+    bool cobaltStyle() const override;
+
+    // ToolsHost
+    QList<KestrelModPtr> selectedMods() const override;
+    bool isRowChecked(const KestrelModPtr &mod) const override;
+    bool mainListHasFocus() const override;
+    void filePanelDblClick() override;
+    void showEditorPage(const QString &caption) override;
+    QString activeStyleName() const override;
+    void setBusy(bool busy) override;
+    void progress(qint64 done, qint64 total, const QString &text) override;
+
+    // OnlineHost
+    QString versionText() const override;
+    void saveSettings() override;
+    void showSettingsPage() override;
+    void closeWindow() override;
+    void openInstallManager(const QString &stagingFolder) override;
+
+private:
+    MainWindow &m_window;
+    std::unique_ptr<HttpClient> m_http;
+    std::unique_ptr<Installer> m_installer;
+    std::unique_ptr<ModTools> m_tools;
+    std::unique_ptr<Updater> m_updater;
+    InstallManagerPage *m_installPage = nullptr;
+    ModEditorPage *m_editorPage = nullptr;
+    ModSitePage *m_sitePage = nullptr;
+    UpdatePanel *m_updatePanel = nullptr;
+    QProgressDialog *m_progress = nullptr;
+    int m_busyDepth = 0;
+};
