@@ -218,6 +218,7 @@ TEST_F(WindowFixture, CloseQueryAsksOverAnUnfinishedInstallAndAlwaysSaves)
 {
     writeSettings("Path=" + game.root().toUtf8() + "\r\n");
     MainWindow &w = open();
+    prompter.shown.clear();
     game.write("tf/custom_info/unzip/1/mod/file.txt", "x");
     w.state().FInstalling = true;
 

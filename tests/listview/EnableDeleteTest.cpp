@@ -28,6 +28,7 @@ struct MainListFixture : ::testing::Test {
         o.workingDir = home.path("data");
         o.steamPath = "-";
         window = std::make_unique<MainWindow>(o);
+        prompter.shown.clear(); // the settings name no theme: its error box is not what these tests look at
     }
     ModListView &list() { return *window->fileListView(); }
     KestrelModPtr row(const QString &title)
