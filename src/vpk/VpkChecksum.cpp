@@ -2,11 +2,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace vpk {
 
 namespace {
-// Enough queued data to keep the hashing thread busy without holding much memory.
-constexpr qint64 MaxQueuedBytes = 16 * 1024 * 1024;
+// Enough buffers to keep the hashing thread busy without holding much memory.
+constexpr int PoolBuffers = 8;
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -114,29 +117,55 @@ quint32 crc32Update(quint32 crc, const char *data, qint64 length)
     return quint32(crc32_z(crc, bytes, left));
 }
 
-Md5Worker::Md5Worker() : m_thread([this] { run(); }) {}
+Md5Worker::Md5Worker()
+{
+    for (int i = 0; i < PoolBuffers; ++i) {
+        m_pool.push_back(std::make_unique<char[]>(size_t(BufferSize)));
+        m_free.push_back(m_pool.back().get());
+    }
+    m_thread = std::thread([this] { run(); });
+}
 
 Md5Worker::~Md5Worker()
 {
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;
+        m_queue.clear(); // unfinished work is dropped
     }
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
 }
 
-void Md5Worker::add(const QByteArray &data)
+char *Md5Worker::acquire()
 {
-    if (data.isEmpty())
-        return;
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queuedBytes < MaxQueuedBytes || m_closed; });
-    m_queue.push_back(data);
-    m_queuedBytes += data.size();
-    lock.unlock();
+    m_changed.wait(lock, [this] { return !m_free.empty(); });
+    char *buffer = m_free.back();
+    m_free.pop_back();
+    return buffer;
+}
+
+void Md5Worker::submit(char *buffer, qint64 length)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.emplace_back(buffer, length);
+    }
     m_changed.notify_all();
+}
+
+void Md5Worker::add(const char *data, qint64 length)
+{
+    while (length > 0) {
+        const qint64 piece = std::min(length, BufferSize);
+        char *buffer = acquire();
+        std::memcpy(buffer, data, size_t(piece));
+        submit(buffer, piece);
+        data += piece;
+        length -= piece;
+    }
 }
 
 QByteArray Md5Worker::finish()
@@ -154,19 +183,19 @@ QByteArray Md5Worker::finish()
 void Md5Worker::run()
 {
     for (;;) {
-        QByteArray next;
+        std::pair<char *, qint64> next;
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return !m_queue.empty() || m_closed; });
             if (m_queue.empty())
                 return; // closed and drained
-            next = std::move(m_queue.front());
+            next = m_queue.front();
             m_queue.pop_front();
         }
-        m_hash.addData(next);
+        m_hash.addData(QByteArrayView(next.first, next.second));
         {
             std::lock_guard lock(m_mutex);
-            m_queuedBytes -= next.size();
+            m_free.push_back(next.first);
         }
         m_changed.notify_all();
     }

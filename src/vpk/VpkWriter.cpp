@@ -295,8 +295,8 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
         Md5Worker wholeFile;
         put(header.constData(), header.size());
         put(tree.constData(), tree.size());
-        wholeFile.add(header);
-        wholeFile.add(tree);
+        wholeFile.add(header.constData(), header.size());
+        wholeFile.add(tree.constData(), tree.size());
 
         qint64 done = 0;
         for (const SourceFile &file : files) {
@@ -305,13 +305,16 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
             quint32 crc = crc32Update(0, nullptr, 0);
             qint64 left = file.size;
             while (left > 0) {
-                QByteArray chunk(std::min(ChunkSize, left), Qt::Uninitialized);
-                const qint64 got = source.read(chunk.data(), chunk.size());
-                if (got != chunk.size())
+                char *chunk = wholeFile.acquire();
+                const qint64 want = std::min(Md5Worker::BufferSize, left);
+                const qint64 got = source.read(chunk, want);
+                if (got != want) {
+                    wholeFile.submit(chunk, 0);
                     changedWhilePacking(file);
-                crc = crc32Update(crc, chunk.constData(), got);
-                put(chunk.constData(), got);
-                wholeFile.add(chunk);
+                }
+                crc = crc32Update(crc, chunk, got);
+                put(chunk, got);
+                wholeFile.submit(chunk, got);
                 left -= got;
             }
             char probe;
@@ -324,7 +327,7 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
 
         QByteArray checksums = QCryptographicHash::hash(tree, QCryptographicHash::Md5);
         checksums += QCryptographicHash::hash(QByteArray(), QCryptographicHash::Md5);
-        wholeFile.add(checksums);
+        wholeFile.add(checksums.constData(), checksums.size());
         checksums += wholeFile.finish();
         put(checksums.constData(), checksums.size());
         out.close();
