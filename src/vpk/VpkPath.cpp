@@ -4,6 +4,21 @@
 
 namespace vpk {
 
+namespace {
+
+// Windows device names: a file called "con.txt" or "nul" would reach the device.
+bool isDeviceName(const QString &part)
+{
+    const QString base = part.section(QLatin1Char('.'), 0, 0).trimmed().toLower();
+    static const QStringList fixed{"con", "prn", "aux", "nul", "conin$", "conout$"};
+    if (fixed.contains(base))
+        return true;
+    return base.size() == 4 && (base.startsWith(QLatin1String("com")) || base.startsWith(QLatin1String("lpt")))
+           && base[3] >= QLatin1Char('1') && base[3] <= QLatin1Char('9');
+}
+
+} // namespace
+
 QString safeEntryPath(const QString &storedPath)
 {
     QString path = storedPath;
@@ -12,7 +27,7 @@ QString safeEntryPath(const QString &storedPath)
         return {};
     const QStringList parts = path.split(QLatin1Char('/'));
     for (const QString &part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") || isDeviceName(part))
             return {};
         for (QChar c : part) {
             // ":" would name a drive or a Windows alternate data stream.

@@ -6,7 +6,8 @@ namespace vpk {
 
 // The path of a package entry made safe for extraction: "\" read as "/", and
 // nothing that could leave the target folder (no "..", ".", empty parts,
-// absolute or drive paths, ":" or control characters). Returns an empty string
+// absolute or drive paths, ":", control characters or Windows device names
+// such as "con" or "nul.txt"). Returns an empty string
 // when the name cannot be used.
 QString safeEntryPath(const QString &storedPath);
 

@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <system_error>
 
 namespace vpk {
@@ -443,7 +446,13 @@ public:
 
     void write(const Entry &entry, SourceFiles &files)
     {
-        const QString out = prepare(entry.path);
+        writeTo(entry, prepare(entry.path), files, m_buffer);
+    }
+
+    // Writes one entry to out (from prepare()); may run on several threads at
+    // once, each with its own files and buffer.
+    void writeTo(const Entry &entry, const QString &out, SourceFiles &files, std::vector<char> &buffer)
+    {
         QString temp;
         QFile file;
         for (int attempt = 0;; ++attempt) {
@@ -456,7 +465,7 @@ public:
         }
         try {
             streamEntry(m_package, entry, m_package.m_tree, m_package.m_headerSize,
-                        m_package.dataPosition(entry), files, m_buffer,
+                        m_package.dataPosition(entry), files, buffer,
                         [&](const char *data, qint64 length) {
                             if (file.write(data, length) != length)
                                 throw KestrelError(QStringLiteral("Cannot write \"%1\": %2.")
@@ -471,8 +480,10 @@ public:
             if (error)
                 throw KestrelError(QStringLiteral("Cannot write \"%1\": %2.")
                                        .arg(shown(out), QString::fromStdString(error.message())));
-            if (!existed)
+            if (!existed) {
+                std::lock_guard lock(m_createdMutex);
                 m_createdFiles.append(out);
+            }
         } catch (...) {
             file.close();
             QFile::remove(temp);
@@ -480,9 +491,9 @@ public:
         }
     }
 
-private:
     // Makes sure every folder above the entry exists inside the root and is a
     // real folder (not a link that could lead elsewhere); returns the file path.
+    // Only on the calling thread.
     QString prepare(const QString &entryPath)
     {
         const QStringList parts = entryPath.split(QLatin1Char('/'));
@@ -519,6 +530,7 @@ private:
     QString m_root;
     QSet<QString> m_checkedDirs;
     QStringList m_createdDirs;
+    std::mutex m_createdMutex;
     QStringList m_createdFiles;
     std::vector<char> m_buffer;
     bool m_committed = false;
@@ -547,15 +559,73 @@ void Package::extractAll(const QString &targetFolder, const ProgressFn &progress
         return std::pair(a->archiveIndex, a->offset) < std::pair(b->archiveIndex, b->offset);
     });
 
-    SourceFiles files([this](int index) { return archivePath(index); });
     ExtractSession session(*this, targetFolder);
+    // Folders first, on this thread; then the files on two threads, since
+    // checksumming and copying many files keeps one core busy.
+    std::vector<QString> outputs;
+    outputs.reserve(order.size());
+    for (const Entry *entry : order)
+        outputs.push_back(session.prepare(entry->path));
+
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex; // guards error and finished
+    std::exception_ptr error;
+    std::vector<size_t> finished;
+    auto workOne = [&](SourceFiles &files, std::vector<char> &buffer) -> bool {
+        if (stop)
+            return false;
+        const size_t i = next++;
+        if (i >= order.size())
+            return false;
+        try {
+            session.writeTo(*order[i], outputs[i], files, buffer);
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!error)
+                error = std::current_exception();
+            stop = true;
+            return false;
+        }
+        std::lock_guard lock(mutex);
+        finished.push_back(i);
+        return true;
+    };
+    // The callback runs on the caller's thread, once per file.
     const qint64 total = totalSize();
     qint64 done = 0;
-    for (const Entry *entry : order) {
-        session.write(*entry, files);
-        done += entry->size();
-        if (progress)
-            progress(done, total, entry->path);
+    auto report = [&] {
+        std::vector<size_t> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(finished);
+        }
+        for (size_t i : batch) {
+            done += order[i]->size();
+            if (progress)
+                progress(done, total, order[i]->path);
+        }
+    };
+    auto pathOf = [this](int index) { return archivePath(index); };
+
+    auto helper = std::async(std::launch::async, [&] {
+        SourceFiles files(pathOf);
+        std::vector<char> buffer;
+        while (workOne(files, buffer)) {
+        }
+    });
+    try {
+        SourceFiles files(pathOf);
+        std::vector<char> buffer;
+        while (workOne(files, buffer))
+            report();
+        helper.wait();
+        if (error)
+            std::rethrow_exception(error);
+        report();
+    } catch (...) {
+        stop = true; // a throwing progress callback ends the helper too
+        throw;
     }
     session.commit();
 }

@@ -130,6 +130,7 @@ TEST(VpkBadInput, EachFaultGivesAClearError)
         {"drive path", v1(namedTree("c:/windows", "evil", "txt")), "not allowed"},
         {"empty path part", v1(namedTree("a//b", "evil", "txt")), "not allowed"},
         {"control character", v1(namedTree("a", "ev\nil", "txt")), "not allowed"},
+        {"device name", v1(namedTree("a", "NUL", "txt")), "not allowed"},
         {"missing split part", v1(patched(goodTree(), firstEntry + 6, "\x03\x00")), "missing"},
     };
     for (const auto &c : cases) {
