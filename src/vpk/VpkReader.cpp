@@ -285,7 +285,7 @@ qint64 Package::totalSize() const
 // Feeds an entry's bytes (preload, then data) to sink in chunks and checks the
 // CRC at the end.
 template<typename Sink>
-static void streamEntry(const Package &package, const Entry &entry, const QByteArray &tree,
+static void streamEntry(const Entry &entry, const QByteArray &tree,
                         qint64 headerSize, qint64 position, SourceFiles &files,
                         std::vector<char> &buffer, Sink &&sink,
                         const std::function<void(const QString &)> &fail)
@@ -314,7 +314,6 @@ static void streamEntry(const Package &package, const Entry &entry, const QByteA
     }
     if (crc != entry.crc)
         fail(QStringLiteral("the checksum (CRC) of \"%1\" does not match its data").arg(entry.path));
-    Q_UNUSED(package);
 }
 
 QByteArray Package::read(const Entry &entry) const
@@ -323,7 +322,7 @@ QByteArray Package::read(const Entry &entry) const
     std::vector<char> buffer;
     QByteArray out;
     out.reserve(entry.size());
-    streamEntry(*this, entry, m_tree, m_headerSize, dataPosition(entry), files, buffer,
+    streamEntry(entry, m_tree, m_headerSize, dataPosition(entry), files, buffer,
                 [&](const char *data, qint64 length) { out.append(data, length); },
                 [this](const QString &reason) { fail(reason); });
     return out;
@@ -397,7 +396,7 @@ void Package::verify(const ProgressFn &progress) const
     const qint64 total = totalSize();
     qint64 done = 0;
     for (const Entry &entry : m_entries) {
-        streamEntry(*this, entry, m_tree, m_headerSize, dataPosition(entry), files, buffer,
+        streamEntry(entry, m_tree, m_headerSize, dataPosition(entry), files, buffer,
                     [](const char *, qint64) {}, failFn);
         done += entry.size();
         if (progress)
@@ -464,7 +463,7 @@ public:
                 throw KestrelError(QStringLiteral("Cannot write \"%1\": %2.").arg(shown(out), file.errorString()));
         }
         try {
-            streamEntry(m_package, entry, m_package.m_tree, m_package.m_headerSize,
+            streamEntry(entry, m_package.m_tree, m_package.m_headerSize,
                         m_package.dataPosition(entry), files, buffer,
                         [&](const char *data, qint64 length) {
                             if (file.write(data, length) != length)
