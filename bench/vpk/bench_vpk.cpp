@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -72,7 +74,9 @@ double best(int runs, const std::function<void()> &prepare, const std::function<
     double fastest = 1e9;
     for (int i = 0; i < runs; ++i) {
         prepare();
-        sync();
+#ifdef Q_OS_UNIX
+        sync(); // start each run without dirty pages from the last
+#endif
         QElapsedTimer timer;
         timer.start();
         work();

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <future>
 #include <mutex>
 #include <system_error>
