@@ -3,6 +3,7 @@
 #include "core/KestrelError.h"
 #include "vpk/VpkChecksum.h"
 #include "vpk/VpkPath.h"
+#include "vpk/TwoThreads.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -568,66 +569,22 @@ void Package::extractAll(const QString &targetFolder, const ProgressFn &progress
     for (const Entry *entry : order)
         outputs.push_back(session.prepare(entry->path));
 
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::mutex mutex; // guards error and finished
-    std::exception_ptr error;
-    std::vector<size_t> finished;
-    auto workOne = [&](SourceFiles &files, std::vector<char> &buffer) -> bool {
-        if (stop)
-            return false;
-        const size_t i = next++;
-        if (i >= order.size())
-            return false;
-        try {
-            session.writeTo(*order[i], outputs[i], files, buffer);
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            if (!error)
-                error = std::current_exception();
-            stop = true;
-            return false;
-        }
-        std::lock_guard lock(mutex);
-        finished.push_back(i);
-        return true;
-    };
     // The callback runs on the caller's thread, once per file.
     const qint64 total = totalSize();
     qint64 done = 0;
-    auto report = [&] {
-        std::vector<size_t> batch;
-        {
-            std::lock_guard lock(mutex);
-            batch.swap(finished);
-        }
-        for (size_t i : batch) {
+    auto pathOf = [this](int index) { return archivePath(index); };
+    struct Slot {
+        SourceFiles files;
+        std::vector<char> buffer;
+    };
+    forEachOnTwoThreads(
+        order.size(), [&] { return Slot{SourceFiles(pathOf), {}}; },
+        [&](Slot &slot, size_t i) { session.writeTo(*order[i], outputs[i], slot.files, slot.buffer); },
+        [&](size_t i) {
             done += order[i]->size();
             if (progress)
                 progress(done, total, order[i]->path);
-        }
-    };
-    auto pathOf = [this](int index) { return archivePath(index); };
-
-    auto helper = std::async(std::launch::async, [&] {
-        SourceFiles files(pathOf);
-        std::vector<char> buffer;
-        while (workOne(files, buffer)) {
-        }
-    });
-    try {
-        SourceFiles files(pathOf);
-        std::vector<char> buffer;
-        while (workOne(files, buffer))
-            report();
-        helper.wait();
-        if (error)
-            std::rethrow_exception(error);
-        report();
-    } catch (...) {
-        stop = true; // a throwing progress callback ends the helper too
-        throw;
-    }
+        });
     session.commit();
 }
 

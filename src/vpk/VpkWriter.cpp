@@ -3,6 +3,7 @@
 #include "core/KestrelError.h"
 #include "vpk/VpkChecksum.h"
 #include "vpk/VpkPath.h"
+#include "vpk/TwoThreads.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,10 +13,7 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <future>
-#include <mutex>
 #include <system_error>
 #include <tuple>
 
@@ -158,83 +156,34 @@ QFile *openSource(QFile &file)
 // the CRCs comes before the data in the package.
 void computeCrcs(std::vector<SourceFile> &files, qint64 total, const ProgressFn &progress)
 {
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::mutex mutex;             // guards error and finished
-    std::exception_ptr error;
-    std::vector<size_t> finished; // files checksummed, not yet reported
-
-    // Checksums the next file not taken yet; false when none is left.
-    auto workOne = [&](std::vector<char> &buffer) -> bool {
-        if (stop)
-            return false;
-        const size_t i = next++;
-        if (i >= files.size())
-            return false;
+    auto crcOf = [&files](std::vector<char> &buffer, size_t i) {
         SourceFile &file = files[i];
-        try {
-            QFile source(file.source);
-            openSource(source);
-            quint32 crc = crc32Update(0, nullptr, 0);
-            qint64 read = 0;
-            for (;;) {
-                const qint64 got = source.read(buffer.data(), ChunkSize);
-                if (got < 0)
-                    throw KestrelError(QStringLiteral("Cannot read the file \"%1\": %2.")
-                                           .arg(shown(file.source), source.errorString()));
-                if (got == 0)
-                    break;
-                crc = crc32Update(crc, buffer.data(), got);
-                read += got;
-            }
-            if (read != file.size)
-                changedWhilePacking(file);
-            file.crc = crc;
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            if (!error)
-                error = std::current_exception();
-            stop = true;
-            return false;
+        QFile source(file.source);
+        openSource(source);
+        quint32 crc = crc32Update(0, nullptr, 0);
+        qint64 read = 0;
+        for (;;) {
+            const qint64 got = source.read(buffer.data(), ChunkSize);
+            if (got < 0)
+                throw KestrelError(QStringLiteral("Cannot read the file \"%1\": %2.")
+                                       .arg(shown(file.source), source.errorString()));
+            if (got == 0)
+                break;
+            crc = crc32Update(crc, buffer.data(), got);
+            read += got;
         }
-        std::lock_guard lock(mutex);
-        finished.push_back(i);
-        return true;
+        if (read != file.size)
+            changedWhilePacking(file);
+        file.crc = crc;
     };
-
-    // The callback belongs to the caller's thread: it reports the files both
-    // threads finished, one call per file.
+    // One progress call per file; this pass is the first half of the work.
     qint64 done = 0;
-    auto report = [&] {
-        std::vector<size_t> batch;
-        {
-            std::lock_guard lock(mutex);
-            batch.swap(finished);
-        }
-        for (size_t i : batch) {
-            done += files[i].size;
-            if (progress)
-                progress(done, 2 * total, files[i].stored);
-        }
+    auto reported = [&](size_t i) {
+        done += files[i].size;
+        if (progress)
+            progress(done, 2 * total, files[i].stored);
     };
-
-    auto helper = std::async(std::launch::async, [&] {
-        std::vector<char> buffer(ChunkSize);
-        while (workOne(buffer)) {
-        }
-    });
-    try {
-        std::vector<char> buffer(ChunkSize);
-        while (workOne(buffer))
-            report();
-        helper.wait();
-        if (error)
-            std::rethrow_exception(error);
-        report();
-    } catch (...) {
-        stop = true; // a throwing progress callback ends the helper too
-        throw;
-    }
+    forEachOnTwoThreads(files.size(), [] { return std::vector<char>(ChunkSize); }, crcOf, reported);
 }
 
 QFile *createTemporary(QFile &file, const QString &outputPath)
