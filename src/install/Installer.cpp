@@ -19,6 +19,22 @@
 
 namespace {
 
+// A path as it stands between double quotes on 7-Zip's parameter line. Windows
+// names cannot hold a double quote; elsewhere one is written as three, which
+// is how the parameter line is split into arguments there.
+QString commandLinePath(const QString &path)
+{
+    QString native = QDir::toNativeSeparators(path);
+#ifndef Q_OS_WIN
+    native.replace(u'"', QStringLiteral("\"\"\""));
+#endif
+    return native;
+}
+
+} // namespace
+
+namespace {
+
 const QString kOverride = QStringLiteral("Override");
 const QString kSevenZipDownload = QStringLiteral("https://www.7-zip.org/download.html");
 
@@ -160,8 +176,8 @@ void Installer::extractWithSevenZip(const QString &path, const QString &sevenZip
                             QStringLiteral("Do you want to install ") + QFileInfo(path).fileName() + u'?'))
         return;
     const QString folder = stagingFolderFor(path);
-    const QString parameters = QStringLiteral("x -y -o\"") + QDir::toNativeSeparators(folder) + QStringLiteral("\" \"")
-                               + QDir::toNativeSeparators(path) + u'"';
+    const QString parameters = QStringLiteral("x -y -o\"") + commandLinePath(folder) + QStringLiteral("\" \"")
+                               + commandLinePath(path) + u'"';
     {
         BusyScope busy([this](bool b) { emit busyChanged(b); });
         const StagingSnapshot snapshot(m_state.stagingRoot(), folder);

@@ -110,6 +110,11 @@ TEST_F(ExtractTest, SevenZipGetsTheWrittenCommandLine)
     // The fake unpacked nothing: the install manager opens on an empty list.
     EXPECT_TRUE(state.FInstalling);
     EXPECT_EQ(installer->rows().Count(), 0);
+
+    // A double quote in a Linux file name stays part of the argument.
+    const QString quoted = downloads.write(QString::fromUtf8("say \"hi\".7z"), "not read by the fake");
+    ASSERT_TRUE(install(quoted));
+    EXPECT_EQ(QString::fromUtf8(downloads.read("args.txt")).split('\n').value(3), quoted);
 }
 
 TEST_F(ExtractTest, SevenZipFailuresAreReportedAndStageNothing)
