@@ -158,7 +158,9 @@ void Installer::extractBuiltIn(const QString &path)
         BusyScope busy([this](bool b) { emit busyChanged(b); });
         const StagingSnapshot snapshot(m_state.stagingRoot(), folder);
         try {
-            extractZipArchive(path, folder);
+            extractZipArchive(path, folder, [this](qint64 done, qint64 total, const QString &entry) {
+                emit extractionProgress(done, total, entry);
+            });
         } catch (...) {
             // Nothing of a refused or damaged archive stays staged.
             snapshot.rollback();

@@ -61,6 +61,8 @@ signals:
     void rowsChanged();       // rows() rebuilt: refill the list
     void controlsChanged();   // buttonsEnabled()/listEnabled() changed
     void busyChanged(bool busy);
+    // Built-in extraction: archive bytes read so far, of total, after each entry.
+    void extractionProgress(qint64 done, qint64 total, const QString &entry);
 
 private:
     void installDirect(const QString &path, const QString &targetFolder, const QString &caption,

@@ -178,8 +178,9 @@ QString unsafeEntryReason(const QString &archivePath)
     return {};
 }
 
-void extractZipArchive(const QString &archivePath, const QString &folder)
+void extractZipArchive(const QString &archivePath, const QString &folder, const ExtractProgress &progress)
 {
+    const qint64 archiveSize = QFileInfo(archivePath).size();
     const Utf8NamesScope utf8Names;
     std::unique_ptr<archive, ReadCloser> in(archive_read_new());
     archive_read_support_format_zip_seekable(in.get());
@@ -248,6 +249,8 @@ void extractZipArchive(const QString &archivePath, const QString &folder)
         }
         if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
             unreadable(archivePath, out.get());
+        if (progress)
+            progress(std::min<qint64>(archive_filter_bytes(in.get(), -1), archiveSize), archiveSize, rel);
     }
     if (archive_write_close(out.get()) < ARCHIVE_WARN)
         unreadable(archivePath, out.get());

@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 // Kestrel's own ZIP extraction (used when no 7-Zip is installed).
 
 // Unpacks every entry of a ZIP archive below folder (created when missing):
@@ -14,7 +16,10 @@
 // whole archive refused. Throws KestrelError naming the archive when it is
 // refused, cannot be read or is damaged; what was written by then stays and
 // is the caller's to remove (see StagingSnapshot).
-void extractZipArchive(const QString &archive, const QString &folder);
+// progress, when given, runs after each entry with the archive bytes read so
+// far, the archive's size and the entry's name.
+using ExtractProgress = std::function<void(qint64 done, qint64 total, const QString &entry)>;
+void extractZipArchive(const QString &archive, const QString &folder, const ExtractProgress &progress = {});
 
 // Looks through the entry list of any archive libarchive can read (ZIP, 7z,
 // and others) for an entry that would leave the staging folder or is a link,

@@ -73,6 +73,27 @@ TEST_F(ExtractTest, BuiltInExtractionKeepsTheNestingAndOpensTheInstallManager)
     EXPECT_EQ(host.calls, QStringList{"InstPage"}); // no rescan of the main list
 }
 
+TEST_F(ExtractTest, BuiltInExtractionReportsProgressPerEntry)
+{
+    const QString zip = downloads.path("pack.zip");
+    writeZip(zip, kNested);
+    QList<qint64> done;
+    QStringList names;
+    qint64 total = 0;
+    QObject::connect(installer.get(), &Installer::extractionProgress,
+                     [&](qint64 d, qint64 t, const QString &entry) {
+                         done << d;
+                         names << entry;
+                         total = t;
+                     });
+    ASSERT_TRUE(install(zip));
+    EXPECT_TRUE(names.contains("Wrapper/ModA/materials/a.vtf"));
+    EXPECT_EQ(total, QFileInfo(zip).size());
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_GT(done.last(), 0);
+    EXPECT_LE(done.last(), total);
+}
+
 TEST_F(ExtractTest, SevenZipExtractionFlattensTheSameArchive)
 {
     useSevenZip();

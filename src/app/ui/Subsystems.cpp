@@ -56,6 +56,16 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
         return m_tools->FileListViewDragOver(dragged, target);
     });
 
+    // Unpacking big archives shows its progress; the dialog goes with the busy state.
+    QObject::connect(m_installer.get(), &Installer::extractionProgress, &window,
+                     [this](qint64 done, qint64 total, const QString &entry) { progress(done, total, entry); });
+    QObject::connect(m_installer.get(), &Installer::busyChanged, &window, [this](bool busy) {
+        if (!busy && m_busyDepth == 0) {
+            delete m_progress;
+            m_progress = nullptr;
+        }
+    });
+
     // The editor's picture behaves like the details panel's.
     QObject::connect(m_editorPage, &ModEditorPage::pictureDoubleClicked, &window,
                      [&window] { window.guarded([&window] { window.ModIMGDblClick(); }); });
