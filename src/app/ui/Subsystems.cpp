@@ -125,8 +125,12 @@ void Subsystems::progress(qint64 done, qint64 total, const QString &text)
         m_progress->setWindowModality(Qt::WindowModal);
         m_progress->setRange(0, 1000);
     }
+    // At most a thousand repaints, however many files go by.
+    const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 0;
+    if (permille == m_progress->value())
+        return;
     m_progress->setLabelText(text);
-    m_progress->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+    m_progress->setValue(permille);
 }
 
 QString Subsystems::versionText() const { return MainWindow::GetVersionText(); }
