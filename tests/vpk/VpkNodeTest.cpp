@@ -45,6 +45,12 @@ TEST(VpkNode, NpmVpkParserReadsKestrelPackages)
     if (!QFileInfo::exists(prefix + "/node_modules/vpk/index.js")) {
         const QString npm = QStandardPaths::findExecutable("npm");
         ASSERT_FALSE(npm.isEmpty()) << "Node.js is installed but npm is not";
+        // Without the npm registry (an offline machine) the reader cannot be
+        // fetched: that is a skip, not a failure of Kestrel's packages.
+        QProcess ping;
+        ping.start(npm, {"ping"});
+        if (!ping.waitForFinished(60000) || ping.exitStatus() != QProcess::NormalExit || ping.exitCode() != 0)
+            GTEST_SKIP() << "the npm registry cannot be reached";
         run(npm, {"install", "--no-audit", "--no-fund", "--prefix", prefix, "vpk"}, 240000);
         ASSERT_TRUE(QFileInfo::exists(prefix + "/node_modules/vpk/index.js")) << "npm could not install vpk";
     }
