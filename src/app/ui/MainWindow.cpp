@@ -819,14 +819,24 @@ void MainWindow::showMainPopupMenu(const QPoint &globalPos)
 {
     if (!m_fileList->firstSelectedMod())
         return;
+    // The menu belongs to the list, so its items act as the list's keys do
+    // while it has the focus, whatever holds the focus once the menu closes.
     QMenu menu(this);
-    menu.addAction(m_selectAllAct);
-    menu.addAction(m_convertAct);
-    menu.addAction(m_patchAct);
-    menu.addAction(m_deleteAct);
-    // The menu's Delete works whatever has the focus: the user picked it.
-    QAction *picked = menu.exec(globalPos);
-    Q_UNUSED(picked);
+    const struct {
+        QAction *like;
+        std::function<void()> handler;
+    } items[] = {
+        {m_selectAllAct, [this] { SelectAllActExecute(); }},
+        {m_convertAct, [this] { if (m_hooks.convButClick) m_hooks.convButClick(); }},
+        {m_patchAct, [this] { if (m_hooks.patchButClick) m_hooks.patchButClick(); }},
+        {m_deleteAct, [this] { DelButClick(); }},
+    };
+    for (const auto &item : items) {
+        QAction *a = menu.addAction(item.like->text());
+        a->setShortcut(item.like->shortcut()); // shown beside the caption
+        connect(a, &QAction::triggered, this, [this, h = item.handler] { guarded(h); });
+    }
+    menu.exec(globalPos);
 }
 
 void MainWindow::showThumbPopupMenu(const QPoint &globalPos)
