@@ -1,6 +1,7 @@
 #include "app/ui/MainWindow.h"
 
 #include "ScriptedPrompter.h"
+#include "WindowOptions.h"
 #include "core/KestrelError.h"
 #include "TempGame.h"
 
@@ -34,12 +35,7 @@ struct WindowFixture : ::testing::Test {
 
     MainWindow &open(QStringList args = {}, QString steam = "-")
     {
-        home.mkdir("data");
-        home.mkdir("work");
-        MainWindow::Options o;
-        o.prompter = &prompter;
-        o.dataFolderBase = home.path("data");
-        o.workingDir = home.path("work");
+        MainWindow::Options o = testWindowOptions(prompter, home);
         o.arguments = args;
         o.steamPath = steam;
         window = std::make_unique<MainWindow>(o);

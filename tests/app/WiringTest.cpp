@@ -4,6 +4,7 @@
 #include "online/ui/WebEngineSetup.h"
 
 #include "ScriptedPrompter.h"
+#include "WindowOptions.h"
 #include "TempGame.h"
 
 #include <QTabWidget>
@@ -23,11 +24,7 @@ struct WiredFixture : ::testing::Test {
     {
         prepareWebEngineEnvironment(); // the mod-site page holds a browser
         home.write("data/Kestrel/Kestrel.cfg", "Path=" + game.root().toUtf8() + "\r\nTheme=Light\r\nAutoUpdate=0\r\n");
-        MainWindow::Options o;
-        o.prompter = &prompter;
-        o.dataFolderBase = home.path("data");
-        o.workingDir = home.path("data");
-        o.steamPath = "-";
+        MainWindow::Options o = testWindowOptions(prompter, home);
         o.withSubsystems = true;
         window = std::make_unique<MainWindow>(o);
     }

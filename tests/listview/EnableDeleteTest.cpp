@@ -2,6 +2,7 @@
 #include "catalogue/FileOps.h"
 
 #include "ScriptedPrompter.h"
+#include "WindowOptions.h"
 #include "TempGame.h"
 
 #include <QCheckBox>
@@ -22,12 +23,7 @@ struct MainListFixture : ::testing::Test {
     void SetUp() override
     {
         home.write("data/Kestrel/Kestrel.cfg", "Path=" + game.root().toUtf8() + "\r\n");
-        MainWindow::Options o;
-        o.prompter = &prompter;
-        o.dataFolderBase = home.path("data");
-        o.workingDir = home.path("data");
-        o.steamPath = "-";
-        window = std::make_unique<MainWindow>(o);
+        window = std::make_unique<MainWindow>(testWindowOptions(prompter, home));
         prompter.shown.clear(); // the settings name no theme: its error box is not what these tests look at
     }
     ModListView &list() { return *window->fileListView(); }
