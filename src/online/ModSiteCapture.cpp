@@ -189,3 +189,10 @@ void ModSiteCapture::DownloadFromModSite()
     }
     m_host.openInstallManager(folder);
 }
+
+bool modSiteTabGoesHome(AppState &state, bool pageWasActive)
+{
+    const bool goHome = !state.FModSiteOpened || pageWasActive;
+    state.FModSiteOpened = true;
+    return goHome;
+}

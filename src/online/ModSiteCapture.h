@@ -46,6 +46,11 @@ QStringList splitCookieText(const QString &cookieText);
 // names, at most maxLength characters; never empty.
 QString safeFileName(const QString &text, int maxLength = 100);
 
+// A press on the mod-site tab: true when the browser is to go home, which is
+// on the first press of the run and on a press while the page is already
+// shown (a press that only switches to the page keeps what it showed).
+bool modSiteTabGoesHome(AppState &state, bool pageWasActive);
+
 // What the capture reads from the browser's current document.
 class ModSiteDocument {
 public:

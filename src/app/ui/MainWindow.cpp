@@ -3,6 +3,7 @@
 #include "app/ui/Subsystems.h"
 #include "app/ui/Themes.h"
 #include "install/ui/InstallManagerPage.h"
+#include "online/ModSiteCapture.h"
 #include "online/UpdateCheck.h"
 
 #include "KestrelVersion.h"
@@ -452,12 +453,8 @@ void MainWindow::MainPagerTabClick(int index)
     QWidget *site = page(kSitePage);
     if (index < 0 || m_pager->widget(index) != site)
         return;
-    const bool alreadyShown = m_pager->currentWidget() == site;
-    if (!m_state.FModSiteOpened || alreadyShown) {
-        if (m_hooks.navigateModSiteHome)
-            m_hooks.navigateModSiteHome();
-        m_state.FModSiteOpened = true;
-    }
+    if (modSiteTabGoesHome(m_state, m_pager->currentWidget() == site) && m_hooks.navigateModSiteHome)
+        m_hooks.navigateModSiteHome();
 }
 
 void MainWindow::RefButClick()

@@ -104,12 +104,8 @@ void ModSitePage::navigateHome()
 
 void ModSitePage::tabPressed(bool pageWasActive)
 {
-    if (!m_state.FModSiteOpened) {
+    if (modSiteTabGoesHome(m_state, pageWasActive))
         navigateHome();
-        m_state.FModSiteOpened = true;
-    } else if (pageWasActive) {
-        navigateHome();
-    }
 }
 
 void ModSitePage::WebBrowserBeforeNavigate2(const QString &address)
