@@ -13,7 +13,7 @@
 #include "install/InstallHost.h"
 #include "install/Installer.h"
 #include "catalogue/ModScan.h"
-#include "install/ZipExtract.h"
+#include "install/ArchiveExtract.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -41,6 +41,7 @@ struct YesPrompter : Prompter {
     QStringList openFiles(const QString &, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &) override { return {}; }
     QString pickFolder(const QString &) override { return {}; }
+    bool askPassword(const QString &, const QString &, QString &) override { return false; }
 };
 
 struct QuietHost : InstallHost {
@@ -134,7 +135,7 @@ int main(int argc, char **argv)
         QDir(out).removeRecursively();
         QElapsedTimer t;
         t.start();
-        extractZipArchive(zip, out + QStringLiteral("/staging/"));
+        extractArchive(zip, out + QStringLiteral("/staging/"));
         builtIn = std::min(builtIn, t.nsecsElapsed() / 1e9);
         QDir(out).removeRecursively();
 

@@ -1,27 +1,81 @@
 #include "catalogue/FileOps.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+fs::path nativePath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString fromNativePath(const fs::path &path)
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(path.wstring()).replace(u'\\', u'/');
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+namespace {
+
+void makeOwnerWritable(const fs::path &path, fs::file_type type)
+{
+    std::error_code ec;
+    // Only real folders (and on Windows, where a read-only file cannot be
+    // deleted, real files) of the tree: never what a link points at.
+    if (type == fs::file_type::directory)
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
+#ifdef Q_OS_WIN
+    else if (type == fs::file_type::regular)
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add | fs::perm_options::nofollow, ec);
+#endif
+}
+
+void removeBelow(const fs::path &folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path child = it->path();
+        std::error_code sec;
+        const fs::file_type type = fs::symlink_status(child, sec).type();
+        makeOwnerWritable(child, type);
+        if (type == fs::file_type::directory)
+            removeBelow(child);
+        std::error_code rec;
+        fs::remove(child, rec);
+    }
+}
+
+} // namespace
+
+bool removeTreeNative(const fs::path &path)
+{
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(path, ec).type();
+    if (ec || type == fs::file_type::not_found)
+        return true;
+    if (type == fs::file_type::directory) {
+        makeOwnerWritable(path, type);
+        removeBelow(path);
+    }
+    fs::remove(path, ec);
+    return !fs::exists(fs::symlink_status(path, ec));
+}
 
 bool RemoveFolderTree(const QString &path)
 {
     if (path.isEmpty())
         return true;
-    QDir dir(path);
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo &entry : entries) {
-        const QString child = entry.filePath();
-        // A link is removed as a link: never follow it into the folder it names.
-        if (entry.isDir() && !entry.isSymLink()) {
-            QFile::setPermissions(child, QFile::permissions(child) | QFile::WriteOwner | QFile::ReadOwner | QFile::ExeOwner);
-            RemoveFolderTree(child);
-        } else {
-            QFile::setPermissions(child, QFile::permissions(child) | QFile::WriteOwner);
-            QFile::remove(child);
-        }
-    }
-    QDir().rmdir(path);
-    return true;
+    QString trimmed = path;
+    while (trimmed.size() > 1 && (trimmed.endsWith(u'/') || trimmed.endsWith(u'\\')))
+        trimmed.chop(1);
+    return removeTreeNative(nativePath(trimmed));
 }

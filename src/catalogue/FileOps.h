@@ -2,6 +2,19 @@
 
 #include <QString>
 
-// Deletes a folder with everything below it, clearing read-only flags on the
-// way. A trailing "/" is accepted; an empty path deletes nothing. Returns true; single failures are ignored.
+#include <filesystem>
+
+// The file system's own form of a path: the name bytes on Linux, UTF-16 on
+// Windows. Walks that must reach every entry, whatever bytes its name holds,
+// work on these rather than on decoded text.
+std::filesystem::path nativePath(const QString &path);
+QString fromNativePath(const std::filesystem::path &path);
+
+// Deletes a folder with everything below it. Links are removed as links and
+// never followed, so nothing outside the folder changes; read-only folders
+// inside it are made writable (on Windows read-only files too) so that their
+// entries can go. Names are handled as the file system's bytes, so entries
+// whose names are not valid text are removed as well. A trailing "/" is
+// accepted; an empty path deletes nothing. Returns whether the path is gone.
 bool RemoveFolderTree(const QString &path);
+bool removeTreeNative(const std::filesystem::path &path);

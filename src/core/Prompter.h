@@ -29,6 +29,9 @@ public:
     virtual QString saveFile(const QString &caption, const QString &filter) = 0;
     virtual QString pickFolder(const QString &caption) = 0;
 
+    // A password field with OK and Cancel; false when the user cancels.
+    virtual bool askPassword(const QString &caption, const QString &text, QString &password) = 0;
+
     // OK/Cancel with a warning icon; true only for OK.
     bool confirm(const QString &caption, const QString &text)
     {

@@ -9,8 +9,8 @@
 #include "install/InstallHost.h"
 #include "install/Overrides.h"
 #include "install/PathOps.h"
-#include "install/RunAndWait.h"
-#include "install/ZipExtract.h"
+#include "install/ArchiveExtract.h"
+#include "install/SevenZip.h"
 #include "platform/Platform.h"
 
 #include <QDir>
@@ -19,24 +19,7 @@
 
 namespace {
 
-// A path as it stands between double quotes on 7-Zip's parameter line. Windows
-// names cannot hold a double quote; elsewhere one is written as three, which
-// is how the parameter line is split into arguments there.
-QString commandLinePath(const QString &path)
-{
-    QString native = QDir::toNativeSeparators(path);
-#ifndef Q_OS_WIN
-    native.replace(u'"', QStringLiteral("\"\"\""));
-#endif
-    return native;
-}
-
-} // namespace
-
-namespace {
-
 const QString kOverride = QStringLiteral("Override");
-const QString kSevenZipDownload = QStringLiteral("https://www.7-zip.org/download.html");
 
 } // namespace
 
@@ -53,12 +36,14 @@ void Installer::setSevenZipLocator(std::function<QString()> locator)
 
 QString Installer::stagingFolderFor(const QString &archivePath) const
 {
-    const QString fileName = QFileInfo(archivePath).fileName();
-    QString name = RemoveExtension(fileName);
-    // A file named just ".zip" would otherwise stage into the staging root itself.
-    if (name.isEmpty())
-        name = fileName;
-    return m_state.stagingRoot() + name + u'/';
+    // Each archive gets a folder of its own, strictly below the staging root,
+    // whatever its name holds.
+    const QString root = m_state.stagingRoot();
+    const QString base = stagingNameFor(QFileInfo(archivePath).fileName());
+    QString name = base;
+    for (int n = 2; pathExists(root + name); ++n)
+        name = base + QStringLiteral(" (%1)").arg(n);
+    return root + name + u'/';
 }
 
 void Installer::InsButClick()
@@ -87,23 +72,33 @@ void Installer::InstallFile(const QString &path)
         installDirect(path, m_state.mapsFolder(), QStringLiteral("Install BSP map"), true);
         return;
     }
-    const bool archive = ext == u".zip" || ext == u".rar" || ext == u".7z";
-    if (sevenZip.isEmpty()) {
-        if (ext == u".zip") {
-            extractBuiltIn(path);
-        } else if (archive) {
-            m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Please install 7-Zip to support RAR and 7z packages"),
-                           Prompter::Ok, Prompter::Icon::Warning);
-            m_host.openWebAddress(kSevenZipDownload);
-        } else {
-            m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Unsupported format"), Prompter::Ok, Prompter::Icon::Warning);
-        }
+    if (ext != u".zip" && ext != u".rar" && ext != u".7z") {
+        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Unsupported format"), Prompter::Ok, Prompter::Icon::Warning);
         return;
     }
-    if (archive)
-        extractWithSevenZip(path, sevenZip);
-    else
-        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Unsupported format"), Prompter::Ok, Prompter::Icon::Warning);
+    // Without 7-Zip, Kestrel's own extractor reads ZIP, 7z and RAR alike.
+    const QString caption = sevenZip.isEmpty() && ext == u".zip" ? QStringLiteral("Install ZIP package")
+                                                                 : QStringLiteral("Install package");
+    if (!m_prompter.confirm(caption, QStringLiteral("Do you want to install ") + QFileInfo(path).fileName() + u'?'))
+        return;
+    stageArchive(path, sevenZip);
+}
+
+QString Installer::installedPathOf(const QString &name) const
+{
+    for (const QString &folder : {m_state.FCustomPath, m_state.FDisabledPath})
+        if (!folder.isEmpty() && pathExists(folder + name))
+            return folder + name;
+    return {};
+}
+
+bool Installer::confirmReplace(const QString &name)
+{
+    return m_prompter.ask(QStringLiteral("Replace mod?"),
+                          QStringLiteral("A mod named \"%1\" is already installed. Do you want to replace it with the new version?")
+                              .arg(name),
+                          Prompter::Yes | Prompter::No, Prompter::Icon::Question)
+           == Prompter::Yes;
 }
 
 void Installer::installDirect(const QString &path, const QString &targetFolder, const QString &caption,
@@ -113,8 +108,18 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
     if (!m_prompter.confirm(caption, QStringLiteral("Do you want to install ") + name + u'?'))
         return;
     if (createFolder)
-        QDir().mkdir(targetFolder); // one level only; a failure shows as a failed copy
-    const QString target = targetFolder + name;
+        QDir().mkpath(targetFolder); // a game that never downloaded a map has no tf/download yet
+    QString target = targetFolder + name;
+    // A package of that name already installed, enabled or disabled, is
+    // replaced only on a yes, and keeps its state.
+    if (!createFolder) {
+        const QString installed = installedPathOf(name);
+        if (!installed.isEmpty()) {
+            if (!confirmReplace(name))
+                return;
+            target = installed;
+        }
+    }
 
     // Copied beside the target first and then moved over it, so a failed copy
     // never leaves the old file gone, and success means this copy arrived
@@ -139,84 +144,153 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
 
 namespace {
 
-// Ends the busy cursor however the extraction ends.
+// Ends the busy state however the extraction ends.
 struct BusyScope {
     std::function<void(bool)> signal;
     explicit BusyScope(std::function<void(bool)> s) : signal(std::move(s)) { signal(true); }
     ~BusyScope() { signal(false); }
 };
 
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 } // namespace
 
-void Installer::extractBuiltIn(const QString &path)
+void Installer::cancelExtraction()
 {
-    if (!m_prompter.confirm(QStringLiteral("Install ZIP package"),
-                            QStringLiteral("Do you want to install ") + QFileInfo(path).fileName() + u'?'))
-        return;
+    m_cancelRequested = true;
+}
+
+bool Installer::askArchivePassword(const QString &path, bool again, QString &password)
+{
+    const QString text = again ? QStringLiteral("The password for \"%1\" is wrong. Enter it again:")
+                               : QStringLiteral("The archive \"%1\" is encrypted. Enter its password:");
+    return m_prompter.askPassword(QStringLiteral("Password"), text.arg(QFileInfo(path).fileName()), password);
+}
+
+void Installer::stageArchive(const QString &path, const QString &sevenZip)
+{
+    const ArchiveKind kind = detectArchiveKind(path);
+    if (kind == ArchiveKind::Unknown || kind == ArchiveKind::Vpk)
+        throw KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
+                               .arg(shown(path)));
+
+    // Ask for the password before anything is unpacked, where the archive says
+    // it needs one; the built-in extractor can decrypt ZIP archives only.
+    QString password;
+    bool asked = false;
+    const ArchiveEncryption encryption = probeEncryption(path);
+    if (encryption == ArchiveEncryption::Entries || encryption == ArchiveEncryption::Headers) {
+        if (sevenZip.isEmpty() && kind != ArchiveKind::Zip)
+            throw ArchivePasswordError(QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and Kestrel's own "
+                                                      "extractor can decrypt only ZIP archives. Install 7-Zip to unpack "
+                                                      "encrypted %2 archives.")
+                                           .arg(shown(path), archiveKindName(kind)));
+        if (!askArchivePassword(path, false, password))
+            throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and no password was given.")
+                                   .arg(shown(path)));
+        asked = true;
+    }
+
     const QString folder = stagingFolderFor(path);
     {
         BusyScope busy([this](bool b) { emit busyChanged(b); });
+        m_cancelRequested = false;
         const StagingSnapshot snapshot(m_state.stagingRoot(), folder);
         try {
-            extractZipArchive(path, folder, [this](qint64 done, qint64 total, const QString &entry) {
-                emit extractionProgress(done, total, entry);
-            });
+            if (sevenZip.isEmpty()) {
+                extractArchive(path, folder, [this](qint64 done, qint64 total, const QString &entry) {
+                    emit extractionProgress(done, total, entry);
+                    return !m_cancelRequested;
+                }, password);
+            } else {
+                // 7-Zip is tried without a password first where the archive
+                // did not say that it needs one (7z with encrypted headers).
+                while (!extractWithSevenZip(path, folder, sevenZip, password)) {
+                    if (asked) {
+                        snapshot.rollback();
+                        if (!askArchivePassword(path, true, password))
+                            throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: the password is wrong.")
+                                                   .arg(shown(path)));
+                    } else if (!askArchivePassword(path, false, password)) {
+                        throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and no "
+                                                          "password was given.")
+                                               .arg(shown(path)));
+                    }
+                    asked = true;
+                }
+            }
+            checkStagedTree(path, folder);
+            FlattenStagingFolder(folder, LastFolderName(folder));
         } catch (...) {
-            // Nothing of a refused or damaged archive stays staged.
+            // Nothing of a refused, damaged or cancelled archive stays staged.
             snapshot.rollback();
+            if (m_cancelRequested)
+                return;
             throw;
         }
     }
     EnableInstallManager();
-    // Unpacked as it is: no flattening on this path.
     ScanStagingFolder(folder);
 }
 
-void Installer::extractWithSevenZip(const QString &path, const QString &sevenZip)
+bool Installer::extractWithSevenZip(const QString &path, const QString &folder, const QString &sevenZip,
+                                    const QString &password)
 {
-    if (!m_prompter.confirm(QStringLiteral("Install package"),
-                            QStringLiteral("Do you want to install ") + QFileInfo(path).fileName() + u'?'))
-        return;
-    const QString folder = stagingFolderFor(path);
-    const QString parameters = QStringLiteral("x -y -o\"") + commandLinePath(folder) + QStringLiteral("\" \"")
-                               + commandLinePath(path) + u'"';
-    {
-        BusyScope busy([this](bool b) { emit busyChanged(b); });
-        const StagingSnapshot snapshot(m_state.stagingRoot(), folder);
-        // 7-Zip quietly rewrites entries that would leave the staging folder;
-        // such an archive is refused with a clear reason instead. The entry
-        // list is checked while 7-Zip runs (7-Zip itself never writes outside
-        // its output folder), and 7-Zip is stopped when the check fails.
-        QString unsafe;
-        const int code = RunAndWait(sevenZip, parameters, [&] {
+    // 7-Zip quietly rewrites entries that would leave the staging folder;
+    // such an archive is refused with a clear reason instead. The entry list
+    // is checked while 7-Zip runs (7-Zip itself never writes outside its
+    // output folder), and 7-Zip is stopped when the check fails.
+    QString unsafe;
+    const SevenZipRun run = runSevenZipExtract(
+        sevenZip, sevenZipExtractArguments(path, folder, password),
+        [&] {
             unsafe = unsafeEntryReason(path);
             return unsafe.isEmpty();
+        },
+        [&](int percent) {
+            emit extractionProgress(percent, 100, QFileInfo(path).fileName());
+            return !m_cancelRequested;
         });
-        if (!unsafe.isEmpty()) {
-            snapshot.rollback();
-            throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2").arg(QDir::toNativeSeparators(path), unsafe));
-        }
-        // 7-Zip's exit codes: 0 done, 1 warnings only, 2 and up errors.
-        if (code < 0 || code >= 2) {
-            snapshot.rollback();
-            if (code < 0)
-                throw KestrelError(QStringLiteral("7-Zip (%1) could not be run; the archive \"%2\" was not installed.")
-                                       .arg(QDir::toNativeSeparators(sevenZip), QDir::toNativeSeparators(path)));
-            throw KestrelError(QStringLiteral("7-Zip could not unpack the archive \"%1\" (exit code %2); it was not installed.")
-                                   .arg(QDir::toNativeSeparators(path)).arg(code));
-        }
-        // Links could point anywhere; the staging folder must hold only files
-        // and folders before anything walks or moves it.
-        const QString link = findLinkBelow(folder);
-        if (!link.isEmpty()) {
-            snapshot.rollback();
-            throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: its entry \"%2\" is a link, and links are not unpacked.")
-                                   .arg(QDir::toNativeSeparators(path), link));
-        }
+    if (!unsafe.isEmpty())
+        throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2").arg(shown(path), unsafe));
+    if (run.cancelled)
+        throw ExtractionCancelled();
+    if (!run.started)
+        throw KestrelError(QStringLiteral("7-Zip (%1) could not be run; the archive \"%2\" was not installed.")
+                               .arg(shown(sevenZip), shown(path)));
+    // 7-Zip's exit codes: 0 done, 1 warnings only, 2 and up errors.
+    if (run.exitCode == 0 || run.exitCode == 1)
+        return true;
+    if (run.wrongPassword)
+        return false;
+    QString reason;
+    for (const QString &line : run.errors.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !reason.contains(trimmed))
+            reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + trimmed;
     }
-    EnableInstallManager();
-    FlattenStagingFolder(folder);
-    ScanStagingFolder(folder);
+    if (reason.isEmpty())
+        reason = run.exitCode < 0 ? QStringLiteral("7-Zip stopped unexpectedly.") : QStringLiteral("exit code %1").arg(run.exitCode);
+    throw KestrelError(QStringLiteral("7-Zip could not unpack the archive \"%1\"; it was not installed.\n%2")
+                           .arg(shown(path), reason.left(2000)));
+}
+
+void Installer::checkStagedTree(const QString &path, const QString &folder)
+{
+    // Links could point anywhere; the staging folder must hold only files and
+    // folders before anything walks or moves it.
+    const QString link = findLinkBelow(folder);
+    if (!link.isEmpty())
+        throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: its entry \"%2\" is a link, and links are not unpacked.")
+                               .arg(shown(path), link));
+    const QString unreadable = findUnreadableNameBelow(folder);
+    if (!unreadable.isEmpty())
+        throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: the name of its entry \"%2\" is not valid text "
+                                          "(UTF-8), and the game could not load it.")
+                               .arg(shown(path), unreadable));
 }
 
 void Installer::EnableInstallManager()
@@ -320,14 +394,25 @@ void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
     QList<KestrelModPtr> removed;
     for (const KestrelModPtr &mod : ticked) {
         const QString source = mod->SourceFolder + mod->Name;
+        const QString existing = installedPathOf(mod->Name);
         bool moved = false;
-        MoveReplacing(source, m_state.FCustomPath + mod->Name, &moved);
+        if (existing.isEmpty()) {
+            MoveReplacing(source, m_state.FCustomPath + mod->Name, &moved);
+        } else {
+            // An update: the installed version goes only once the new one is
+            // in its place, which keeps the old one's enabled or disabled state.
+            if (!confirmReplace(mod->Name))
+                continue;
+            moved = replaceInstalled(source, existing);
+        }
         if (!moved) {
-            // A folder of that name already installed (or the candidate gone):
+            // The candidate gone, or the old version could not be moved aside:
             // the candidate stays staged and its row stays.
             notInstalled << mod->Name;
             continue;
         }
+        // The archive's info file and thumbnail replace the installed ones;
+        // without them the installed ones stay.
         MoveReplacing(source + QStringLiteral(".txt"), m_state.FInfoPath + mod->Name + QStringLiteral(".txt"));
         QString thumbExt = QStringLiteral(".png");
         for (const char *ext : {".png", ".jpg", ".bmp"}) {
@@ -361,7 +446,7 @@ void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
         }
         if (!notInstalled.isEmpty())
             m_prompter.ask(QStringLiteral("Error"),
-                           QStringLiteral("Not installed, a mod of the same name is already installed:\n")
+                           QStringLiteral("These mods could not be installed:\n")
                                + notInstalled.join(u'\n'),
                            Prompter::Ok, Prompter::Icon::Warning);
     }
@@ -370,6 +455,23 @@ void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
         closeInstallManager(true);
         m_host.showModList();
     }
+}
+
+bool Installer::replaceInstalled(const QString &source, const QString &installed)
+{
+    if (!pathExists(source))
+        return false;
+    QString aside = installed + QStringLiteral(".kestrel-old");
+    for (int n = 2; pathExists(aside); ++n)
+        aside = installed + QStringLiteral(".kestrel-old%1").arg(n);
+    if (!plainMove(installed, aside))
+        return false;
+    if (!plainMove(source, installed)) {
+        plainMove(aside, installed);
+        return false;
+    }
+    RemoveFolderTree(aside);
+    return true;
 }
 
 void Installer::closeInstallManager(bool clearRows)
@@ -396,7 +498,7 @@ bool Installer::InstListViewDragOver(const KestrelModPtr &dragged, const Kestrel
            && target->Category != kOverride;
 }
 
-void Installer::InstListViewDragDrop(const KestrelModPtr &dragged, const KestrelModPtr &target)
+void Installer::InstListViewDragDrop(KestrelModPtr dragged, KestrelModPtr target)
 {
     if (!InstListViewDragOver(dragged, target))
         return;
@@ -404,7 +506,10 @@ void Installer::InstListViewDragDrop(const KestrelModPtr &dragged, const Kestrel
                          + target->Title + QStringLiteral("\"?");
     if (m_prompter.confirm(QStringLiteral("Override?"), text))
         AddOverride(*dragged, *target);
-    ScanStagingFolder(dragged->SourceFolder);
+    // A copy: the rescan clears the rows, and with them every other owner of
+    // the records.
+    const QString folder = dragged->SourceFolder;
+    ScanStagingFolder(folder);
 }
 
 void Installer::AddOverride(const KestrelMod &overrideMod, const KestrelMod &mainMod)

@@ -28,6 +28,9 @@ public:
     void InsButClick();
     // Installs one file by its extension (Install button, drops, command line).
     void InstallFile(const QString &path);
+    // Stops the extraction under way (the progress dialog's Cancel): the
+    // staged files are removed and nothing is reported.
+    void cancelExtraction();
     // Opens the install manager: FInstalling set, list and buttons enabled,
     // busy cursor ended.
     void EnableInstallManager();
@@ -45,8 +48,9 @@ public:
 
     // Whether dragged may be dropped onto target as an override.
     bool InstListViewDragOver(const KestrelModPtr &dragged, const KestrelModPtr &target) const;
-    // dragged dropped onto target: asks "Override?", merges, lists the folder afresh.
-    void InstListViewDragDrop(const KestrelModPtr &dragged, const KestrelModPtr &target);
+    // dragged dropped onto target: asks "Override?", merges, lists the folder
+    // afresh. Takes its own references: the rescan frees the rows' records.
+    void InstListViewDragDrop(KestrelModPtr dragged, KestrelModPtr target);
     void AddOverride(const KestrelMod &overrideMod, const KestrelMod &mainMod);
 
     // The rows of InstListView: the candidates not installed yet.
@@ -61,15 +65,27 @@ signals:
     void rowsChanged();       // rows() rebuilt: refill the list
     void controlsChanged();   // buttonsEnabled()/listEnabled() changed
     void busyChanged(bool busy);
-    // Built-in extraction: archive bytes read so far, of total, after each entry.
+    // Extraction progress: archive bytes read so far of total after each entry
+    // (built-in), or 7-Zip's percentage of 100.
     void extractionProgress(qint64 done, qint64 total, const QString &entry);
 
 private:
     void installDirect(const QString &path, const QString &targetFolder, const QString &caption,
                        bool createFolder);
-    void extractBuiltIn(const QString &path);
-    void extractWithSevenZip(const QString &path, const QString &sevenZip);
+    void stageArchive(const QString &path, const QString &sevenZip);
+    // false when 7-Zip reported a missing or wrong password.
+    bool extractWithSevenZip(const QString &path, const QString &folder, const QString &sevenZip,
+                             const QString &password);
+    void checkStagedTree(const QString &path, const QString &folder);
+    bool askArchivePassword(const QString &path, bool again, QString &password);
     void closeInstallManager(bool clearRows);
+    // Where a mod of that name is installed (tf/custom first, then
+    // tf/custom_disabled); empty when it is not.
+    QString installedPathOf(const QString &name) const;
+    bool confirmReplace(const QString &name);
+    // Moves the installed version aside, the new one into its place, then
+    // removes the old one; on failure the installed version is put back.
+    bool replaceInstalled(const QString &source, const QString &installed);
     void setControls(bool buttons, bool list);
 
     AppState &m_state;
@@ -79,4 +95,5 @@ private:
     TModList m_rows;
     bool m_buttonsEnabled = false;
     bool m_listEnabled = true;
+    bool m_cancelRequested = false;
 };

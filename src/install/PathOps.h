@@ -37,9 +37,24 @@ bool replacingMove(const QString &source, const QString &target);
 // source was there; moved (when given) tells whether the move succeeded.
 bool MoveReplacing(const QString &source, const QString &target, bool *moved = nullptr);
 
-// Lifts every folder an archive nests inside wrapper folders to the top of the
-// staging folder (renamed "Wrapper-ModA", "A-B-C"...) and every ".vpk" file to
-// the top under its own name. The game-content folders (resource, models,
-// materials, particles, cfg, scripts, sound) stay where they are. Links are
-// never followed. root ends with "/".
-void FlattenStagingFolder(const QString &root);
+// True when folder directly holds game content: a folder named resource,
+// scripts, materials, models, sound, particles, cfg, maps, media, expressions
+// or scenes (any letter case), or an info.vdf file. Such a folder is one mod.
+bool folderHoldsGameContent(const QString &folder);
+
+// The staging folder name for an archive's file name: the name without its
+// extension, made a safe single folder name (never empty, ".", "..", hidden,
+// or starting with "-").
+QString stagingNameFor(const QString &archiveFileName);
+
+// Arranges an unpacked archive so that every mod is one candidate at the top
+// of the staging folder root (ending with "/"):
+// - a folder that holds game content is a mod: it stays whole and is not
+//   looked into;
+// - wrapper folders (no game content of their own) are opened, their folders
+//   lifted to the top as "Wrapper-ModA" (deeper: "A-B-C"), and removed when
+//   nothing is left in them; their hidden folders stay;
+// - ".vpk" files in wrappers are lifted with their info file and thumbnail;
+// - game content straight at the top is gathered into one folder modName.
+// Links are never followed or moved; a name already taken gets " (2)".
+void FlattenStagingFolder(const QString &root, const QString &modName);

@@ -6,11 +6,6 @@
 
 int RunAndWait(const QString &program, const QString &parameters)
 {
-    return RunAndWait(program, parameters, {});
-}
-
-int RunAndWait(const QString &program, const QString &parameters, const std::function<bool()> &alongside)
-{
     QProcess process;
     process.setProgram(program);
 #ifdef Q_OS_WIN
@@ -19,14 +14,11 @@ int RunAndWait(const QString &program, const QString &parameters, const std::fun
     process.setArguments(QProcess::splitCommand(parameters));
 #endif
     process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Nothing ever types into the program: it must not wait for input.
+    process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(-1))
         return -1;
-    if (alongside && !alongside()) {
-        process.kill();
-        process.waitForFinished(-1);
-        return -2;
-    }
     // Keep the window painted while the program runs; input is not taken (the
     // caller's window is blocked by the busy cursor and modal state).
     QEventLoop loop;

@@ -67,34 +67,6 @@ QStringList splitCookieText(const QString &cookieText)
     return pieces;
 }
 
-QString safeFileName(const QString &text, int maxLength)
-{
-    QString name;
-    name.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"/\\|?*").contains(c))
-            name += QLatin1Char('_');
-        else
-            name += c;
-    }
-    name = name.trimmed();
-    if (name.size() > maxLength) {
-        name.truncate(maxLength);
-        if (name.back().isHighSurrogate())
-            name.chop(1);
-    }
-    // Windows drops trailing dots and spaces; a name of dots only is "." or "..".
-    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
-        name.chop(1);
-    if (name.isEmpty())
-        return QStringLiteral("Mod");
-    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (device.match(name).hasMatch())
-        name.prepend(QLatin1Char('_'));
-    return name;
-}
-
 ModSiteCapture::ModSiteCapture(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host,
                                ModSiteDocument &document, ModSiteInfo site)
     : m_state(state), m_http(http), m_prompter(prompter), m_host(host), m_document(document),

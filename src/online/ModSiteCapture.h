@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileNames.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -41,10 +43,6 @@ QString modTitleFromPageTitle(const QString &pageTitle, const QString &host);
 // "a=1; b=2" -> "a=1", "b=2": ";" ends a piece and the character after it is skipped.
 QStringList splitCookieText(const QString &cookieText);
 
-// A text from a web page made usable as one file or folder name: no path
-// separators or characters file systems refuse, no "." or "..", no device
-// names, at most maxLength characters; never empty.
-QString safeFileName(const QString &text, int maxLength = 100);
 
 // A press on the mod-site tab: true when the browser is to go home, which is
 // on the first press of the run and on a press while the page is already

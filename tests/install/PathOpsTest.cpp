@@ -61,45 +61,96 @@ TEST(PathOps, MoveReplacingReplacesFilesButNeverFolders)
     EXPECT_EQ(treeOf(g.path("t/ModB")), QStringList());
 }
 
-TEST(PathOps, FlattenLiftsNestedModsAndPackages)
+TEST(PathOps, FlattenKeepsModsWholeAndOpensOnlyWrappers)
 {
     TempGame g;
     const QString root = g.mkdir("stage") + u'/';
     g.write("stage/Wrapper/ModA/materials/a.vtf", "a");
     g.write("stage/Wrapper/ModB/models/b.mdl", "b");
     g.write("stage/Wrapper/x.vpk", "vpk");
+    g.write("stage/Wrapper/x.vpk.txt", "Title=X");
     g.write("stage/Wrapper/loose.txt", "l");
-    g.write("stage/A/B/C/sound/s.wav", "s");
-    g.write("stage/Top/Materials/m.vtf", "m");   // not game content: case counts
-    g.write("stage/Top/resource/ui/r.res", "r"); // game content: stays, not descended
-    g.write("stage/Top/resource/inner/deep.vpk", "d");
+    g.write("stage/Wrapper/.github/workflows/ci.yml", "y"); // hidden: stays in its wrapper
+    g.write("stage/A/B/C/sound/s.wav", "s");  // wrappers A and A-B end up empty and go
+    g.write("stage/Top/Materials/m.vtf", "m"); // game content in any letter case
+    g.write("stage/Top/#base/inner/deep.vpk", "d"); // inside a mod: not looked at
+    g.write("stage/Hud/info.vdf", "\"hud\" {}");
+    g.write("stage/Hud/_hud/x.res", "x");
     g.write("stage/y.vpk", "top"); // already at the top: stays
-    FlattenStagingFolder(root);
+    FlattenStagingFolder(root, "stage");
 
-    EXPECT_EQ(entriesOf(root), (QStringList{"A", "A-B", "A-B-C", "Top", "Top-Materials", "Wrapper", "Wrapper-ModA",
-                                            "Wrapper-ModB", "x.vpk", "y.vpk"}));
-    EXPECT_EQ(treeOf(root + "Wrapper"), QStringList{"loose.txt"});
+    EXPECT_EQ(entriesOf(root), (QStringList{"A-B-C", "Hud", "Top", "Wrapper", "Wrapper-ModA", "Wrapper-ModB", "x.vpk",
+                                            "x.vpk.txt", "y.vpk"}));
+    EXPECT_EQ(treeOf(root + "Wrapper"), (QStringList{".github", ".github/workflows", ".github/workflows/ci.yml", "loose.txt"}));
     EXPECT_EQ(treeOf(root + "Wrapper-ModA"), (QStringList{"materials", "materials/a.vtf"}));
     EXPECT_EQ(treeOf(root + "A-B-C"), (QStringList{"sound", "sound/s.wav"}));
-    EXPECT_TRUE(g.exists("stage/Top/resource/inner/deep.vpk"));
+    EXPECT_TRUE(g.exists("stage/Top/#base/inner/deep.vpk"));
+    EXPECT_EQ(treeOf(root + "Hud"), (QStringList{"_hud", "_hud/x.res", "info.vdf"}));
     EXPECT_EQ(g.read("stage/x.vpk"), "vpk");
     EXPECT_EQ(g.read("stage/y.vpk"), "top");
 }
 
-TEST(PathOps, FlattenKeepsCollidingEntriesAndNeverFollowsLinks)
+TEST(PathOps, FlattenGathersContentAtTheTopIntoOneMod)
+{
+    TempGame g;
+    const QString root = g.mkdir("stage") + u'/';
+    g.write("stage/resource/ui/hud.res", "r");
+    g.write("stage/Scripts/hudlayout.res", "s");
+    g.write("stage/info.vdf", "v");
+    g.write("stage/extra/notes.md", "n");
+    g.write("stage/readme.txt", "read me");
+    g.write("stage/bonus.vpk", "p");
+    g.write("stage/bonus.vpk.png", "png");
+    g.write("stage/pack/keep.txt", "k"); // a folder of the mod's own name stays apart
+    FlattenStagingFolder(root, "pack");
+    EXPECT_EQ(entriesOf(root), (QStringList{"bonus.vpk", "bonus.vpk.png", "pack", "pack (2)", "readme.txt"}));
+    EXPECT_EQ(treeOf(root + "pack (2)"), (QStringList{"Scripts", "Scripts/hudlayout.res", "extra", "extra/notes.md",
+                                                      "info.vdf", "pack", "pack/keep.txt", "resource", "resource/ui",
+                                                      "resource/ui/hud.res"}));
+}
+
+TEST(PathOps, FlattenKeepsCollidingPackagesAndNeverFollowsLinks)
 {
     TempGame g;
     const QString root = g.mkdir("stage") + u'/';
     g.write("stage/x.vpk", "top");
     g.write("stage/W/x.vpk", "nested"); // collides with the top x.vpk: stays
     g.write("stage/W-M/keep.txt", "k");
-    g.write("stage/W/M/cfg/c.cfg", "c"); // W-M exists: the nested M stays
+    g.write("stage/W/M/cfg/c.cfg", "c"); // W-M is taken: lifted under a free name
     g.write("outside/Secret/data.txt", "s");
     ASSERT_TRUE(QFile::link(g.path("outside"), g.path("stage/L")));
-    FlattenStagingFolder(root);
+    ASSERT_TRUE(QFile::link(g.path("outside"), g.path("stage/W/materials")));
+    FlattenStagingFolder(root, "stage");
     EXPECT_EQ(g.read("stage/x.vpk"), "top");
     EXPECT_EQ(g.read("stage/W/x.vpk"), "nested");
-    EXPECT_TRUE(g.exists("stage/W/M/cfg/c.cfg"));
+    EXPECT_EQ(g.read("stage/W-M (2)/cfg/c.cfg"), "c");
+    EXPECT_EQ(g.read("stage/W-M/keep.txt"), "k");
     EXPECT_EQ(treeOf(g.path("outside")), (QStringList{"Secret", "Secret/data.txt"}));
     EXPECT_FALSE(g.exists("stage/L-Secret"));
+}
+
+TEST(PathOps, StagingNamesAreOneSafeFolderName)
+{
+    const struct {
+        const char *file, *name;
+    } cases[] = {
+        {"pack.zip", "pack"},
+        {"pack.old.7z", "pack.old"},
+        {"...zip", "archive"},
+        {"..zip", "archive"},
+        {".zip", "zip"},
+        {"*.zip", "_"},
+        {"a?b*.rar", "a_b_"},
+        {"-rf.zip", "rf"},
+        {"--help.7z", "help"},
+        {"name .zip", "name"},
+        {"name..zip", "name"},
+        {"CON.zip", "_CON"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(stagingNameFor(QString::fromUtf8(c.file)), QString::fromUtf8(c.name)) << c.file;
+    // Long names are cut by bytes, never in the middle of a character.
+    const QString longName = stagingNameFor(QString(200, QChar(0x00fc)) + ".zip");
+    EXPECT_LE(longName.toUtf8().size(), 100);
+    EXPECT_EQ(longName, QString(50, QChar(0x00fc)));
 }

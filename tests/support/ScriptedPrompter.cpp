@@ -61,6 +61,15 @@ QString ScriptedPrompter::pickFolder(const QString &caption)
     return takeFront(paths);
 }
 
+bool ScriptedPrompter::askPassword(const QString &caption, const QString &text, QString &password)
+{
+    shown.push_back({QStringLiteral("password"), caption, text, Ok | Cancel, Icon::None});
+    if (passwords.empty())
+        return false;
+    password = takeFront(passwords);
+    return true;
+}
+
 QStringList ScriptedPrompter::texts() const
 {
     QStringList out;

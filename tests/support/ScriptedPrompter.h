@@ -25,6 +25,7 @@ public:
     std::deque<Button> answers;
     std::deque<QString> paths;
     std::deque<QStringList> pathLists;
+    std::deque<QString> passwords;
     std::vector<Shown> shown;
 
     Button ask(const QString &caption, const QString &text, int buttons, Icon icon) override;
@@ -34,6 +35,8 @@ public:
     QStringList openFiles(const QString &caption, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &filter) override;
     QString pickFolder(const QString &caption) override;
+    // Answers from passwords; with none queued the field is cancelled.
+    bool askPassword(const QString &caption, const QString &text, QString &password) override;
 
     // Texts of everything shown, in order (handy for EXPECT_EQ on sequences).
     QStringList texts() const;

@@ -1,7 +1,7 @@
 #include "ToolsTestSupport.h"
 
 #include "core/KestrelError.h"
-#include "install/ZipExtract.h"
+#include "install/ArchiveExtract.h"
 #include "tools/ZipExport.h"
 
 #include <QDir>
@@ -180,7 +180,7 @@ TEST_F(Export, ArchiveInstallsAgainThroughTheZipPath)
     tools.ExportButClick();
 
     QTemporaryDir staging;
-    extractZipArchive(outDir.path() + "/again.zip", staging.path());
+    extractArchive(outDir.path() + "/again.zip", staging.path());
     EXPECT_EQ(filesBelow(staging.path()), expectedEntries());
 }
 

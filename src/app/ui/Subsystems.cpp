@@ -56,11 +56,15 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
         return m_tools->FileListViewDragOver(dragged, target);
     });
 
-    // Unpacking big archives shows its progress; the dialog goes with the busy state.
+    // Unpacking shows its progress with a Cancel button from the start: the
+    // dialog is modal, so the window takes no other command meanwhile but
+    // keeps repainting. The dialog goes with the busy state.
     QObject::connect(m_installer.get(), &Installer::extractionProgress, &window,
                      [this](qint64 done, qint64 total, const QString &entry) { progress(done, total, entry); });
     QObject::connect(m_installer.get(), &Installer::busyChanged, &window, [this](bool busy) {
-        if (!busy && m_busyDepth == 0) {
+        if (busy) {
+            showExtractionProgress();
+        } else if (m_busyDepth == 0) {
             delete m_progress;
             m_progress = nullptr;
         }
@@ -113,6 +117,23 @@ void Subsystems::setBusy(bool busy)
         delete m_progress;
         m_progress = nullptr;
     }
+}
+
+void Subsystems::showExtractionProgress()
+{
+    delete m_progress;
+    m_progress = new QProgressDialog(&m_window);
+    m_progress->setWindowTitle(QStringLiteral("Kestrel"));
+    m_progress->setLabelText(QStringLiteral("Unpacking..."));
+    m_progress->setCancelButtonText(QStringLiteral("Cancel"));
+    m_progress->setWindowModality(Qt::ApplicationModal);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setMinimumDuration(0);
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    QObject::connect(m_progress, &QProgressDialog::canceled, m_installer.get(), &Installer::cancelExtraction);
+    m_progress->show();
 }
 
 void Subsystems::progress(qint64 done, qint64 total, const QString &text)

@@ -58,6 +58,8 @@ public:
     void openInstallManager(const QString &stagingFolder) override;
 
 private:
+    void showExtractionProgress();
+
     MainWindow &m_window;
     std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<Installer> m_installer;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -73,4 +75,13 @@ QString QtPrompter::saveFile(const QString &caption, const QString &filter)
 QString QtPrompter::pickFolder(const QString &caption)
 {
     return QFileDialog::getExistingDirectory(m_parent, caption);
+}
+
+bool QtPrompter::askPassword(const QString &caption, const QString &text, QString &password)
+{
+    bool ok = false;
+    const QString entered = QInputDialog::getText(m_parent, caption, text, QLineEdit::Password, QString(), &ok);
+    if (ok)
+        password = entered;
+    return ok;
 }

@@ -16,6 +16,7 @@ public:
     QStringList openFiles(const QString &caption, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &filter) override;
     QString pickFolder(const QString &caption) override;
+    bool askPassword(const QString &caption, const QString &text, QString &password) override;
 
 private:
     QWidget *m_parent;

@@ -55,15 +55,17 @@ public:
     QTreeView *view() const;
 
 signals:
+    // Records travel by value: a handler that refills the list frees the
+    // rows, and a reference into them would dangle.
     // The user changed a row's check box (never emitted while filling).
-    void modChecked(const KestrelModPtr &mod, bool checked);
+    void modChecked(KestrelModPtr mod, bool checked);
     void selectionChanged();
-    void modDoubleClicked(const KestrelModPtr &mod);
+    void modDoubleClicked(KestrelModPtr mod);
     void contextMenuRequested(const QPoint &globalPos);
     // A header click that changed the shared sort state (this list re-sorted).
     void sortChanged();
     // One row dropped onto another (accepted by the drop rule).
-    void modDropped(const KestrelModPtr &dragged, const KestrelModPtr &target);
+    void modDropped(KestrelModPtr dragged, KestrelModPtr target);
     // Arrow keys pressed in the list (Qt::Key_*).
     void keyPressed(int key);
 

@@ -1,0 +1,42 @@
+#include "core/FileNames.h"
+
+#include <QRegularExpression>
+
+QString cutToUtf8Bytes(const QString &text, int maxBytes)
+{
+    int bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size() ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                                                                             : text.at(i).unicode();
+        const int width = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes + width > maxBytes)
+            break;
+        bytes += width;
+        i += c >= 0x10000 ? 2 : 1;
+    }
+    return text.left(i);
+}
+
+QString safeFileName(const QString &text, int maxBytes, const QString &fallback)
+{
+    QString name;
+    name.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"/\\|?*").contains(c))
+            name += QLatin1Char('_');
+        else
+            name += c;
+    }
+    name = cutToUtf8Bytes(name.trimmed(), maxBytes);
+    // Windows drops trailing dots and spaces; a name of dots only is "." or "..".
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
+        name.chop(1);
+    if (name.isEmpty())
+        return fallback;
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(name).hasMatch())
+        name.prepend(QLatin1Char('_'));
+    return name;
+}

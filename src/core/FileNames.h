@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// A text (a web page's title, an archive's name) made usable as one file or
+// folder name on every platform: no path separators or characters file
+// systems refuse, no control characters, no trailing dots or spaces, not "."
+// or "..", no device names, at most maxBytes bytes in UTF-8 (cut at a
+// character boundary: file systems count bytes). fallback stands in for a
+// text that leaves nothing.
+QString safeFileName(const QString &text, int maxBytes = 100, const QString &fallback = QStringLiteral("Mod"));
+
+// The longest start of text whose UTF-8 form fits maxBytes, never ending in
+// half a character.
+QString cutToUtf8Bytes(const QString &text, int maxBytes);
