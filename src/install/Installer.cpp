@@ -158,6 +158,13 @@ QString shown(const QString &path)
 
 } // namespace
 
+void Installer::StageDownloadedArchive(const QString &path)
+{
+    if (m_state.FInfoPath.isEmpty())
+        throw KestrelError(QStringLiteral("Choose the game folder on the Settings page before installing mods."));
+    stageArchive(path, m_sevenZip ? m_sevenZip() : QString());
+}
+
 void Installer::cancelExtraction()
 {
     m_cancelRequested = true;

@@ -28,6 +28,10 @@ public:
     void InsButClick();
     // Installs one file by its extension (Install button, drops, command line).
     void InstallFile(const QString &path);
+    // Unpacks an archive the user already chose to install (a mod-site
+    // download) into a staging folder of its own and opens the install
+    // manager on it, as InstallFile does for archives, without asking again.
+    void StageDownloadedArchive(const QString &path);
     // Stops the extraction under way (the progress dialog's Cancel): the
     // staged files are removed and nothing is reported.
     void cancelExtraction();
