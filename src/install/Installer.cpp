@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kOverride = QStringLiteral("Override");
@@ -156,6 +158,19 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// What the install manager lists: folders and packages at the top.
+bool isCandidate(const QFileInfo &entry)
+{
+    return !entry.isSymLink() && (entry.isDir() || fileExtension(entry.fileName()) == u".vpk");
+}
+
+bool holdsCandidates(const QString &folder)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(entries.begin(), entries.end(), isCandidate);
+}
+
 } // namespace
 
 void Installer::StageDownloadedArchive(const QString &path)
@@ -231,6 +246,10 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
             }
             checkStagedTree(path, folder);
             FlattenStagingFolder(folder, LastFolderName(folder));
+            if (!holdsCandidates(folder))
+                throw KestrelError(QStringLiteral("The archive \"%1\" holds no mod to install: no folder, no VPK package "
+                                                  "and no game content was found in it.")
+                                       .arg(shown(path)));
         } catch (...) {
             // Nothing of a refused, damaged or cancelled archive stays staged.
             snapshot.rollback();
@@ -337,12 +356,10 @@ void Installer::ScanStagingFolder(const QString &folder)
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink())
-            continue;
         // A folder by its type, never by a zero size: an empty file is no candidate.
-        const bool isDir = entry.isDir();
-        if (!isDir && fileExtension(entry.fileName()) != u".vpk")
+        if (!isCandidate(entry))
             continue;
+        const bool isDir = entry.isDir();
         const QString name = entry.fileName();
         const qint64 size = isDir ? GetFolderSize(entry.filePath()) : entry.size();
         auto mod = std::make_shared<KestrelMod>(name, entry.lastModified(), size, isDir, false);

@@ -1,5 +1,6 @@
 #include "InstallTestSupport.h"
 
+#include "catalogue/FileOps.h"
 #include "core/HandlerGuard.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <clocale>
+#include <csignal>
 #include <string>
 
 namespace {
@@ -55,22 +57,93 @@ struct ExtractTest : InstallFixture {
 
 } // namespace
 
-TEST_F(ExtractTest, BuiltInExtractionKeepsTheNestingAndOpensTheInstallManager)
+namespace {
+
+// The archive layouts players meet, and the candidates each must give.
+struct Layout {
+    const char *label;
+    QList<ArchiveEntry> entries;
+    QStringList rows;       // row titles, sorted
+    QString wholeFolder;    // a staged folder that must hold exactly the archive's tree below prefix
+    QString prefix;
+};
+
+const QList<ArchiveEntry> kHud = {
+    {"cool-hud-master/info.vdf", "\"coolhud\" { \"ui_version\" \"3\" }"},
+    {"cool-hud-master/.github/workflows/build.yml", "on: push"},
+    {"cool-hud-master/#base/hudanimations.txt", "#base"},
+    {"cool-hud-master/#users/readme.md", "users"},
+    {"cool-hud-master/#customization/crosshairs.res", "#base \"../_coolhud/x.res\""},
+    {"cool-hud-master/_coolhud/resource/ui/x.res", "x"},
+    {"cool-hud-master/resource/clientscheme.res", "#base \"../_coolhud/resource/ui/x.res\""},
+    {"cool-hud-master/resource/ui/hudplayerhealth.res", "health"},
+    {"cool-hud-master/scripts/hudlayout.res", "layout"},
+    {"cool-hud-master/materials/vgui/replay/thumbnails/bg.vtf", "vtf"},
+};
+
+const Layout kLayouts[] = {
+    {"HUD under a -master wrapper", kHud, {"cool-hud-master"}, "cool-hud-master", "cool-hud-master/"},
+    {"map mod in a wrapper", {{"Download/MapMod/maps/cp_x.bsp", "bsp"}, {"Download/MapMod/materials/m.vtf", "m"}},
+     {"Download-MapMod"}, "Download-MapMod", "Download/MapMod/"},
+    {"sound pack at the top", {{"sound/ui/hitsound.wav", "hit"}, {"sound/ui/killsound.wav", "kill"}},
+     {"layout"}, "layout", ""},
+    {"wrapper holding two mods", {{"Wrapper/ModA/materials/a.vtf", "a"}, {"Wrapper/ModB/models/b.mdl", "b"}},
+     {"Wrapper-ModA", "Wrapper-ModB"}, "Wrapper-ModA", "Wrapper/ModA/"},
+    {"wrapper holding a package", {{"Pack/x.vpk", "package"}, {"Pack/x.vpk.txt", "Title=Package X"}},
+     {"Package X"}, {}, {}},
+};
+
+} // namespace
+
+TEST_F(ExtractTest, BothPathsStageEveryLayoutAsWholeMods)
 {
-    const QString zip = downloads.path("pack.zip");
-    writeZip(zip, kNested);
-    ASSERT_TRUE(install(zip));
-    EXPECT_EQ(prompter.shown[0].caption, "Install ZIP package");
-    EXPECT_EQ(entriesOf(stagingRoot() + "pack"), QStringList{"Wrapper"});
-    EXPECT_EQ(treeOf(stagingRoot() + "pack/Wrapper"),
-              (QStringList{"ModA", "ModA/materials", "ModA/materials/a.vtf", "ModB", "ModB/models",
-                           "ModB/models/b.mdl", "x.vpk"}));
-    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/Wrapper/ModA/materials/a.vtf"), "texture");
-    EXPECT_EQ(rowTitles(), QStringList{"Wrapper"});
-    EXPECT_TRUE(state.FInstalling);
-    EXPECT_TRUE(installer->buttonsEnabled());
-    EXPECT_TRUE(installer->listEnabled());
-    EXPECT_EQ(host.calls, QStringList{"InstPage"}); // no rescan of the main list
+    for (const Layout &layout : kLayouts) {
+        const QString tree = downloads.path(QStringLiteral("tree-%1").arg(layout.label));
+        writeTree(tree, layout.entries);
+        writeZip(downloads.path("layout.zip"), layout.entries);
+        QFile::remove(downloads.path("layout.7z"));
+        packWithSevenZip(tree, downloads.path("layout.7z"));
+        QStringList archived;
+        for (const ArchiveEntry &e : layout.entries)
+            if (!layout.prefix.isNull() && e.name.startsWith(layout.prefix))
+                archived << e.name.mid(layout.prefix.size());
+
+        for (const char *path : {"built-in", "7-Zip"}) {
+            sevenZip = path == std::string("7-Zip") ? sevenZipProgram() : QString();
+            for (const char *file : {"layout.zip", "layout.7z"}) {
+                const std::string label = std::string(layout.label) + ", " + path + ", " + file;
+                RemoveFolderTree(stagingRoot());
+                prompter.shown.clear();
+                ASSERT_TRUE(install(downloads.path(file))) << label << ": " << errorText().toStdString();
+                EXPECT_EQ(rowTitles(), layout.rows) << label;
+                EXPECT_EQ(host.calls.last(), "InstPage");
+                if (layout.wholeFolder.isEmpty())
+                    continue;
+                // Every file and folder of the mod arrived, nothing else.
+                const QStringList staged = treeOf(stagingRoot() + "layout/" + layout.wholeFolder);
+                QStringList stagedFiles;
+                for (const QString &entry : staged)
+                    if (QFileInfo(stagingRoot() + "layout/" + layout.wholeFolder + u'/' + entry).isFile())
+                        stagedFiles << entry;
+                archived.sort();
+                EXPECT_EQ(stagedFiles, archived) << label;
+            }
+        }
+    }
+    // Mods are classified as a whole.
+    EXPECT_EQ(row("Wrapper-ModA")->Category, "Texture");
+}
+
+TEST_F(ExtractTest, ArchivesWithNothingToInstallSayHowAndStageNothing)
+{
+    writeZip(downloads.path("notes.zip"), {{"notes.txt", "n"}, {"config.cfg", "c"}});
+    for (bool with7z : {false, true}) {
+        sevenZip = with7z ? sevenZipProgram() : QString();
+        prompter.shown.clear();
+        EXPECT_FALSE(install(downloads.path("notes.zip")));
+        EXPECT_TRUE(errorText().contains("no mod")) << errorText().toStdString();
+        expectNothingStaged();
+    }
 }
 
 TEST_F(ExtractTest, BuiltInExtractionReportsProgressPerEntry)
@@ -94,48 +167,59 @@ TEST_F(ExtractTest, BuiltInExtractionReportsProgressPerEntry)
     EXPECT_LE(done.last(), total);
 }
 
-TEST_F(ExtractTest, SevenZipExtractionFlattensTheSameArchive)
+TEST_F(ExtractTest, CancellingStopsTheExtractionAndStagesNothing)
 {
-    useSevenZip();
-    const QString zip = downloads.path("pack.zip");
-    writeZip(zip, kNested);
-    ASSERT_TRUE(install(zip)) << errorText().toStdString();
-    EXPECT_EQ(prompter.shown[0].caption, "Install package");
-    EXPECT_EQ(entriesOf(stagingRoot() + "pack"), (QStringList{"Wrapper", "Wrapper-ModA", "Wrapper-ModB", "x.vpk"}));
-    EXPECT_EQ(rowTitles(), (QStringList{"Wrapper", "Wrapper-ModA", "Wrapper-ModB", "x.vpk"}));
-    EXPECT_EQ(row("Wrapper-ModA")->Category, "Texture");
-    EXPECT_EQ(row("Wrapper-ModB")->Category, "Skin");
-    EXPECT_EQ(row("x.vpk")->Category, "Unknown");
-    EXPECT_TRUE(state.FInstalling);
-    EXPECT_EQ(host.calls, QStringList{"InstPage"});
-
-    // A real 7z archive takes the same path.
-    QDir(stagingRoot()).removeRecursively();
-    const QString src = downloads.mkdir("src7");
-    downloads.write("src7/Outer/HudMod/resource/ui/hud.res", "hud");
-    const QString archive7z = downloads.path("hud.7z");
-    packWithSevenZip(src, archive7z);
-    ASSERT_TRUE(install(archive7z));
-    EXPECT_EQ(entriesOf(stagingRoot() + "hud"), (QStringList{"Outer", "Outer-HudMod"}));
-    EXPECT_EQ(row("Outer-HudMod")->Category, "HUD");
+    QByteArray noise(200000, Qt::Uninitialized);
+    QRandomGenerator gen(3);
+    for (auto &b : noise)
+        b = static_cast<char>(gen.bounded(256));
+    QList<ArchiveEntry> many;
+    for (int i = 0; i < 20; ++i)
+        many << ArchiveEntry{QStringLiteral("Big/materials/f%1.vtf").arg(i), noise};
+    writeZip(downloads.path("big.zip"), many);
+    // 7-Zip is stopped as soon as it reports progress; the built-in path
+    // after its first entry.
+    const QString pidFile = downloads.path("slow7z.pid");
+    const QString slow7z = downloads.write("slow7z.sh", "#!/bin/sh\necho $$ > '" + pidFile.toUtf8()
+                                                            + "'\nprintf '  5%% 1 - a\\r'\nexec sleep 30\n");
+    QFile::setPermissions(slow7z, QFile::permissions(slow7z) | QFile::ExeOwner);
+    QObject::connect(installer.get(), &Installer::extractionProgress, installer.get(), &Installer::cancelExtraction);
+    for (const QString &program : {QString(), slow7z}) {
+        sevenZip = program;
+        prompter.shown.clear();
+        EXPECT_TRUE(install(downloads.path("big.zip"))) << "a cancel is no error";
+        EXPECT_EQ(prompter.shown.size(), 1u) << "only the question";
+        expectNothingStaged();
+        if (!program.isEmpty()) {
+            const pid_t pid = downloads.read("slow7z.pid").trimmed().toInt();
+            ASSERT_GT(pid, 0);
+            EXPECT_NE(::kill(pid, 0), 0) << "7-Zip still runs";
+        }
+    }
 }
 
-TEST_F(ExtractTest, SevenZipGetsTheWrittenCommandLine)
+TEST_F(ExtractTest, SevenZipGetsNoInputNoWildcardsAndNoSwitchFromTheName)
 {
-    sevenZip = fakeSevenZip(0);
-    const QString archive = downloads.write(QString::fromUtf8("My pack ü.7z"), "not read by the fake");
-    ASSERT_TRUE(install(archive));
-    const QString args = QString::fromUtf8(downloads.read("args.txt"));
-    EXPECT_EQ(args, "x\n-y\n-o" + QDir::toNativeSeparators(stagingRoot() + QString::fromUtf8("My pack ü/")) + "\n"
-                        + QDir::toNativeSeparators(archive) + "\n");
-    // The fake unpacked nothing: the install manager opens on an empty list.
-    EXPECT_TRUE(state.FInstalling);
-    EXPECT_EQ(installer->rows().Count(), 0);
-
-    // A double quote in a Linux file name stays part of the argument.
-    const QString quoted = downloads.write(QString::fromUtf8("say \"hi\".7z"), "not read by the fake");
-    ASSERT_TRUE(install(quoted));
-    EXPECT_EQ(QString::fromUtf8(downloads.read("args.txt")).split('\n').value(3), quoted);
+    // A fake 7-Zip: records its arguments, then reads its input, which must
+    // end at once (an input left open would make a real 7-Zip wait for ever
+    // when it asks for a password), then unpacks one mod.
+    const QString script = downloads.write("fake7z.sh",
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + downloads.path("args.txt").toUtf8() + "\"\n"
+        "if read -t 20 line; then echo input > \"" + downloads.path("stdin.txt").toUtf8() + "\"; "
+        "else echo eof > \"" + downloads.path("stdin.txt").toUtf8() + "\"; fi\n"
+        "for a in \"$@\"; do case \"$a\" in -o*) mkdir -p \"${a#-o}/M/cfg\"; echo x > \"${a#-o}/M/cfg/a.cfg\";; esac; done\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+    sevenZip = script;
+    const QString archive = downloads.path(QString::fromUtf8("-rf *ü.7z"));
+    QFile::copy(downloads.write("seed.7z", {}), archive);
+    packWithSevenZip(downloads.mkdir("seedtree"), archive); // a real 7z, so that its kind is known
+    ASSERT_TRUE(install(archive)) << errorText().toStdString();
+    const QString folder = stagingRoot() + QString::fromUtf8("rf _ü");
+    EXPECT_EQ(QString::fromUtf8(downloads.read("args.txt")).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"x", "-y", "-bso0", "-bsp1", "-spd", "-p", "-o" + QDir::toNativeSeparators(folder), "--",
+                           QDir::toNativeSeparators(archive)}));
+    EXPECT_EQ(downloads.read("stdin.txt"), "eof\n");
+    EXPECT_EQ(rowTitles(), QStringList{"M"});
 }
 
 TEST_F(ExtractTest, SevenZipFailuresAreReportedAndStageNothing)
@@ -253,21 +337,23 @@ TEST_F(ExtractTest, DamagedArchivesGiveAClearErrorAndLeaveEarlierStagingAlone)
     }
 }
 
-TEST_F(ExtractTest, RestagingTheSameNameOverwritesAndAFailureKeepsWhatWasThere)
+TEST_F(ExtractTest, RestagingTheSameNameGetsAFolderOfItsOwnAndAFailureKeepsWhatWasThere)
 {
     const QString zip = downloads.path("pack.zip");
     writeZip(zip, {{"M/cfg/a.cfg", "one"}});
     ASSERT_TRUE(install(zip));
-    QFile::setPermissions(stagingRoot() + "pack/M/cfg/a.cfg", QFile::ReadOwner);
     writeZip(zip, {{"M/cfg/a.cfg", "two"}, {"M/cfg/b.cfg", "new"}});
     ASSERT_TRUE(install(zip));
-    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/M/cfg/a.cfg"), "two");
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/M/cfg/a.cfg"), "one");
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack (2)/M/cfg/a.cfg"), "two");
+    EXPECT_EQ(row("M")->SourceFolder, stagingRoot() + "pack (2)/");
 
-    // The same name again, but refused half-way: what this attempt added goes,
-    // what was staged before stays.
+    // The same name again, but refused half-way: only what this attempt
+    // added goes.
     writeZip(zip, {{"M/cfg/c.cfg", "added"}, {"N/x.txt", "added"}, {"../bad", "x"}});
     EXPECT_FALSE(install(zip));
-    EXPECT_EQ(treeOf(stagingRoot() + "pack"), (QStringList{"M", "M/cfg", "M/cfg/a.cfg", "M/cfg/b.cfg"}));
+    EXPECT_EQ(entriesOf(stagingRoot()), (QStringList{"pack", "pack (2)"}));
+    EXPECT_EQ(treeOf(stagingRoot() + "pack (2)"), (QStringList{"M", "M/cfg", "M/cfg/a.cfg", "M/cfg/b.cfg"}));
 }
 
 TEST_F(ExtractTest, TwoArchivesStagedOneAfterAnotherListOnlyTheNewest)
@@ -291,7 +377,7 @@ TEST_F(ExtractTest, ZeroByteFilesAtTheTopAreNoCandidates)
     writeZip(downloads.path("z.zip"), {{"empty.dat", ""}, {"readme.md", ""}, {"pkg.vpk", "p"},
                                        {"EmptyFolder/", {}, ArchiveEntry::Dir}});
     ASSERT_TRUE(install(downloads.path("z.zip")));
-    EXPECT_EQ(rowTitles(), (QStringList{"EmptyFolder", "pkg.vpk"}));
-    EXPECT_TRUE(row("EmptyFolder")->IsFolder);
+    // The empty folder is an empty wrapper: it goes.
+    EXPECT_EQ(rowTitles(), (QStringList{"pkg.vpk"}));
     EXPECT_FALSE(row("pkg.vpk")->IsFolder);
 }

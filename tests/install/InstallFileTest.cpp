@@ -13,10 +13,9 @@ struct InstallFileTest : InstallFixture {};
 
 } // namespace
 
-TEST_F(InstallFileTest, VpkIsCopiedIntoCustomAndReplacesAnOlderOne)
+TEST_F(InstallFileTest, VpkIsCopiedIntoCustom)
 {
     const QString src = downloads.write("a.vpk", "new package");
-    game.write("tf/custom/a.vpk", "old");
     prompter.answers = {Btn::Ok, Btn::Ok};
     installer->InstallFile(src);
     EXPECT_EQ(game.read("tf/custom/a.vpk"), "new package");
@@ -27,6 +26,40 @@ TEST_F(InstallFileTest, VpkIsCopiedIntoCustomAndReplacesAnOlderOne)
     EXPECT_EQ(host.calls, QStringList{"scan"});
     EXPECT_TRUE(QFile::exists(src)); // a copy, not a move
     EXPECT_FALSE(state.FInstalling);
+}
+
+TEST_F(InstallFileTest, AnInstalledVpkIsReplacedOnlyOnYesAndKeepsItsState)
+{
+    const QString replaceText = "ask:Replace mod?|A mod named \"a.vpk\" is already installed. Do you want to replace it "
+                                "with the new version?";
+    const struct {
+        const char *installedAt;
+        Btn answer;
+        const char *expectEnabled, *expectDisabled;
+    } cases[] = {
+        {"tf/custom/a.vpk", Btn::Yes, "new", nullptr},
+        {"tf/custom/a.vpk", Btn::No, "old", nullptr},
+        {"tf/custom_disabled/a.vpk", Btn::Yes, nullptr, "new"},
+        {"tf/custom_disabled/a.vpk", Btn::No, nullptr, "old"},
+    };
+    const QString src = downloads.write("a.vpk", "new");
+    for (const auto &c : cases) {
+        QFile::remove(game.custom() + "a.vpk");
+        QFile::remove(game.disabled() + "a.vpk");
+        game.write(c.installedAt, "old");
+        prompter.shown.clear();
+        prompter.answers = {Btn::Ok, c.answer, Btn::Ok};
+        installer->InstallFile(src);
+        const QString where = QString::fromLatin1(c.installedAt);
+        ASSERT_GE(prompter.shown.size(), 2u) << c.installedAt;
+        EXPECT_EQ(shownBoxes().at(1), replaceText) << c.installedAt;
+        EXPECT_EQ(game.exists("tf/custom/a.vpk") ? game.read("tf/custom/a.vpk") : QByteArray(),
+                  QByteArray(c.expectEnabled ? c.expectEnabled : "")) << c.installedAt;
+        EXPECT_EQ(game.exists("tf/custom_disabled/a.vpk") ? game.read("tf/custom_disabled/a.vpk") : QByteArray(),
+                  QByteArray(c.expectDisabled ? c.expectDisabled : "")) << c.installedAt;
+        EXPECT_EQ(prompter.shown.size(), c.answer == Btn::Yes ? 3u : 2u) << c.installedAt;
+        EXPECT_EQ(entriesOf(game.custom()).filter("kestrel").size(), 0) << "no temporary file stays";
+    }
 }
 
 TEST_F(InstallFileTest, CancelChangesNothingAndAutoRefreshOffPassesFalse)
@@ -44,22 +77,15 @@ TEST_F(InstallFileTest, CancelChangesNothingAndAutoRefreshOffPassesFalse)
     EXPECT_EQ(host.calls, QStringList{"scan(off)"});
 }
 
-TEST_F(InstallFileTest, BspGoesIntoMapsCreatingOneLevelOnly)
+TEST_F(InstallFileTest, BspGoesIntoMapsEvenBeforeTheGameMadeItsDownloadFolder)
 {
     const QString src = downloads.write("ctf_x.bsp", "map");
-    // Without tf/download the maps folder cannot be created: the copy fails.
+    ASSERT_FALSE(game.exists("tf/download"));
     prompter.answers = {Btn::Ok, Btn::Ok};
     installer->InstallFile(src);
     EXPECT_EQ(shownBoxes(), (QStringList{"ask:Install BSP map|Do you want to install ctf_x.bsp?",
-                                         "ask:Error|Installing error"}));
-    EXPECT_FALSE(game.exists("tf/download"));
-
-    game.mkdir("tf/download");
-    prompter.shown.clear();
-    prompter.answers = {Btn::Ok, Btn::Ok};
-    installer->InstallFile(src);
+                                         "ask:Installation|Installed successfully"}));
     EXPECT_EQ(game.read("tf/download/maps/ctf_x.bsp"), "map");
-    EXPECT_EQ(lastShown(), "Installation|Installed successfully");
 }
 
 TEST_F(InstallFileTest, FailedCopyIsAnErrorEvenWhenAnOlderFileStandsThere)
@@ -67,7 +93,7 @@ TEST_F(InstallFileTest, FailedCopyIsAnErrorEvenWhenAnOlderFileStandsThere)
     // The source vanished between the pick and the copy; the old package stays
     // and is not taken for a successful install.
     game.write("tf/custom/gone.vpk", "old");
-    prompter.answers = {Btn::Ok, Btn::Ok};
+    prompter.answers = {Btn::Ok, Btn::Yes, Btn::Ok};
     installer->InstallFile(downloads.path("gone.vpk"));
     EXPECT_EQ(lastShown(), "Error|Installing error");
     EXPECT_EQ(game.read("tf/custom/gone.vpk"), "old");
@@ -87,11 +113,10 @@ TEST_F(InstallFileTest, ExtensionBranchesWithAndWithout7Zip)
         {"pack.tar", true, {"ask:Error|Unsupported format"}, {}},
         {"noextension", true, {"ask:Error|Unsupported format"}, {}},
         {"pack.ZIP", false, {"ask:Error|Unsupported format"}, {}},
-        {"pack.rar", false, {"ask:Error|Please install 7-Zip to support RAR and 7z packages"},
-         {"open https://www.7-zip.org/download.html"}},
-        {"pack.7z", false, {"ask:Error|Please install 7-Zip to support RAR and 7z packages"},
-         {"open https://www.7-zip.org/download.html"}},
-        // Cancel at the question: the caption tells which path would unpack it.
+        // Cancel at the question: the caption tells which path would unpack
+        // it; without 7-Zip the built-in extractor takes 7z and RAR too.
+        {"pack.rar", false, {"ask:Install package|Do you want to install pack.rar?"}, {}},
+        {"pack.7z", false, {"ask:Install package|Do you want to install pack.7z?"}, {}},
         {"pack.zip", false, {"ask:Install ZIP package|Do you want to install pack.zip?"}, {}},
         {"pack.zip", true, {"ask:Install package|Do you want to install pack.zip?"}, {}},
         {"pack.rar", true, {"ask:Install package|Do you want to install pack.rar?"}, {}},

@@ -1,5 +1,6 @@
 #include "InstallTestSupport.h"
 
+#include "catalogue/FileOps.h"
 #include "core/HandlerGuard.h"
 #include "install/Overrides.h"
 
@@ -95,6 +96,7 @@ TEST_F(InstallManagerTest, InstallSelectedMovesModInfoFileAndThumbnail)
     game.write("tf/custom_info/x.vpk.txt", "Title=Old");
     scan();
     prompter.shown.clear();
+    prompter.answers = {Btn::Yes}; // replace the installed x.vpk
     installer->InstSelButClick({row("X"), row("ModA")});
 
     EXPECT_EQ(game.read("tf/custom/x.vpk"), "new");
@@ -105,8 +107,10 @@ TEST_F(InstallManagerTest, InstallSelectedMovesModInfoFileAndThumbnail)
     EXPECT_EQ(game.read("tf/custom_info/ModA.jpg"), "jpg");
     EXPECT_FALSE(game.exists("tf/custom_info/ModA.txt")); // none staged, none written here
 
-    EXPECT_EQ(shownBoxes(), QStringList{"ask:Success|2 Modification installed."});
-    EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Information);
+    EXPECT_EQ(shownBoxes(), (QStringList{"ask:Replace mod?|A mod named \"x.vpk\" is already installed. Do you want to "
+                                         "replace it with the new version?",
+                                         "ask:Success|2 Modification installed."}));
+    EXPECT_EQ(prompter.shown[1].icon, Prompter::Icon::Information);
     EXPECT_EQ(host.calls, (QStringList{"InstPage", "scan"}));
     EXPECT_EQ(rowTitles(), QStringList{"Other"});
     EXPECT_TRUE(state.FInstalling);
@@ -148,22 +152,52 @@ TEST_F(InstallManagerTest, InstallOnAnEmptyListWarnsAndCloses)
     EXPECT_FALSE(state.FInstalling);
 }
 
-TEST_F(InstallManagerTest, AFolderAlreadyInstalledIsNotCountedAndStaysListed)
+TEST_F(InstallManagerTest, AnInstalledFolderIsReplacedWholeOnYesAndKeepsItsState)
 {
-    stage("ModA/cfg/new.cfg", "new");
-    stage("ModA.txt", "Title=ModA staged");
-    stage("ModB/cfg/b.cfg");
-    game.write("tf/custom/ModA/cfg/old.cfg", "old");
-    game.write("tf/custom_info/ModA.txt", "Title=ModA installed");
-    scan();
-    prompter.shown.clear();
-    installer->InstSelButClick({row("ModA staged"), row("ModB")});
-    EXPECT_EQ(shownBoxes(), (QStringList{"ask:Success|1 Modification installed.",
-                                         "ask:Error|Not installed, a mod of the same name is already installed:\nModA"}));
-    EXPECT_EQ(treeOf(game.custom() + "ModA"), (QStringList{"cfg", "cfg/old.cfg"}));
-    EXPECT_EQ(game.read("tf/custom_info/ModA.txt"), "Title=ModA installed");
-    EXPECT_EQ(rowTitles(), QStringList{"ModA staged"});
-    EXPECT_TRUE(state.FInstalling);
+    const struct {
+        const char *installedIn; // "custom" or "custom_disabled"
+        Btn answer;
+        bool stagedInfo;
+    } cases[] = {
+        {"custom", Btn::Yes, true},
+        {"custom_disabled", Btn::Yes, false},
+        {"custom", Btn::No, true},
+    };
+    for (const auto &c : cases) {
+        const QString label = QStringLiteral("%1 %2").arg(c.installedIn).arg(c.answer == Btn::Yes ? "yes" : "no");
+        RemoveFolderTree(game.custom() + "ModA");
+        RemoveFolderTree(game.disabled() + "ModA");
+        RemoveFolderTree(folder + "ModA");
+        QFile::remove(folder + "ModA.txt");
+        stage("ModA/cfg/new.cfg", "new");
+        if (c.stagedInfo)
+            stage("ModA.txt", "Title=ModA");
+        const QString installed = game.root() + "/tf/" + c.installedIn + "/ModA/";
+        game.write(QStringLiteral("tf/%1/ModA/cfg/old.cfg").arg(c.installedIn), "old");
+        game.write("tf/custom_info/ModA.txt", "Title=ModA\r\nDescription=installed");
+        scan();
+        prompter.shown.clear();
+        prompter.answers = {c.answer};
+        installer->InstSelButClick({row("ModA")});
+        EXPECT_EQ(prompter.shown.at(0).caption, "Replace mod?") << label.toStdString();
+        EXPECT_EQ(prompter.shown.at(0).buttons, Prompter::Yes | Prompter::No);
+        if (c.answer == Btn::Yes) {
+            EXPECT_EQ(treeOf(installed), (QStringList{"cfg", "cfg/new.cfg"})) << label.toStdString();
+            EXPECT_EQ(game.read("tf/custom_info/ModA.txt"),
+                      c.stagedInfo ? QByteArray("Title=ModA") : QByteArray("Title=ModA\r\nDescription=installed"));
+            EXPECT_EQ(lastShown(), "Success|1 Modification installed.");
+            EXPECT_EQ(entriesOf(game.custom()).size() + entriesOf(game.disabled()).size(), 1) << "nothing left aside";
+        } else {
+            EXPECT_EQ(treeOf(installed), (QStringList{"cfg", "cfg/old.cfg"})) << label.toStdString();
+            EXPECT_EQ(rowTitles(), QStringList{"ModA"}); // still staged
+            EXPECT_EQ(prompter.shown.size(), 1u);
+        }
+        EXPECT_TRUE(state.FInstalling || c.answer == Btn::Yes);
+        if (!state.FInstalling) {
+            game.mkdir("tf/custom_info/unzip/pack");
+            installer->EnableInstallManager();
+        }
+    }
 }
 
 TEST_F(InstallManagerTest, DuplicateTitlesInstallTheRowsOwnCandidate)

@@ -4,8 +4,12 @@
 #include "listview/ui/ModDetailsPanel.h"
 #include "listview/ui/ModListView.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace {
 
@@ -25,6 +29,25 @@ struct InstallPageTest : InstallFixture {
                 return m;
         return nullptr;
     }
+    // A drop of one row onto another as the user makes it: the view's own
+    // drag data, delivered to the view at the target row.
+    void dropRowOnRow(const QString &dragged, const QString &target)
+    {
+        QTreeView *view = page->instListView()->view();
+        const QList<KestrelModPtr> rows = page->instListView()->modsInRowOrder();
+        auto indexOf = [&](const QString &title) {
+            for (int r = 0; r < rows.size(); ++r)
+                if (rows[r]->Title == title)
+                    return view->model()->index(r, 0);
+            return QModelIndex();
+        };
+        const QModelIndex from = indexOf(dragged), onto = indexOf(target);
+        ASSERT_TRUE(from.isValid() && onto.isValid());
+        std::unique_ptr<QMimeData> data(view->model()->mimeData({from}));
+        QDropEvent drop(QPointF(view->visualRect(onto).center()), Qt::CopyAction, data.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+    }
 };
 
 } // namespace
@@ -37,7 +60,9 @@ TEST_F(InstallPageTest, ButtonsFollowTheInstallManagerAndRowsFollowTheScan)
     EXPECT_EQ(page->instSelBut()->text(), "Install Selected");
     EXPECT_EQ(page->cancelBut()->text(), "Finish installing");
 
-    writeZip(downloads.path("pack.zip"), {{"ModA/materials/a.vtf", "a"}, {"Over/extra/o.txt", "o"},
+    page->resize(900, 600);
+    page->show();
+    writeZip(downloads.path("pack.zip"), {{"ModA/materials/a.vtf", "a"}, {"Over/o.txt", "o"},
                                           {"x.vpk", "v"}, {"x.vpk.txt", "Title=Package X\r\nAuthor=Ann"}});
     prompter.answers = {Btn::Ok};
     installer->InstallFile(downloads.path("pack.zip"));
@@ -61,11 +86,15 @@ TEST_F(InstallPageTest, ButtonsFollowTheInstallManagerAndRowsFollowTheScan)
     EXPECT_FALSE(page->instListView()->isChecked(shown("Over")));
     EXPECT_EQ(prompter.textsOf("notice"), QStringList{"Drag overrides to the main modification in the list to install it"});
 
-    // Dropping the override onto ModA merges it and lists the folder afresh.
+    // Dropping the override onto ModA merges it and lists the folder afresh;
+    // the rescan frees the rows the drop came from.
     prompter.answers = {Btn::Ok};
-    emit page->instListView()->modDropped(shown("Over"), shown("ModA"));
+    dropRowOnRow("Over", "ModA");
+    EXPECT_EQ(prompter.shown.back().caption, "Override?");
     EXPECT_EQ(game.read("tf/custom_info/unzip/pack/ModA/o.txt"), "o");
     EXPECT_EQ(shown("Over"), nullptr);
+    EXPECT_NE(shown("ModA"), nullptr);
+    EXPECT_NE(shown("Package X"), nullptr);
 
     // Install the two rows left: the page closes the install manager.
     page->instListView()->setChecked(shown("ModA"), true);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -57,13 +58,30 @@ QString sevenZipProgram()
     return p;
 }
 
-void packWithSevenZip(const QString &folder, const QString &archive)
+void writeTree(const QString &folder, const QList<ArchiveEntry> &entries)
+{
+    for (const ArchiveEntry &e : entries) {
+        const QString path = folder + u'/' + e.name;
+        if (e.kind == ArchiveEntry::Dir) {
+            QDir().mkpath(path);
+            continue;
+        }
+        ASSERT_EQ(e.kind, ArchiveEntry::File);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(e.data);
+    }
+}
+
+void packWithSevenZip(const QString &folder, const QString &archive, const QStringList &options)
 {
     const QString program = sevenZipProgram();
     ASSERT_FALSE(program.isEmpty()) << "7-Zip (Debian package 7zip) is needed for this test";
     QProcess p;
     p.setWorkingDirectory(folder);
-    p.start(program, {QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-bsp0"), archive, QStringLiteral(".")});
+    p.start(program, QStringList{QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-bsp0")} + options
+                         + QStringList{archive, QStringLiteral(".")});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }

@@ -41,7 +41,10 @@ struct ArchiveEntry {
 void writeZip(const QString &path, const QList<ArchiveEntry> &entries);
 // Packs the contents of a folder into an archive with 7-Zip ("7z" or "zip" by
 // the archive's extension); fails the test when 7-Zip is not installed.
-void packWithSevenZip(const QString &folder, const QString &archive);
+// options are further 7-Zip switches ("-psecret", "-mhe=on").
+void packWithSevenZip(const QString &folder, const QString &archive, const QStringList &options = {});
+// Writes the file and folder entries below folder.
+void writeTree(const QString &folder, const QList<ArchiveEntry> &entries);
 QString sevenZipProgram();
 
 // Sorted names of a folder's entries (files and folders, links included).

@@ -101,9 +101,9 @@ TEST(PathOps, FlattenGathersContentAtTheTopIntoOneMod)
     g.write("stage/readme.txt", "read me");
     g.write("stage/bonus.vpk", "p");
     g.write("stage/bonus.vpk.png", "png");
-    g.write("stage/pack/keep.txt", "k"); // a folder of the mod's own name stays apart
+    g.write("stage/pack/keep.txt", "k"); // a folder of the mod's own name goes inside it too
     FlattenStagingFolder(root, "pack");
-    EXPECT_EQ(entriesOf(root), (QStringList{"bonus.vpk", "bonus.vpk.png", "pack", "pack (2)", "readme.txt"}));
+    EXPECT_EQ(entriesOf(root), (QStringList{"bonus.vpk", "bonus.vpk.png", "pack (2)", "readme.txt"}));
     EXPECT_EQ(treeOf(root + "pack (2)"), (QStringList{"Scripts", "Scripts/hudlayout.res", "extra", "extra/notes.md",
                                                       "info.vdf", "pack", "pack/keep.txt", "resource", "resource/ui",
                                                       "resource/ui/hud.res"}));
