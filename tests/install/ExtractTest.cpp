@@ -117,6 +117,11 @@ TEST_F(ExtractTest, BothPathsStageEveryLayoutAsWholeMods)
                 ASSERT_TRUE(install(downloads.path(file))) << label << ": " << errorText().toStdString();
                 EXPECT_EQ(rowTitles(), layout.rows) << label;
                 EXPECT_EQ(host.calls.last(), "InstPage");
+                // Mods are classified as a whole.
+                if (const KestrelModPtr mod = row("Wrapper-ModA"))
+                    EXPECT_EQ(mod->Category, "Texture") << label;
+                if (const KestrelModPtr mod = row("cool-hud-master"))
+                    EXPECT_EQ(mod->Category, "HUD") << label;
                 if (layout.wholeFolder.isEmpty())
                     continue;
                 // Every file and folder of the mod arrived, nothing else.
@@ -130,8 +135,6 @@ TEST_F(ExtractTest, BothPathsStageEveryLayoutAsWholeMods)
             }
         }
     }
-    // Mods are classified as a whole.
-    EXPECT_EQ(row("Wrapper-ModA")->Category, "Texture");
 }
 
 TEST_F(ExtractTest, ArchivesWithNothingToInstallSayHowAndStageNothing)
@@ -211,8 +214,9 @@ TEST_F(ExtractTest, SevenZipGetsNoInputNoWildcardsAndNoSwitchFromTheName)
     QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
     sevenZip = script;
     const QString archive = downloads.path(QString::fromUtf8("-rf *ü.7z"));
-    QFile::copy(downloads.write("seed.7z", {}), archive);
-    packWithSevenZip(downloads.mkdir("seedtree"), archive); // a real 7z, so that its kind is known
+    downloads.write("seedtree/seed.txt", "s");
+    packWithSevenZip(downloads.path("seedtree"), downloads.path("seed.7z")); // a real 7z: its kind is known
+    ASSERT_TRUE(QFile::rename(downloads.path("seed.7z"), archive));
     ASSERT_TRUE(install(archive)) << errorText().toStdString();
     const QString folder = stagingRoot() + QString::fromUtf8("rf _ü");
     EXPECT_EQ(QString::fromUtf8(downloads.read("args.txt")).split('\n', Qt::SkipEmptyParts),

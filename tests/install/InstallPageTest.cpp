@@ -43,9 +43,15 @@ struct InstallPageTest : InstallFixture {
         };
         const QModelIndex from = indexOf(dragged), onto = indexOf(target);
         ASSERT_TRUE(from.isValid() && onto.isValid());
+        QCoreApplication::processEvents(); // lays the view out
         std::unique_ptr<QMimeData> data(view->model()->mimeData({from}));
-        QDropEvent drop(QPointF(view->visualRect(onto).center()), Qt::CopyAction, data.get(), Qt::LeftButton,
-                        Qt::NoModifier);
+        const QPoint at = view->visualRect(onto).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+        ASSERT_TRUE(move.isAccepted()) << "the view refuses the drop";
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &drop);
     }
 };
