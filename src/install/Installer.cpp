@@ -277,7 +277,7 @@ bool Installer::extractWithSevenZip(const QString &path, const QString &folder, 
             return unsafe.isEmpty();
         },
         [&](int percent) {
-            emit extractionProgress(percent, 100, QFileInfo(path).fileName());
+            emit extractionProgress(percent, 100, QStringLiteral("Unpacking %1...").arg(QFileInfo(path).fileName()));
             return !m_cancelRequested;
         });
     if (!unsafe.isEmpty())
