@@ -219,7 +219,8 @@ QString encryptedReason(ArchiveKind kind, bool passwordGiven)
 [[noreturn]] void passwordFailed(const QString &archivePath, ArchiveKind kind, bool passwordGiven)
 {
     throw ArchivePasswordError(QStringLiteral("The archive \"%1\" was not installed: %2")
-                                   .arg(shownName(archivePath), encryptedReason(kind, passwordGiven)));
+                                   .arg(shownName(archivePath), encryptedReason(kind, passwordGiven)),
+                               kind == ArchiveKind::Zip || kind == ArchiveKind::Unknown);
 }
 
 bool headerEncrypted(archive *a)
@@ -289,25 +290,6 @@ QString archiveKindExtension(ArchiveKind kind)
     case ArchiveKind::Unknown: break;
     }
     return {};
-}
-
-ArchiveEncryption probeEncryption(const QString &archivePath)
-{
-    const Utf8NamesScope utf8Names;
-    std::unique_ptr<archive, ReadCloser> in(archive_read_new());
-    supportReadFormats(in.get());
-    if (archive_read_open_filename(in.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
-        return headerEncrypted(in.get()) ? ArchiveEncryption::Headers : ArchiveEncryption::Unknown;
-    archive_entry *entry = nullptr;
-    for (;;) {
-        const int r = archive_read_next_header(in.get(), &entry);
-        if (r == ARCHIVE_EOF)
-            return ArchiveEncryption::None;
-        if (r < ARCHIVE_WARN)
-            return headerEncrypted(in.get()) ? ArchiveEncryption::Headers : ArchiveEncryption::Unknown;
-        if (archive_entry_is_encrypted(entry))
-            return ArchiveEncryption::Entries;
-    }
 }
 
 QString unsafeEntryReason(const QString &archivePath)

@@ -19,17 +19,18 @@ QString archiveKindName(ArchiveKind kind);
 // The extension Kestrel stores a file of that kind under (".zip", ".7z"...).
 QString archiveKindExtension(ArchiveKind kind);
 
-// Whether an archive asks for a password: Entries when its files are
-// encrypted, Headers when even its list of names is (7z with encrypted
-// headers), Unknown when it cannot be listed at all.
-enum class ArchiveEncryption { None, Entries, Headers, Unknown };
-ArchiveEncryption probeEncryption(const QString &archive);
-
 // Thrown when an encrypted archive cannot be unpacked: no or a wrong
 // password, or a format the extractor cannot decrypt.
 class ArchivePasswordError : public KestrelError {
 public:
-    using KestrelError::KestrelError;
+    ArchivePasswordError(const QString &message, bool passwordHelps)
+        : KestrelError(message), m_passwordHelps(passwordHelps) {}
+    // True when another password may unpack it (false: the extractor cannot
+    // decrypt this kind of archive at all).
+    bool passwordHelps() const { return m_passwordHelps; }
+
+private:
+    bool m_passwordHelps;
 };
 
 // Thrown when the user cancelled an extraction; nothing to report.

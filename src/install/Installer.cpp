@@ -199,48 +199,37 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
         throw KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
                                .arg(shown(path)));
 
-    // Ask for the password before anything is unpacked, where the archive says
-    // it needs one; the built-in extractor can decrypt ZIP archives only.
+    // Encrypted archives are found out by the extraction itself (listing
+    // every entry first would cost a pass over the archive): on a missing or
+    // wrong password what was unpacked goes, the password is asked for, and
+    // the extraction starts again.
     QString password;
     bool asked = false;
-    const ArchiveEncryption encryption = probeEncryption(path);
-    if (encryption == ArchiveEncryption::Entries || encryption == ArchiveEncryption::Headers) {
-        if (sevenZip.isEmpty() && kind != ArchiveKind::Zip)
-            throw ArchivePasswordError(QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and Kestrel's own "
-                                                      "extractor can decrypt only ZIP archives. Install 7-Zip to unpack "
-                                                      "encrypted %2 archives.")
-                                           .arg(shown(path), archiveKindName(kind)));
-        if (!askArchivePassword(path, false, password))
-            throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and no password was given.")
-                                   .arg(shown(path)));
-        asked = true;
-    }
-
     const QString folder = stagingFolderFor(path);
     {
         BusyScope busy([this](bool b) { emit busyChanged(b); });
         m_cancelRequested = false;
         const StagingSnapshot snapshot(m_state.stagingRoot(), folder);
         try {
-            if (sevenZip.isEmpty()) {
-                extractArchive(path, folder, [this](qint64 done, qint64 total, const QString &entry) {
-                    emit extractionProgress(done, total, entry);
-                    return !m_cancelRequested;
-                }, password);
-            } else {
-                // 7-Zip is tried without a password first where the archive
-                // did not say that it needs one (7z with encrypted headers).
-                while (!extractWithSevenZip(path, folder, sevenZip, password)) {
-                    if (asked) {
-                        snapshot.rollback();
-                        if (!askArchivePassword(path, true, password))
-                            throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: the password is wrong.")
-                                                   .arg(shown(path)));
-                    } else if (!askArchivePassword(path, false, password)) {
-                        throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and no "
-                                                          "password was given.")
-                                               .arg(shown(path)));
+            for (;;) {
+                try {
+                    if (sevenZip.isEmpty()) {
+                        extractArchive(path, folder, [this](qint64 done, qint64 total, const QString &entry) {
+                            emit extractionProgress(done, total, entry);
+                            return !m_cancelRequested;
+                        }, password);
+                    } else if (!extractWithSevenZip(path, folder, sevenZip, password)) {
+                        throw ArchivePasswordError(QString(), true);
                     }
+                    break;
+                } catch (const ArchivePasswordError &e) {
+                    snapshot.rollback();
+                    if (!e.passwordHelps())
+                        throw;
+                    if (!askArchivePassword(path, asked, password))
+                        throw KestrelError(asked ? QStringLiteral("The archive \"%1\" was not installed: the password is wrong.").arg(shown(path))
+                                                 : QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and no "
+                                                                  "password was given.").arg(shown(path)));
                     asked = true;
                 }
             }
