@@ -162,8 +162,8 @@ QStringList modFileNames(const KestrelMod &mod)
 void requireCompletePackage(const KestrelMod &mod, const QString &action)
 {
     if (mod.MissingDir)
-        throw KestrelError(QStringLiteral("\"%1\" cannot be %2: its directory file \"%3\" is missing, so %4 is not a "
-                                          "complete split package.")
+        throw KestrelError(QStringLiteral("\"%1\" cannot be %2: its directory file \"%3\" is missing, so the numbered "
+                                          "files %4 are no complete package.")
                                .arg(defaultModTitle(mod.Name), action, mod.Name, mod.Parts.join(QStringLiteral(", "))));
 }
 

@@ -77,8 +77,7 @@ void Installer::InstallFile(const QString &path)
                                               "beside it. Put the package's directory file \"%2\" beside its numbered "
                                               "files, then install again.")
                                    .arg(chosen.fileName(), name));
-        const QStringList parts = splitPartsIn(sourceFolder, name);
-        if (parts.isEmpty()) {
+        if (splitDirBase(name).isEmpty()) {
             installDirect(path, m_state.FCustomPath, QStringLiteral("Install VPK file"), false);
             return;
         }
@@ -92,7 +91,9 @@ void Installer::InstallFile(const QString &path)
             folder = installed.chopped(name.size());
             replaced = installedPackageFiles(folder, name);
         }
-        const QString error = copyFileGroup(sourceFolder, QStringList{name} + parts, folder, replaced);
+        // Numbered files of the installed version that the new one lacks go too.
+        const QString error = copyFileGroup(sourceFolder, QStringList{name} + splitPartsIn(sourceFolder, name), folder,
+                                            replaced);
         if (error.isEmpty())
             m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), Prompter::Ok, Prompter::Icon::Warning);
         else

@@ -2,24 +2,10 @@
 
 #include "vpk/VpkChecksum.h"
 
+#include <QDataStream>
 #include <QFile>
-#include <QtEndian>
 
 namespace {
-
-void put32(QByteArray &out, quint32 value)
-{
-    char b[4];
-    qToLittleEndian(value, b);
-    out.append(b, 4);
-}
-
-void put16(QByteArray &out, quint16 value)
-{
-    char b[2];
-    qToLittleEndian(value, b);
-    out.append(b, 2);
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -47,29 +33,32 @@ QStringList writeSplitVpk(const QString &folder, const QString &base, const QMap
     }
     const QList<QByteArray> contents = files.values();
     QByteArray tree;
+    QDataStream out(&tree, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const auto text = [&out](const QString &value) {
+        const QByteArray bytes = value.toUtf8();
+        out.writeRawData(bytes.constData(), int(bytes.size()) + 1); // with its terminating zero
+    };
     for (auto ext = groups.cbegin(); ext != groups.cend(); ++ext) {
-        tree.append(ext.key().toUtf8()).append('\0');
+        text(ext.key());
         for (auto dir = ext->cbegin(); dir != ext->cend(); ++dir) {
-            tree.append(dir.key().toUtf8()).append('\0');
+            text(dir.key());
             for (const auto &[name, archive] : dir.value()) {
                 const QByteArray &data = contents.at(archive);
-                tree.append(name.toUtf8()).append('\0');
-                put32(tree, vpk::crc32Update(0, data.constData(), data.size()));
-                put16(tree, 0);
-                put16(tree, quint16(archive));
-                put32(tree, 0);
-                put32(tree, quint32(data.size()));
-                put16(tree, 0xFFFF);
+                text(name);
+                // CRC, preload bytes, archive index, offset, length, terminator.
+                out << vpk::crc32Update(0, data.constData(), data.size()) << quint16(0) << quint16(archive)
+                    << quint32(0) << quint32(data.size()) << quint16(0xFFFF);
             }
-            tree.append('\0');
+            text(QString());
         }
-        tree.append('\0');
+        text(QString());
     }
-    tree.append('\0');
+    text(QString());
     QByteArray dirFile;
-    put32(dirFile, 0x55AA1234);
-    put32(dirFile, 1);
-    put32(dirFile, quint32(tree.size()));
+    QDataStream header(&dirFile, QIODevice::WriteOnly);
+    header.setByteOrder(QDataStream::LittleEndian);
+    header << quint32(0x55AA1234) << quint32(1) << quint32(tree.size());
     dirFile.append(tree);
     writeFile(folder + u'/' + written.first(), dirFile);
     return written;

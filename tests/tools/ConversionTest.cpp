@@ -226,22 +226,19 @@ TEST_F(Conversion, SplitPackageUnpacksWholeAndBrokenOrIncompleteOnesAreRefused)
     EXPECT_EQ(filesBelow(game.custom() + "Hud_dir"), files);
     EXPECT_EQ(infoLines("Hud_dir").value(0), "Title=Hud Folder");
 
+    const auto errorOf = [&](const char *name) {
+        try {
+            ConvertMod(state, packer, *find(name), true);
+        } catch (const KestrelError &e) {
+            return exceptionText(e);
+        }
+        return QStringLiteral("no error");
+    };
     // A missing numbered file is named, and nothing is left unpacked.
-    try {
-        ConvertMod(state, packer, *find("Torn_dir.vpk"), true);
-        ADD_FAILURE() << "a package missing a numbered file was unpacked";
-    } catch (const KestrelError &e) {
-        EXPECT_TRUE(exceptionText(e).contains("Torn_001.vpk")) << exceptionText(e).toStdString();
-    }
+    EXPECT_TRUE(errorOf("Torn_dir.vpk").contains("Torn_001.vpk")) << errorOf("Torn_dir.vpk").toStdString();
     EXPECT_FALSE(game.exists("tf/custom/Torn_dir"));
-
     // Numbered files without their directory file are no package to convert.
-    try {
-        ConvertMod(state, packer, *find("Lost_dir.vpk"), true);
-        ADD_FAILURE() << "numbered files without their directory file were converted";
-    } catch (const KestrelError &e) {
-        EXPECT_TRUE(exceptionText(e).contains("\"Lost_dir.vpk\" is missing")) << exceptionText(e).toStdString();
-    }
+    EXPECT_TRUE(errorOf("Lost_dir.vpk").contains("\"Lost_dir.vpk\" is missing")) << errorOf("Lost_dir.vpk").toStdString();
     EXPECT_FALSE(game.exists("tf/custom/Lost_dir"));
     EXPECT_FALSE(game.exists("tf/custom_info/Lost_dir.txt"));
 }
