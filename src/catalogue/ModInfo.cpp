@@ -1,5 +1,6 @@
 #include "catalogue/ModInfo.h"
 
+#include "catalogue/SplitPackage.h"
 #include "core/TextFile.h"
 
 #include <QDir>
@@ -72,7 +73,7 @@ ModInfoData parseModInfo(const QStringList &lines)
 
 QStringList defaultModInfoLines(const KestrelMod &mod)
 {
-    return {QStringLiteral("Title=") + mod.Name,
+    return {QStringLiteral("Title=") + defaultModTitle(mod.Name),
             QStringLiteral("Description="),
             QStringLiteral("Version="),
             QStringLiteral("Link="),
@@ -137,7 +138,7 @@ void ReadModInfo(KestrelMod &mod, const QString &infoFolder, InfoListing *listin
         findThumbnail(mod, infoFolder, listing);
         return;
     }
-    mod.Title = mod.Name;
+    mod.Title = defaultModTitle(mod.Name);
     writeKestrelTextFile(path, defaultModInfoLines(mod));
     if (listing)
         listing->insert(mod.Name + QStringLiteral(".txt"));

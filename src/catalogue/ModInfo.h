@@ -47,7 +47,7 @@ bool HasModInfo(const KestrelMod &mod, const QString &infoFolder);
 InfoListing listInfoFolder(const QString &infoFolder);
 
 // Fills the record from infoFolder/<Name>.txt, or writes the default file and
-// sets Title to Name when there is none. Throws KestrelError when the default
+// sets Title to defaultModTitle(Name) when there is none. Throws KestrelError when the default
 // file cannot be written.
 // With a listing, existence checks use it instead of the file system, and a
 // default file written here is added to it.

@@ -1,6 +1,7 @@
 #include "catalogue/ModScan.h"
 
 #include "catalogue/ModInfo.h"
+#include "catalogue/SplitPackage.h"
 #include "core/KestrelError.h"
 #include "platform/Platform.h"
 
@@ -40,13 +41,18 @@ int subfolderRank(const QString &name)
 
 void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListing &info)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted);
-    for (const QFileInfo &entry : entries) {
-        const bool isDir = entry.isDir();
-        if (!isDir && entry.suffix() != u"vpk")
+    QFileInfoList listed;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted))
+        if (entry.isDir() || entry.suffix() == u"vpk")
+            listed.append(entry);
+    for (const ModEntry &entry : groupSplitPackages(listed)) {
+        KestrelModPtr mod = makeModRecord(entry, enabled);
+        if (mod->MissingDir) {
+            // No info file is read or written: the numbered files are no mod
+            // of their own, and a default file would outlive their clean-up.
+            state.FModList.Add(std::move(mod));
             continue;
-        const qint64 size = isDir ? GetFolderSize(entry.filePath()) : entry.size();
-        auto mod = std::make_shared<KestrelMod>(entry.fileName(), entry.lastModified(), size, isDir, enabled);
+        }
         if (!info.contains(mod->Name + QStringLiteral(".txt")))
             ClassifyFolderMod(state, *mod, false);
         try {
@@ -60,6 +66,18 @@ void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListin
 }
 
 } // namespace
+
+KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled)
+{
+    const bool isDir = !entry.missingDir && entry.entry.isDir();
+    const qint64 own = entry.missingDir ? 0 : isDir ? GetFolderSize(entry.entry.filePath()) : entry.entry.size();
+    auto mod = std::make_shared<KestrelMod>(entry.name, entry.entry.lastModified(), own + entry.partsSize, isDir, enabled);
+    mod->Parts = entry.parts;
+    mod->MissingDir = entry.missingDir;
+    if (mod->MissingDir)
+        markMissingDir(*mod);
+    return mod;
+}
 
 void ScanModFolders(AppState &state)
 {

@@ -2,6 +2,7 @@
 
 #include "catalogue/AppState.h"
 #include "catalogue/KestrelMod.h"
+#include "catalogue/SplitPackage.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,8 +15,15 @@ int categoryIndex(const QString &category);
 // Rebuilds state.FModList from the custom folder (enabled) and then the
 // disabled folder. Before any game folder is applied it lists nothing and
 // writes nothing. A mod whose info file cannot be read or written is still
-// listed with what is known of it.
+// listed with what is known of it. A split package ("x_dir.vpk" with
+// "x_000.vpk"...) is one record; numbered files without their directory file
+// are one record marked MissingDir.
 void ScanModFolders(AppState &state);
+
+// The record of one listed mod: name, date, size (a split package's numbered
+// files included), type and its numbered files; a package without its
+// directory file is marked so. Info files are not looked at.
+KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled);
 
 // Category of a folder mod from the names of its subfolders (the highest
 // ranked of resource, models, materials, particles, cfg, sound; "Override"

@@ -3,6 +3,7 @@
 #include "catalogue/FileOps.h"
 #include "catalogue/ModInfo.h"
 #include "catalogue/ModScan.h"
+#include "catalogue/SplitPackage.h"
 #include "core/KestrelError.h"
 #include "core/Prompter.h"
 #include "core/TextFile.h"
@@ -67,7 +68,39 @@ void Installer::InstallFile(const QString &path)
         throw KestrelError(QStringLiteral("Choose the game folder on the Settings page before installing mods."));
 
     if (ext == u".vpk") {
-        installDirect(path, m_state.FCustomPath, QStringLiteral("Install VPK file"), false);
+        // A split package installs as a whole: its directory file with the
+        // numbered files beside it, also when one of those was chosen.
+        const QFileInfo chosen(path);
+        const QString sourceFolder = chosen.path() + u'/';
+        const QString partBase = splitPartBase(chosen.fileName());
+        const QString name = partBase.isEmpty() ? chosen.fileName() : splitDirName(partBase);
+        if (!partBase.isEmpty() && !QFileInfo(sourceFolder + name).isFile())
+            throw KestrelError(QStringLiteral("\"%1\" is a numbered file of the split package \"%2\", but \"%2\" is not "
+                                              "beside it. Put the package's directory file \"%2\" beside its numbered "
+                                              "files, then install again.")
+                                   .arg(chosen.fileName(), name));
+        if (splitDirBase(name).isEmpty()) {
+            installDirect(path, m_state.FCustomPath, QStringLiteral("Install VPK file"), false);
+            return;
+        }
+        if (!m_prompter.confirm(QStringLiteral("Install VPK file"), QStringLiteral("Do you want to install ") + name + u'?'))
+            return;
+        QString folder = m_state.FCustomPath;
+        QStringList replaced;
+        if (const QString installed = installedPathOf(name); !installed.isEmpty()) {
+            if (!confirmReplace(name))
+                return;
+            folder = installed.chopped(name.size());
+            replaced = installedPackageFiles(folder, name);
+        }
+        // Numbered files of the installed version that the new one lacks go too.
+        const QString error = copyFileGroup(sourceFolder, QStringList{name} + splitPartsIn(sourceFolder, name), folder,
+                                            replaced);
+        if (error.isEmpty())
+            m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), Prompter::Ok, Prompter::Icon::Warning);
+        else
+            m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Installing error\n") + error, Prompter::Ok, Prompter::Icon::Warning);
+        m_host.scanModFolders(m_host.autoRefresh());
         return;
     }
     if (ext == u".bsp") {
@@ -342,17 +375,23 @@ void Installer::ScanStagingFolder(const QString &folder)
         m_prompter.ask(QStringLiteral("Readme.txt"), text, Prompter::Ok, Prompter::Icon::Warning);
     }
 
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &entry : entries) {
+    QFileInfoList entries;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
         // A folder by its type, never by a zero size: an empty file is no candidate.
-        if (!isCandidate(entry))
-            continue;
-        const bool isDir = entry.isDir();
-        const QString name = entry.fileName();
-        const qint64 size = isDir ? GetFolderSize(entry.filePath()) : entry.size();
-        auto mod = std::make_shared<KestrelMod>(name, entry.lastModified(), size, isDir, false);
+        if (isCandidate(entry))
+            entries.append(entry);
+    }
+    // A split package is one candidate with its numbered files.
+    for (const ModEntry &entry : groupSplitPackages(entries)) {
+        const QString name = entry.name;
+        auto mod = makeModRecord(entry, false);
         mod->SourceFolder = folder;
+        if (mod->MissingDir) {
+            m_state.FInstallList.Add(mod);
+            m_rows.Add(mod);
+            continue;
+        }
 
         const QString infoFile = folder + name + QStringLiteral(".txt");
         QStringList infoLines;
@@ -377,7 +416,7 @@ void Installer::ScanStagingFolder(const QString &folder)
             if (!hasCategory)
                 mod->Category = QStringLiteral("Unknown");
         } else {
-            mod->Title = name;
+            mod->Title = defaultModTitle(name);
             ClassifyFolderMod(m_state, *mod, true);
         }
         m_state.FInstallList.Add(mod);
@@ -407,16 +446,30 @@ void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
     QList<KestrelModPtr> removed;
     for (const KestrelModPtr &mod : ticked) {
         const QString source = mod->SourceFolder + mod->Name;
+        if (mod->MissingDir) {
+            notInstalled << mod->Title + QStringLiteral(" (its directory file %1 is missing)").arg(mod->Name);
+            continue;
+        }
         const QString existing = installedPathOf(mod->Name);
+        // A split package moves whole, and an update of it replaces every
+        // numbered file of the installed version, also those it no longer has.
+        const bool group = !splitDirBase(mod->Name).isEmpty();
+        const QString groupFolder = existing.isEmpty() ? m_state.FCustomPath : existing.chopped(mod->Name.size());
         bool moved = false;
         if (existing.isEmpty()) {
-            MoveReplacing(source, m_state.FCustomPath + mod->Name, &moved);
+            if (group)
+                moved = moveFileGroup(modFileMoves(*mod, mod->SourceFolder, groupFolder)).isEmpty();
+            else
+                MoveReplacing(source, m_state.FCustomPath + mod->Name, &moved);
         } else {
             // An update: the installed version goes only once the new one is
             // in its place, which keeps the old one's enabled or disabled state.
             if (!confirmReplace(mod->Name))
                 continue;
-            moved = replaceInstalled(source, existing);
+            moved = group ? moveFileGroup(modFileMoves(*mod, mod->SourceFolder, groupFolder),
+                                          installedPackageFiles(groupFolder, mod->Name))
+                                .isEmpty()
+                          : replaceInstalled(source, existing);
         }
         if (!moved) {
             // The candidate gone, or the old version could not be moved aside:

@@ -1,6 +1,7 @@
 #include "tools/ModTools.h"
 
 #include "catalogue/FileOps.h"
+#include "catalogue/SplitPackage.h"
 #include "core/KestrelError.h"
 #include "tools/Combine.h"
 #include "tools/ModEditor.h"
@@ -84,6 +85,8 @@ void ModTools::FileListViewDragDrop(const KestrelModPtr &first, const KestrelMod
 {
     if (!first || !second || first == second)
         return;
+    requireCompletePackage(*first, QStringLiteral("combined"));
+    requireCompletePackage(*second, QStringLiteral("combined"));
     const QString text = QStringLiteral("Do you want to combine \"") + first->Title + QStringLiteral("\" with the \"")
                        + second->Title + QStringLiteral("\"?");
     if (!m_prompter.confirm(QStringLiteral("Combine?"), text))

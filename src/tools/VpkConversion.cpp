@@ -1,6 +1,10 @@
 #include "tools/VpkConversion.h"
 
+#include "catalogue/SplitPackage.h"
+#include "core/KestrelError.h"
 #include "core/TextFile.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +42,27 @@ void relabelTitles(const QString &path, const std::function<QString(const QStrin
     writeTextLines(path, doc.lines, doc.encoding);
 }
 
+// Packing replaces a package of the target's name. A name of a split
+// package's directory or numbered file would replace (or join) files of a
+// package that is already there, so such a target must be free.
+void refuseSplitPackageTarget(const QString &target, const QString &folder)
+{
+    const QString dirBase = splitDirBase(target);
+    const QString partBase = splitPartBase(target);
+    if (dirBase.isEmpty() && partBase.isEmpty())
+        return;
+    const QStringList taken = QFileInfo::exists(folder + target) ? QStringList{target}
+                              : dirBase.isEmpty()                 ? QStringList()
+                                                                  : splitPartsIn(folder, target);
+    if (taken.isEmpty())
+        return;
+    const QString package = dirBase.isEmpty() ? splitDirName(partBase) : target;
+    throw KestrelError(QStringLiteral("Cannot pack \"%1\": \"%2\" already exists and belongs to the split package "
+                                      "\"%3\", which packing would overwrite.\nRename the folder, then convert again.")
+                           .arg(QDir::toNativeSeparators(folder + target.chopped(4)),
+                                QDir::toNativeSeparators(folder + taken.first()), package));
+}
+
 } // namespace
 
 QString RemoveTrailingWord(const QString &text, const QString &word)
@@ -66,8 +91,10 @@ void ConvertMod(const AppState &state, ModPacker &packer, const KestrelMod &mod,
     const QString modFolder = inCustom ? state.FCustomPath : state.FDisabledPath;
     const QString &info = state.FInfoPath;
     const QString source = modFolder + mod.Name;
+    requireCompletePackage(mod, QStringLiteral("converted"));
 
     if (mod.IsFolder) {
+        refuseSplitPackageTarget(mod.Name + QStringLiteral(".vpk"), modFolder);
         packer.pack(source);
         const QString newName = mod.Name + QStringLiteral(".vpk");
         copyReplacing(info + mod.Name + QStringLiteral(".txt"), info + newName + QStringLiteral(".txt"));

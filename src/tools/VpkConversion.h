@@ -21,7 +21,11 @@ QString removeExtensionOf(const QString &text);
 // folder are copied under the new form's name and the copied titles
 // re-labelled " VPK" / " Folder". The source, its info file and thumbnail stay.
 // The record is only read. Errors of Kestrel's own packer are thrown before
-// any info file is copied.
+// any info file is copied. A split package ("x_dir.vpk" and its numbered
+// files) unpacks into the folder "x_dir"; numbered files without their
+// directory file, and a folder whose package would overwrite files of a split
+// package ("x_dir" while "x_dir.vpk" or "x_000.vpk" is there), are refused
+// with a KestrelError before anything changes.
 void ConvertMod(const AppState &state, ModPacker &packer, const KestrelMod &mod, bool inCustom);
 
 // The path a conversion of this mod produces (x.vpk for a folder x, x for x.vpk).

@@ -1,5 +1,6 @@
 #include "tools/ZipExport.h"
 
+#include "catalogue/SplitPackage.h"
 #include "core/KestrelError.h"
 
 #include <QDir>
@@ -144,6 +145,10 @@ QString zipTargetName(const QString &chosen)
 void exportModsToZip(const AppState &state, const QList<KestrelModPtr> &mods, const QString &target,
                      const QString &readme, const std::function<void(qint64, const QString &)> &progress)
 {
+    // Checked before the archive exists, so a refusal leaves nothing behind.
+    for (const KestrelModPtr &mod : mods)
+        if (mod)
+            requireCompletePackage(*mod, QStringLiteral("exported"));
     ZipWriter zip(target);
     zip.progress = progress;
     const auto addIfFile = [&zip](const QString &path, const QString &entry) {
@@ -158,7 +163,8 @@ void exportModsToZip(const AppState &state, const QList<KestrelModPtr> &mods, co
             if (QFileInfo(base + mod->Name).isDir())
                 zip.addFolder(base + mod->Name, mod->Name);
         } else {
-            addIfFile(base + mod->Name, mod->Name);
+            for (const QString &name : modFileNames(*mod))
+                addIfFile(base + name, name);
         }
         addIfFile(state.FInfoPath + mod->Name + QStringLiteral(".txt"), mod->Name + QStringLiteral(".txt"));
         addIfFile(state.FInfoPath + mod->Name + QStringLiteral(".patch"), mod->Name + QStringLiteral(".patch"));

@@ -40,7 +40,9 @@ private:
 QString zipTargetName(const QString &chosen);
 
 // The export layout for the given mods (in order) plus an optional readme.
-// Sources that do not exist add nothing.
+// Sources that do not exist add nothing. A split package adds its numbered
+// files beside its directory file; numbered files without their directory
+// file are refused (KestrelError) before the archive is created.
 void exportModsToZip(const AppState &state, const QList<KestrelModPtr> &mods, const QString &target,
                      const QString &readme,
                      const std::function<void(qint64 bytes, const QString &entry)> &progress = {});

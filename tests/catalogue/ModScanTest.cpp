@@ -127,6 +127,61 @@ TEST_F(ScanFixture, OddNamesAndHiddenEntriesAreMods)
     EXPECT_EQ(find(QStringLiteral("ünï pack.vpk"))->Title, QStringLiteral("ünï pack.vpk"));
 }
 
+TEST_F(ScanFixture, SplitPackagesAreOneRowAndStrayNumberedFilesOneBrokenRow)
+{
+    game.write("tf/custom/Pack_dir.vpk", QByteArray(10, 'd'));
+    game.write("tf/custom/Pack_001.vpk", QByteArray(30, 'b'));
+    game.write("tf/custom/Pack_000.vpk", QByteArray(20, 'a'));
+    game.write("tf/custom_info/Pack_dir.vpk.txt", "Title=My Pack\r\n");
+    // Not numbered files of Pack: two or four digits, another letter case.
+    game.write("tf/custom/Pack_01.vpk", "x");
+    game.write("tf/custom/Pack_0001.vpk", "x");
+    game.write("tf/custom/pack_002.vpk", QByteArray(5, 'c'));
+    game.write("tf/custom/Solo_DIR.vpk", "s");
+    game.write("tf/custom/Lost_001.vpk", QByteArray(7, 'l'));
+    game.write("tf/custom/Lost_000.vpk", QByteArray(3, 'l'));
+    game.write("tf/custom_disabled/off_dir.vpk", "d");
+    game.write("tf/custom_disabled/off_000.vpk", "p");
+
+    ScanModFolders(state);
+
+    QStringList names;
+    for (const auto &m : state.FModList)
+        names << m->Name;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Lost_dir.vpk", "Pack_0001.vpk", "Pack_01.vpk", "Pack_dir.vpk", "Solo_DIR.vpk",
+                                  "off_dir.vpk", "pack_dir.vpk"}));
+
+    const auto pack = find("Pack_dir.vpk");
+    EXPECT_EQ(pack->Parts, QStringList({"Pack_000.vpk", "Pack_001.vpk"}));
+    EXPECT_EQ(pack->Size, 60);
+    EXPECT_EQ(pack->Title, "My Pack"); // the info file of the directory file still applies
+    EXPECT_FALSE(pack->MissingDir);
+
+    // Without an info file the title is the package's name without "_dir.vpk".
+    const auto solo = find("Solo_DIR.vpk");
+    EXPECT_TRUE(solo->Parts.isEmpty());
+    EXPECT_EQ(solo->Title, "Solo");
+    EXPECT_TRUE(game.read("tf/custom_info/Solo_DIR.vpk.txt").startsWith("Title=Solo\r\n"));
+    const auto off = find("off_dir.vpk");
+    EXPECT_FALSE(off->Enabled);
+    EXPECT_EQ(off->Parts, QStringList{"off_000.vpk"});
+    EXPECT_EQ(off->Title, "off");
+
+    // Numbered files whose directory file is missing: one row that says so,
+    // and no info file written for it.
+    const auto lost = find("Lost_dir.vpk");
+    EXPECT_TRUE(lost->MissingDir);
+    EXPECT_EQ(lost->Parts, QStringList({"Lost_000.vpk", "Lost_001.vpk"}));
+    EXPECT_EQ(lost->Size, 10);
+    EXPECT_EQ(lost->Title, "Lost");
+    EXPECT_EQ(lost->Category, "Broken package");
+    EXPECT_TRUE(lost->Description.contains("\"Lost_dir.vpk\"")) << lost->Description.toStdString();
+    EXPECT_FALSE(game.exists("tf/custom_info/Lost_dir.vpk.txt"));
+    EXPECT_TRUE(find("pack_dir.vpk")->MissingDir);
+    EXPECT_EQ(find("pack_dir.vpk")->Parts, QStringList{"pack_002.vpk"});
+}
+
 TEST_F(ScanFixture, NoGameFolderListsNothingAndWritesNothing)
 {
     AppState empty;

@@ -2,6 +2,8 @@
 
 #include "core/HandlerGuard.h"
 
+#include "SplitVpk.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -60,6 +62,51 @@ TEST_F(InstallFileTest, AnInstalledVpkIsReplacedOnlyOnYesAndKeepsItsState)
         EXPECT_EQ(prompter.shown.size(), c.answer == Btn::Yes ? 3u : 2u) << c.installedAt;
         EXPECT_EQ(entriesOf(game.custom()).filter("kestrel").size(), 0) << "no temporary file stays";
     }
+}
+
+TEST_F(InstallFileTest, SplitPackageIsCopiedWholeAndAnUpdateDropsNumberedFilesItNoLongerHas)
+{
+    const QMap<QString, QByteArray> files = {{"materials/a.vtf", "new-a"}, {"sound/b.wav", "new-b"}};
+    const QStringList written = writeSplitVpk(downloads.root(), "Pak", files);
+    // Choosing a numbered file installs the package it belongs to.
+    prompter.answers = {Btn::Ok, Btn::Ok};
+    installer->InstallFile(downloads.path("Pak_001.vpk"));
+    EXPECT_EQ(lastShown(), "Installation|Installed successfully");
+    EXPECT_EQ(prompter.shown[0].text, "Do you want to install Pak_dir.vpk?");
+    for (const QString &name : written)
+        EXPECT_EQ(game.read("tf/custom/" + name), downloads.read(name)) << name.toStdString();
+    EXPECT_TRUE(downloads.exists("Pak_dir.vpk")); // a copy, not a move
+
+    // The installed version lies disabled and has one numbered file more.
+    for (const QString &name : QDir(game.custom()).entryList(QDir::Files))
+        QFile::rename(game.custom() + name, game.disabled() + name);
+    game.write("tf/custom_disabled/Pak_002.vpk", "old third");
+    QFile::remove(downloads.path("Pak_001.vpk"));
+    writeSplitVpk(downloads.root(), "Pak", {{"materials/a.vtf", "newer"}});
+    prompter.shown.clear();
+    prompter.answers = {Btn::Ok, Btn::Yes, Btn::Ok};
+    installer->InstallFile(downloads.path("Pak_dir.vpk"));
+    EXPECT_EQ(prompter.shown[1].caption, "Replace mod?");
+    EXPECT_EQ(lastShown(), "Installation|Installed successfully");
+    EXPECT_EQ(QDir(game.disabled()).entryList(QDir::Files, QDir::Name), QStringList({"Pak_000.vpk", "Pak_dir.vpk"}));
+    EXPECT_EQ(game.read("tf/custom_disabled/Pak_000.vpk"), "newer");
+    EXPECT_TRUE(QDir(game.custom()).entryList(QDir::Files).isEmpty());
+
+    // A no keeps the installed version as it is.
+    prompter.answers = {Btn::Ok, Btn::No};
+    game.write("tf/custom_disabled/Pak_001.vpk", "still here");
+    installer->InstallFile(downloads.path("Pak_dir.vpk"));
+    EXPECT_EQ(game.read("tf/custom_disabled/Pak_001.vpk"), "still here");
+}
+
+TEST_F(InstallFileTest, NumberedFileWithoutItsDirectoryFileIsRefused)
+{
+    const QString part = downloads.write("Lost_000.vpk", "part");
+    EXPECT_FALSE(runGuarded(prompter, [&] { installer->InstallFile(part); }));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, "error");
+    EXPECT_TRUE(prompter.shown[0].text.contains("\"Lost_dir.vpk\" is not beside it")) << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(QDir(game.custom()).isEmpty());
 }
 
 TEST_F(InstallFileTest, CancelChangesNothingAndAutoRefreshOffPassesFalse)

@@ -68,6 +68,33 @@ TEST_F(InstallManagerTest, ScanShowsTheReadmeThenListsCandidatesWithCompanionInf
     EXPECT_FALSE(state.FListFilling);
 }
 
+TEST_F(InstallManagerTest, StagedSplitPackageIsOneCandidateAndInstallsWhole)
+{
+    for (const char *name : {"Pak_dir.vpk", "Pak_000.vpk", "Pak_001.vpk"})
+        stage(QString::fromLatin1(name), QByteArray(name));
+    stage("Lost_000.vpk", "stray");
+    // An older version is installed, disabled, with a numbered file the new one lacks.
+    for (const char *name : {"Pak_dir.vpk", "Pak_000.vpk", "Pak_001.vpk", "Pak_002.vpk"})
+        game.write(QStringLiteral("tf/custom_disabled/") + name, "old");
+    scan();
+
+    EXPECT_EQ(rowTitles(), (QStringList{"Lost", "Pak"}));
+    const KestrelModPtr pak = row("Pak");
+    EXPECT_EQ(pak->Parts, (QStringList{"Pak_000.vpk", "Pak_001.vpk"}));
+    EXPECT_EQ(pak->Size, 33);
+    EXPECT_EQ(row("Lost")->Category, "Broken package");
+
+    prompter.answers = {Btn::Yes, Btn::Ok, Btn::Ok};
+    installer->InstSelButClick({pak, row("Lost")});
+    EXPECT_EQ(prompter.shown[0].caption, "Replace mod?");
+    EXPECT_EQ(QDir(game.disabled()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Pak_000.vpk", "Pak_001.vpk", "Pak_dir.vpk"}));
+    EXPECT_EQ(game.read("tf/custom_disabled/Pak_001.vpk"), "Pak_001.vpk");
+    EXPECT_EQ(entriesOf(folder), QStringList{"Lost_000.vpk"}); // not installed, still staged
+    EXPECT_EQ(rowTitles(), QStringList{"Lost"});
+    EXPECT_TRUE(lastShown().contains("Lost (its directory file Lost_dir.vpk is missing)")) << lastShown().toStdString();
+}
+
 TEST_F(InstallManagerTest, TickingAnOverrideShowsTheHintAndRefusesTheTick)
 {
     stage("Overr/other/o.txt");

@@ -146,6 +146,49 @@ TEST_F(MainListFixture, DeletingADisabledFolderModRemovesReadOnlyContent)
     EXPECT_FALSE(game.exists("tf/custom_disabled/old"));
 }
 
+TEST_F(MainListFixture, ASplitPackageMovesAndIsDeletedWithAllItsNumberedFiles)
+{
+    for (const char *name : {"Pack_dir.vpk", "Pack_000.vpk", "Pack_001.vpk"})
+        game.write(QStringLiteral("tf/custom/") + name, name);
+    game.write("tf/custom/Lost_000.vpk", "lost");
+    game.write("tf/custom/Lost_001.vpk", "lost");
+    scan();
+    ASSERT_EQ(list().modsInRowOrder().size(), 2u);
+
+    list().setChecked(row("Pack"), false);
+    EXPECT_EQ(QDir(game.disabled()).entryList(QDir::Files, QDir::Name),
+              QStringList({"Pack_000.vpk", "Pack_001.vpk", "Pack_dir.vpk"}));
+    list().setChecked(row("Pack"), true);
+    EXPECT_EQ(game.read("tf/custom/Pack_001.vpk"), "Pack_001.vpk");
+    // Numbered files without their directory file move as one group too.
+    list().setChecked(row("Lost"), false);
+    EXPECT_EQ(QDir(game.disabled()).entryList(QDir::Files), QStringList({"Lost_000.vpk", "Lost_001.vpk"}));
+    EXPECT_TRUE(prompter.shown.empty());
+
+    window->SelectAllActExecute();
+    prompter.answers = {Prompter::Ok};
+    window->DelButClick();
+    EXPECT_TRUE(QDir(game.custom()).isEmpty());
+    EXPECT_TRUE(QDir(game.disabled()).isEmpty());
+}
+
+TEST_F(MainListFixture, ASplitPackageThatCannotMoveWholeStaysWholeAndSaysWhy)
+{
+    for (const char *name : {"Pack_dir.vpk", "Pack_000.vpk", "Pack_001.vpk"})
+        game.write(QStringLiteral("tf/custom/") + name, name);
+    // The last file's place is taken: the ones moved before it come back.
+    game.write("tf/custom_disabled/Pack_001.vpk", "someone else's");
+    scan();
+    list().setChecked(row("Pack"), false);
+    EXPECT_EQ(QDir(game.custom()).entryList(QDir::Files, QDir::Name),
+              QStringList({"Pack_000.vpk", "Pack_001.vpk", "Pack_dir.vpk"}));
+    EXPECT_EQ(QDir(game.disabled()).entryList(QDir::Files), QStringList{"Pack_001.vpk"});
+    EXPECT_EQ(game.read("tf/custom_disabled/Pack_001.vpk"), "someone else's");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, "error");
+    EXPECT_TRUE(prompter.shown[0].text.contains("Pack_001.vpk")) << prompter.shown[0].text.toStdString();
+}
+
 TEST(RemoveFolderTree, EmptyPathAndLinksOutside)
 {
     EXPECT_TRUE(RemoveFolderTree(QString()));

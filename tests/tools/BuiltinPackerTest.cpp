@@ -5,6 +5,9 @@
 
 #include <QDir>
 
+#include "SplitVpk.h"
+#include "catalogue/ModScan.h"
+
 #include <gtest/gtest.h>
 
 // Conversions and combining with Kestrel's own VPK library (the packer used
@@ -98,5 +101,36 @@ TEST_F(Builtin, CombinePackageWithFolder)
     counting.selection = {mod("A + B.vpk", false, true)};
     tools.ConvButClick();
     EXPECT_EQ(filesBelow(game.custom() + "A + B"),
+              Files({{"materials/a.vtf", "A-vtf"}, {"cfg/autoexec.cfg", "B-cfg"}, {"models/m.mdl", "B-mdl"}}));
+}
+
+TEST_F(Builtin, CombineSplitPackageWithFolder)
+{
+    const Files a = {{"materials/a.vtf", "A-vtf"}, {"cfg/autoexec.cfg", "A-cfg"}};
+    const Files b = {{"cfg/autoexec.cfg", "B-cfg"}, {"models/m.mdl", "B-mdl"}};
+    writeSplitVpk(game.custom(), "Pak", a);
+    writeFiles(game.custom() + "B", b);
+    writeSplitVpk(game.custom(), "Lost", a);
+    QFile::remove(game.custom() + "Lost_dir.vpk");
+    ScanModFolders(state);
+    const auto split = state.FModList.FindMod("Pak_dir.vpk");
+    const auto folder = state.FModList.FindMod("B");
+    const auto lost = state.FModList.FindMod("Lost_dir.vpk");
+    ASSERT_TRUE(split && folder && lost);
+
+    // Numbered files without their directory file: refused before the question.
+    EXPECT_THROW(tools.FileListViewDragDrop(lost, folder), KestrelError);
+    EXPECT_TRUE(prompter.shown.empty());
+
+    prompter.answers.push_back(Prompter::Ok);
+    tools.FileListViewDragDrop(split, folder);
+
+    ASSERT_TRUE(QFileInfo(game.custom() + "Pak_dir + B.vpk").isFile());
+    EXPECT_FALSE(game.exists("tf/custom/Pak_dir"));
+    for (const char *name : {"Pak_dir.vpk", "Pak_000.vpk", "Pak_001.vpk"})
+        EXPECT_TRUE(QFileInfo(game.custom() + name).isFile()) << name;
+    counting.selection = {mod("Pak_dir + B.vpk", false, true)};
+    tools.ConvButClick();
+    EXPECT_EQ(filesBelow(game.custom() + "Pak_dir + B"),
               Files({{"materials/a.vtf", "A-vtf"}, {"cfg/autoexec.cfg", "B-cfg"}, {"models/m.mdl", "B-mdl"}}));
 }

@@ -2,7 +2,11 @@
 
 #include "core/KestrelError.h"
 #include "core/TextFile.h"
+#include "catalogue/ModScan.h"
 #include "tools/VpkConversion.h"
+#include "vpk/VpkReader.h"
+
+#include "SplitVpk.h"
 
 #include <QDir>
 
@@ -204,6 +208,80 @@ TEST_F(Conversion, MissingGamePackerStillCopiesTheInfoAsWritten)
 
     EXPECT_FALSE(game.exists("tf/custom/hud.vpk"));
     EXPECT_EQ(infoLines("hud.vpk"), infoWithTitle("My HUD VPK"));
+}
+
+TEST_F(Conversion, SplitPackageUnpacksWholeAndBrokenOrIncompleteOnesAreRefused)
+{
+    const QMap<QString, QByteArray> files = {{"materials/a.vtf", "AAAA"}, {"sound/b.wav", "BBB"}};
+    writeSplitVpk(game.custom(), "Hud", files);
+    writeSplitVpk(game.custom(), "Torn", files);
+    QFile::remove(game.custom() + "Torn_001.vpk");
+    writeSplitVpk(game.custom(), "Lost", files);
+    QFile::remove(game.custom() + "Lost_dir.vpk");
+    ScanModFolders(state);
+    const auto find = [this](const char *name) { return state.FModList.FindMod(QString::fromLatin1(name)); };
+    BuiltinPacker packer;
+
+    ConvertMod(state, packer, *find("Hud_dir.vpk"), true);
+    EXPECT_EQ(filesBelow(game.custom() + "Hud_dir"), files);
+    EXPECT_EQ(infoLines("Hud_dir").value(0), "Title=Hud Folder");
+
+    const auto errorOf = [&](const char *name) {
+        try {
+            ConvertMod(state, packer, *find(name), true);
+        } catch (const KestrelError &e) {
+            return exceptionText(e);
+        }
+        return QStringLiteral("no error");
+    };
+    // A missing numbered file is named, and nothing is left unpacked.
+    EXPECT_TRUE(errorOf("Torn_dir.vpk").contains("Torn_001.vpk")) << errorOf("Torn_dir.vpk").toStdString();
+    EXPECT_FALSE(game.exists("tf/custom/Torn_dir"));
+    // Numbered files without their directory file are no package to convert.
+    EXPECT_TRUE(errorOf("Lost_dir.vpk").contains("\"Lost_dir.vpk\" is missing")) << errorOf("Lost_dir.vpk").toStdString();
+    EXPECT_FALSE(game.exists("tf/custom/Lost_dir"));
+    EXPECT_FALSE(game.exists("tf/custom_info/Lost_dir.txt"));
+}
+
+TEST_F(Conversion, PackingNeverOverwritesFilesOfASplitPackage)
+{
+    const struct {
+        const char *folder;
+        QStringList present; // beside the folder before packing
+        bool refused;
+    } cases[] = {
+        {"Hud_dir", {"Hud_dir.vpk", "Hud_000.vpk"}, true},
+        {"Hud_dir", {"Hud_000.vpk"}, true},    // a new directory file would adopt them
+        {"Hud_000", {"Hud_000.vpk"}, true},    // a numbered file of Hud_dir.vpk
+        {"Hud_DIR", {"Hud_DIR.vpk"}, true},
+        {"Hud_dir", {"Other_000.vpk"}, false},
+        {"Hud_0001", {"Hud_0001.vpk"}, false}, // four digits: a plain package, replaced as before
+    };
+    BuiltinPacker packer;
+    for (const auto &c : cases) {
+        const QString folder = QString::fromLatin1(c.folder);
+        SCOPED_TRACE(folder.toStdString() + " beside " + c.present.join(", ").toStdString());
+        QDir(game.custom()).removeRecursively();
+        game.write("tf/custom/" + folder + "/cfg/x.cfg", "new");
+        for (const QString &name : c.present)
+            game.write("tf/custom/" + name, "old " + name.toLatin1());
+
+        bool threw = false;
+        try {
+            ConvertMod(state, packer, *mod(folder, true, true), true);
+        } catch (const KestrelError &e) {
+            threw = true;
+            EXPECT_TRUE(exceptionText(e).contains("Rename the folder")) << exceptionText(e).toStdString();
+        }
+        EXPECT_EQ(threw, c.refused);
+        if (c.refused) {
+            for (const QString &name : c.present)
+                EXPECT_EQ(game.read("tf/custom/" + name), "old " + name.toLatin1());
+            EXPECT_FALSE(game.exists("tf/custom_info/" + folder + ".vpk.txt"));
+        } else {
+            EXPECT_EQ(vpk::Package::open(game.custom() + folder + ".vpk")->entries().size(), 1u);
+        }
+    }
 }
 
 TEST(GamePackerRule, LinuxUsesKestrelsOwnLibrary)

@@ -3,6 +3,9 @@
 #include "core/KestrelError.h"
 #include "install/ArchiveExtract.h"
 #include "tools/ZipExport.h"
+#include "catalogue/ModScan.h"
+
+#include "SplitVpk.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,6 +174,24 @@ TEST_F(Export, LayoutMessagesAndZipFormat)
     p.start(unzip, {"-t", zipPath});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+}
+
+TEST_F(Export, SplitPackageTakesItsNumberedFilesAndABrokenOneIsRefused)
+{
+    const QStringList written = writeSplitVpk(game.disabled(), "Pak", {{"materials/a.vtf", "A"}, {"sound/b.wav", "B"}});
+    game.write("tf/custom/Lost_000.vpk", "lost");
+    ScanModFolders(state);
+    const QString zipPath = outDir.path() + "/split.zip";
+    exportModsToZip(state, {state.FModList.FindMod("Pak_dir.vpk")}, zipPath, {});
+    Files expected;
+    for (const QString &name : written)
+        expected.insert(name, game.read("tf/custom_disabled/" + name));
+    expected.insert("Pak_dir.vpk.txt", game.read("tf/custom_info/Pak_dir.vpk.txt"));
+    EXPECT_EQ(readZip(zipPath), expected);
+
+    const QString brokenZip = outDir.path() + "/broken.zip";
+    EXPECT_THROW(exportModsToZip(state, {state.FModList.FindMod("Lost_dir.vpk")}, brokenZip, {}), KestrelError);
+    EXPECT_FALSE(QFileInfo::exists(brokenZip));
 }
 
 TEST_F(Export, ArchiveInstallsAgainThroughTheZipPath)

@@ -9,6 +9,8 @@
 #include "KestrelVersion.h"
 #include "catalogue/FileOps.h"
 #include "catalogue/ModScan.h"
+#include "catalogue/SplitPackage.h"
+#include "core/KestrelError.h"
 #include "core/HandlerGuard.h"
 #include "core/TextFile.h"
 #include "core/ui/QtPrompter.h"
@@ -705,17 +707,17 @@ void MainWindow::ApplyGrouping()
     m_fileList->setGrouping(g);
 }
 
-bool MainWindow::moveMod(const QString &name, bool enable)
+QString MainWindow::moveMod(const KestrelMod &mod, bool enable)
 {
-    const QString from = (enable ? m_state.FDisabledPath : m_state.FCustomPath) + name;
-    const QString to = (enable ? m_state.FCustomPath : m_state.FDisabledPath) + name;
-    // A plain rename that never replaces: a mod of the same name already in
-    // the target folder stays, and so does the one being moved.
-    if (!QFileInfo(from).exists() && !QFileInfo(from).isSymLink())
-        return false;
-    if (QFileInfo(to).exists() || QFileInfo(to).isSymLink())
-        return false;
-    return QDir().rename(from, to);
+    const QString &from = enable ? m_state.FDisabledPath : m_state.FCustomPath;
+    const QString &to = enable ? m_state.FCustomPath : m_state.FDisabledPath;
+    // Plain renames that never replace: a mod of the same name already in the
+    // target folder stays, and so does the one being moved. A split package
+    // moves whole or not at all.
+    QString error = moveFileGroup(modFileMoves(mod, from, to));
+    if (!error.isEmpty() && !mod.Parts.isEmpty())
+        error = QStringLiteral("The split package \"%1\" was left where it was:\n%2").arg(mod.Title, error);
+    return mod.Parts.isEmpty() ? QString() : error;
 }
 
 void MainWindow::FileListViewItemChecked(const KestrelModPtr &mod, bool checked)
@@ -727,13 +729,15 @@ void MainWindow::FileListViewItemChecked(const KestrelModPtr &mod, bool checked)
     // the list was scanned from rather than moving mods at the file-system root.
     if (!m_foldEdit->text().isEmpty())
         applyGameFolder(m_foldEdit->text());
-    if (selected.isEmpty() || !selected.contains(mod)) {
-        moveMod(mod->Name, checked);
-    } else {
-        for (const KestrelModPtr &m : selected)
-            moveMod(m->Name, checked);
+    QStringList errors;
+    for (const KestrelModPtr &m : (selected.isEmpty() || !selected.contains(mod)) ? QList<KestrelModPtr>{mod} : selected) {
+        const QString error = moveMod(*m, checked);
+        if (!error.isEmpty())
+            errors << error;
     }
     ScanModFolders(autoRefresh());
+    if (!errors.isEmpty())
+        throw KestrelError(errors.join(u'\n'));
 }
 
 void MainWindow::SelectAllActExecute()
@@ -747,7 +751,7 @@ void MainWindow::FileListViewDblClick()
     if (!mod)
         return;
     const QString folder = m_fileList->isChecked(mod) ? m_state.FCustomPath : m_state.FDisabledPath;
-    platform::showInFileManager(folder + mod->Name);
+    platform::showInFileManager(folder + modFileNames(*mod).value(0));
 }
 
 void MainWindow::DelButClick()
@@ -775,12 +779,14 @@ void MainWindow::DeleteMod(const KestrelMod &mod)
 {
     if (mod.Name.isEmpty())
         return;
-    const QString path = (mod.Enabled ? m_state.FCustomPath : m_state.FDisabledPath) + mod.Name;
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        RemoveFolderTree(path);
-    else
-        QFile::remove(path);
+    const QString folder = mod.Enabled ? m_state.FCustomPath : m_state.FDisabledPath;
+    for (const QString &name : modFileNames(mod)) {
+        const QFileInfo info(folder + name);
+        if (info.isDir() && !info.isSymLink())
+            RemoveFolderTree(folder + name);
+        else
+            QFile::remove(folder + name);
+    }
 }
 
 void MainWindow::FileListViewClick()

@@ -141,7 +141,9 @@ private:
     void onPageChanged(int index);
     void showMainPopupMenu(const QPoint &globalPos);
     void buildThemes();
-    bool moveMod(const QString &name, bool enable);
+    // Moves a mod's files between the custom and disabled folders; the error
+    // text of a split package that could not be moved whole, else empty.
+    QString moveMod(const KestrelMod &mod, bool enable);
     QString discoveryCandidate() const;
 
     Options m_options;

@@ -1,0 +1,246 @@
+#include "catalogue/SplitPackage.h"
+
+#include "catalogue/FileOps.h"
+#include "core/KestrelError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString kVpk = QStringLiteral(".vpk");
+constexpr qsizetype kDirSuffix = 8;  // "_dir.vpk"
+constexpr qsizetype kPartSuffix = 8; // "_000.vpk"
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+bool existsOrLink(const QString &path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(nativePath(path), ec));
+}
+
+// A rename that never replaces; the system's reason on failure.
+QString renameNoReplace(const QString &from, const QString &to)
+{
+    if (!existsOrLink(from))
+        return QStringLiteral("\"%1\" does not exist.").arg(shown(from));
+    if (existsOrLink(to))
+        return QStringLiteral("\"%1\" already exists.").arg(shown(to));
+    std::error_code ec;
+    std::filesystem::rename(nativePath(from), nativePath(to), ec);
+    if (ec)
+        return QStringLiteral("Cannot move \"%1\" to \"%2\": %3")
+            .arg(shown(from), shown(to), QString::fromLocal8Bit(ec.message().c_str()));
+    return {};
+}
+
+} // namespace
+
+QString splitDirBase(const QString &fileName)
+{
+    if (fileName.size() <= kDirSuffix || !fileName.endsWith(kVpk))
+        return {};
+    if (QStringView(fileName).chopped(4).right(4).compare(u"_dir", Qt::CaseInsensitive) != 0)
+        return {};
+    return fileName.left(fileName.size() - kDirSuffix);
+}
+
+QString splitPartBase(const QString &fileName)
+{
+    if (fileName.size() <= kPartSuffix || !fileName.endsWith(kVpk))
+        return {};
+    const qsizetype at = fileName.size() - kPartSuffix;
+    if (fileName.at(at) != u'_')
+        return {};
+    for (qsizetype i = at + 1; i < at + 4; ++i)
+        if (fileName.at(i) < u'0' || fileName.at(i) > u'9')
+            return {};
+    return fileName.left(at);
+}
+
+QString splitDirName(const QString &base)
+{
+    return base + QStringLiteral("_dir.vpk");
+}
+
+QString defaultModTitle(const QString &name)
+{
+    const QString base = splitDirBase(name);
+    return base.isEmpty() ? name : base;
+}
+
+QStringList splitPartsAmong(const QString &dirFileName, const QStringList &names)
+{
+    const QString base = splitDirBase(dirFileName);
+    QStringList parts;
+    if (base.isEmpty())
+        return parts;
+    // The reader finds the numbered files by exactly this base, so the base
+    // must match in letter case too.
+    for (const QString &name : names)
+        if (splitPartBase(name) == base)
+            parts.append(name);
+    parts.sort();
+    return parts;
+}
+
+QStringList splitPartsIn(const QString &folder, const QString &dirFileName)
+{
+    const QString base = splitDirBase(dirFileName);
+    if (base.isEmpty())
+        return {};
+    const QStringList names = QDir(folder).entryList({base + QStringLiteral("_???.vpk")},
+                                                     QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    return splitPartsAmong(dirFileName, names);
+}
+
+QList<ModEntry> groupSplitPackages(const QFileInfoList &entries)
+{
+    QHash<QString, qsizetype> dirOfBase; // package base -> index in result
+    QList<ModEntry> result;
+    QList<QFileInfo> parts;
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (!entry.isDir() && !splitPartBase(name).isEmpty()) {
+            parts.append(entry);
+            continue;
+        }
+        const QString base = entry.isDir() ? QString() : splitDirBase(name);
+        if (!base.isEmpty())
+            dirOfBase.insert(base, result.size());
+        result.append(ModEntry{name, entry, {}, 0, false});
+    }
+    QHash<QString, qsizetype> missing; // base -> index of its entry in result
+    for (const QFileInfo &part : parts) {
+        const QString base = splitPartBase(part.fileName());
+        qsizetype index = dirOfBase.value(base, -1);
+        if (index < 0) {
+            index = missing.value(base, -1);
+            if (index < 0) {
+                index = result.size();
+                missing.insert(base, index);
+                result.append(ModEntry{splitDirName(base), part, {}, 0, true});
+            }
+        }
+        ModEntry &mod = result[index];
+        mod.parts.append(part.fileName());
+        mod.partsSize += part.size();
+        if (mod.missingDir && part.lastModified() > mod.entry.lastModified())
+            mod.entry = part;
+    }
+    for (ModEntry &mod : result)
+        mod.parts.sort();
+    return result;
+}
+
+void markMissingDir(KestrelMod &mod)
+{
+    mod.Title = defaultModTitle(mod.Name);
+    mod.Category = QStringLiteral("Broken package");
+    mod.Description = QStringLiteral("The split package \"%1\" is missing its directory file \"%2\"; the game cannot "
+                                     "load %3 without it. Add \"%2\" beside them, or delete the package.")
+                          .arg(mod.Title, mod.Name, mod.Parts.join(QStringLiteral(", ")));
+}
+
+QStringList modFileNames(const KestrelMod &mod)
+{
+    QStringList names;
+    if (!mod.MissingDir)
+        names.append(mod.Name);
+    names.append(mod.Parts);
+    return names;
+}
+
+void requireCompletePackage(const KestrelMod &mod, const QString &action)
+{
+    if (mod.MissingDir)
+        throw KestrelError(QStringLiteral("\"%1\" cannot be %2: its directory file \"%3\" is missing, so the numbered "
+                                          "files %4 are no complete package.")
+                               .arg(defaultModTitle(mod.Name), action, mod.Name, mod.Parts.join(QStringLiteral(", "))));
+}
+
+QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)
+{
+    QList<FileMove> done;
+    const auto undo = [&done] {
+        for (auto it = done.crbegin(); it != done.crend(); ++it)
+            renameNoReplace(it->to, it->from);
+    };
+    for (const QString &path : replaced) {
+        if (!existsOrLink(path))
+            continue;
+        QString aside = path + QStringLiteral(".kestrel-old");
+        for (int n = 2; existsOrLink(aside); ++n)
+            aside = path + QStringLiteral(".kestrel-old%1").arg(n);
+        const QString error = renameNoReplace(path, aside);
+        if (!error.isEmpty()) {
+            undo();
+            return error;
+        }
+        done.append({path, aside});
+    }
+    const qsizetype asides = done.size();
+    for (const FileMove &move : moves) {
+        const QString error = renameNoReplace(move.from, move.to);
+        if (!error.isEmpty()) {
+            undo();
+            return error;
+        }
+        done.append(move);
+    }
+    for (qsizetype i = 0; i < asides; ++i)
+        RemoveFolderTree(done[i].to);
+    return {};
+}
+
+QList<FileMove> modFileMoves(const KestrelMod &mod, const QString &fromFolder, const QString &toFolder)
+{
+    QList<FileMove> moves;
+    for (const QString &name : modFileNames(mod))
+        moves.append({fromFolder + name, toFolder + name});
+    return moves;
+}
+
+QStringList installedPackageFiles(const QString &folder, const QString &name)
+{
+    QStringList paths;
+    if (existsOrLink(folder + name))
+        paths.append(folder + name);
+    for (const QString &part : splitPartsIn(folder, name))
+        paths.append(folder + part);
+    return paths;
+}
+
+QString copyFileGroup(const QString &fromFolder, const QStringList &names, const QString &toFolder,
+                      const QStringList &replaced)
+{
+    QList<FileMove> moves;
+    const auto dropCopies = [&moves] {
+        for (const FileMove &move : moves)
+            QFile::remove(move.from);
+    };
+    for (const QString &name : names) {
+        const QString copy = toFolder + name + QStringLiteral(".kestrel-part");
+        QFile::remove(copy);
+        QFile source(fromFolder + name);
+        if (!source.copy(copy)) {
+            QFile::remove(copy);
+            dropCopies();
+            return QStringLiteral("Cannot copy \"%1\" to \"%2\": %3")
+                .arg(shown(fromFolder + name), shown(toFolder), source.errorString());
+        }
+        moves.append({copy, toFolder + name});
+    }
+    const QString error = moveFileGroup(moves, replaced);
+    if (!error.isEmpty())
+        dropCopies();
+    return error;
+}
