@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <set>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,46 +58,63 @@ QString findSevenZip()
 
 namespace {
 
-qint64 sizeBelow(int dirFd)
-{
-    DIR *dir = fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return 0;
-    }
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+    bool operator<(const FileId &o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+};
+
+// Sizes a tree without following the links inside it: every real folder is
+// visited once and every file (hard links included) counted once, so link
+// loops end and nothing outside the tree is counted.
+struct SizeWalk {
+    std::set<FileId> folders;
+    std::set<FileId> linkedFiles;
     qint64 total = 0;
-    while (dirent *e = readdir(dir)) {
-        const char *n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        bool isDir = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK || !isDir) {
-            struct stat st;
-            // Follow links the way a folder listing does: a link to a folder is a folder.
-            if (fstatat(dirfd(dir), n, &st, 0) != 0)
+
+    void below(int dirFd)
+    {
+        DIR *dir = fdopendir(dirFd);
+        if (!dir) {
+            ::close(dirFd);
+            return;
+        }
+        while (dirent *e = readdir(dir)) {
+            const char *n = e->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
                 continue;
-            isDir = S_ISDIR(st.st_mode);
-            if (!isDir) {
-                total += st.st_size;
+            struct stat st;
+            if (fstatat(dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISREG(st.st_mode)) {
+                if (st.st_nlink <= 1 || linkedFiles.insert({st.st_dev, st.st_ino}).second)
+                    total += st.st_size;
                 continue;
             }
+            if (!S_ISDIR(st.st_mode) || !folders.insert({st.st_dev, st.st_ino}).second)
+                continue; // links, devices, and folders already counted
+            const int child = openat(dirfd(dir), n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                below(child);
         }
-        const int child = openat(dirfd(dir), n, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (child >= 0)
-            total += sizeBelow(child);
+        closedir(dir);
     }
-    closedir(dir);
-    return total;
-}
+};
 
 } // namespace
 
 qint64 folderSize(const QString &path)
 {
+    // The folder itself may be a link (a mod kept elsewhere): it is sized by its target.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    return sizeBelow(fd);
+    SizeWalk walk;
+    struct stat st;
+    if (fstat(fd, &st) == 0)
+        walk.folders.insert({st.st_dev, st.st_ino});
+    walk.below(fd);
+    return walk.total;
 }
 
 void showInFileManager(const QString &path)

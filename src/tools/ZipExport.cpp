@@ -116,7 +116,8 @@ void ZipWriter::addFile(const QString &path, const QString &entryName)
 void ZipWriter::addFolder(const QString &folder, const QString &prefix)
 {
     QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    // Links are left out: an export never takes files from outside the mod.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(it.next());

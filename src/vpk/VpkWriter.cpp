@@ -64,7 +64,8 @@ std::vector<SourceFile> collectFiles(const QString &folder, const QString &skipP
     const QDir root(folder);
     std::vector<SourceFile> files;
     QHash<QString, QString> byStored; // lower-case path -> original relative path
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+    // Links are left out: a package never takes files from outside the folder.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();

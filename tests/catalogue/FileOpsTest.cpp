@@ -1,4 +1,5 @@
 #include "catalogue/FileOps.h"
+#include "catalogue/ModScan.h"
 
 #include "TempGame.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,4 +59,42 @@ TEST(RemoveFolderTree, AModThatIsALinkLosesOnlyTheLink)
     EXPECT_FALSE(QFileInfo(g.path("tf/custom/hud")).isSymLink());
     EXPECT_EQ(g.read("library/hud/resource/a.res"), "a");
     EXPECT_TRUE(RemoveFolderTree(g.path("tf/custom/none"))); // nothing there: nothing to do
+}
+
+// Sizes count each file of the mod once and nothing outside it, whatever
+// links the mod holds; loops end.
+TEST(GetFolderSize, LinksAreNeitherFollowedNorCountedTwice)
+{
+    TempGame g;
+    g.write("outside/big.bin", QByteArray(1000, 'x'));
+    const struct {
+        const char *label;
+        QStringList links; // "name=target", target relative to the mod folder
+        bool hardLink;
+        qint64 size;
+    } cases[] = {
+        {"plain", {}, false, 2 + 3},
+        {"two links to itself", {"l1=.", "l2=."}, false, 5},
+        {"link to the parent, deeper down", {"sub/up=..", "sub/up2=../.."}, false, 5},
+        {"link to a file outside", {"big=../outside/big.bin"}, false, 5},
+        {"link to a folder outside", {"out=../outside"}, false, 5},
+        {"hard link inside", {}, true, 5},
+    };
+    for (const auto &c : cases) {
+        const QString mod = g.path(QStringLiteral("mods/%1").arg(c.label));
+        g.write(QStringLiteral("mods/%1/a.txt").arg(c.label), "ab");
+        g.write(QStringLiteral("mods/%1/sub/b.txt").arg(c.label), "cde");
+        for (const QString &link : c.links) {
+            const QString name = link.section(u'=', 0, 0), target = link.section(u'=', 1);
+            const QString at = mod + u'/' + name;
+            ASSERT_TRUE(QFile::link(QFileInfo(at).absolutePath() + u'/' + target, at)) << c.label;
+        }
+        if (c.hardLink)
+            ASSERT_EQ(::link(QFile::encodeName(mod + "/sub/b.txt").constData(),
+                             QFile::encodeName(mod + "/b-again.txt").constData()), 0);
+        EXPECT_EQ(GetFolderSize(mod), c.size) << c.label;
+    }
+    // A mod that is itself a link is sized by its target.
+    ASSERT_TRUE(QFile::link(g.path("outside"), g.path("tf/custom/linked")));
+    EXPECT_EQ(GetFolderSize(g.path("tf/custom/linked")), 1000);
 }
