@@ -1,6 +1,7 @@
 #include "catalogue/ModInfo.h"
 
 #include "catalogue/SplitPackage.h"
+#include "core/KestrelError.h"
 #include "core/TextFile.h"
 
 #include <QDir>
@@ -130,16 +131,34 @@ bool HasModInfo(const KestrelMod &mod, const QString &infoFolder)
     return QFileInfo::exists(infoFolder + mod.Name + QStringLiteral(".txt"));
 }
 
-void ReadModInfo(KestrelMod &mod, const QString &infoFolder, InfoListing *listing)
+void ReadModInfo(KestrelMod &mod, const QString &infoFolder, InfoListing *listing,
+                 const std::function<void(KestrelMod &)> &beforeDefault)
 {
     const QString path = infoFolder + mod.Name + QStringLiteral(".txt");
     if (infoFileExists(infoFolder, mod.Name + QStringLiteral(".txt"), listing)) {
-        applyModInfo(mod, parseModInfo(readTextLines(path)));
-        findThumbnail(mod, infoFolder, listing);
-        return;
+        QStringList lines;
+        try {
+            lines = readTextLines(path);
+        } catch (const KestrelError &) {
+            // Unreadable (or too large): the mod keeps its name as its title;
+            // the file is left as it is and the error goes to the caller.
+            mod.Title = defaultModTitle(mod.Name);
+            findThumbnail(mod, infoFolder, listing);
+            throw;
+        }
+        // An empty file is what a crash can leave of a default file written
+        // without a flush: it is written again below.
+        if (!lines.isEmpty()) {
+            applyModInfo(mod, parseModInfo(lines));
+            findThumbnail(mod, infoFolder, listing);
+            return;
+        }
     }
     mod.Title = defaultModTitle(mod.Name);
-    writeKestrelTextFile(path, defaultModInfoLines(mod));
+    if (beforeDefault)
+        beforeDefault(mod);
+    // Rebuilt whenever it is missing, so no flush per file.
+    writeKestrelTextFile(path, defaultModInfoLines(mod), Durability::Rebuildable);
     if (listing)
         listing->insert(mod.Name + QStringLiteral(".txt"));
 }

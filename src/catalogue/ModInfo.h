@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "catalogue/KestrelMod.h"
 
 #include <QDate>
@@ -47,8 +49,12 @@ bool HasModInfo(const KestrelMod &mod, const QString &infoFolder);
 InfoListing listInfoFolder(const QString &infoFolder);
 
 // Fills the record from infoFolder/<Name>.txt, or writes the default file and
-// sets Title to defaultModTitle(Name) when there is none. Throws KestrelError when the default
+// sets Title to defaultModTitle(Name) when there is none (or an empty one, as
+// a crash can leave it); beforeDefault, when given, runs just before a default
+// file is written (to classify the mod). Throws KestrelError when the file
+// cannot be read (the record then keeps its name as its title) or the default
 // file cannot be written.
 // With a listing, existence checks use it instead of the file system, and a
 // default file written here is added to it.
-void ReadModInfo(KestrelMod &mod, const QString &infoFolder, InfoListing *listing = nullptr);
+void ReadModInfo(KestrelMod &mod, const QString &infoFolder, InfoListing *listing = nullptr,
+                 const std::function<void(KestrelMod &)> &beforeDefault = {});

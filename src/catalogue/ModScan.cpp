@@ -39,7 +39,7 @@ int subfolderRank(const QString &name)
     return static_cast<int>(ranked.indexOf(name)) + 1; // 0 when not found
 }
 
-void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListing &info)
+void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListing &info, QStringList &problems)
 {
     QFileInfoList listed;
     for (const QFileInfo &entry : QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted))
@@ -53,13 +53,14 @@ void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListin
             state.FModList.Add(std::move(mod));
             continue;
         }
-        if (!info.contains(mod->Name + QStringLiteral(".txt")))
-            ClassifyFolderMod(state, *mod, false);
+        const auto classify = [&state](KestrelMod &m) { ClassifyFolderMod(state, m, false); };
         try {
-            ReadModInfo(*mod, state.FInfoPath, &info);
-        } catch (const KestrelError &) {
-            // An info file that cannot be written (read-only info folder) must not
-            // hide this mod or the ones after it; the record keeps what is known.
+            ReadModInfo(*mod, state.FInfoPath, &info, classify);
+        } catch (const KestrelError &e) {
+            // An info file that cannot be read or written must not hide this mod
+            // or the ones after it: the record keeps its name and is classified.
+            ClassifyFolderMod(state, *mod, false);
+            problems << e.message();
         }
         state.FModList.Add(std::move(mod));
     }
@@ -79,14 +80,16 @@ KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled)
     return mod;
 }
 
-void ScanModFolders(AppState &state)
+QStringList ScanModFolders(AppState &state)
 {
     state.FModList.Clear();
+    QStringList problems;
     if (state.FCustomPath.isEmpty() && state.FDisabledPath.isEmpty())
-        return;
+        return problems;
     InfoListing info = listInfoFolder(state.FInfoPath);
-    scanFolder(state, state.FCustomPath, true, info);
-    scanFolder(state, state.FDisabledPath, false, info);
+    scanFolder(state, state.FCustomPath, true, info, problems);
+    scanFolder(state, state.FDisabledPath, false, info, problems);
+    return problems;
 }
 
 QString classifyFolder(const QString &folderPath)

@@ -17,8 +17,9 @@ int categoryIndex(const QString &category);
 // writes nothing. A mod whose info file cannot be read or written is still
 // listed with what is known of it. A split package ("x_dir.vpk" with
 // "x_000.vpk"...) is one record; numbered files without their directory file
-// are one record marked MissingDir.
-void ScanModFolders(AppState &state);
+// are one record marked MissingDir. Returns what went wrong with info files
+// (unreadable, too large, not writable), one text per file.
+QStringList ScanModFolders(AppState &state);
 
 // The record of one listed mod: name, date, size (a split package's numbered
 // files included), type and its numbered files; a package without its

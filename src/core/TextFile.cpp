@@ -131,17 +131,49 @@ QByteArray encodeText(const QString &text, TextEncoding encoding)
     return {};
 }
 
-TextDocument readTextDocument(const QString &path)
+namespace {
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(static_cast<double>(bytes) / (1 << 20), 'f', 1) + QStringLiteral(" MB");
+}
+
+} // namespace
+
+TextDocument readTextDocument(const QString &path, qint64 maxBytes)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw KestrelError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    return decodeTextDocument(f.readAll());
+    if (f.size() > maxBytes)
+        throw KestrelError(QStringLiteral("The file \"%1\" is too large to read (%2; at most %3).")
+                               .arg(path, megabytes(f.size()), megabytes(maxBytes)));
+    return decodeTextDocument(f.read(maxBytes + 1));
 }
 
-QStringList readTextLines(const QString &path)
+QStringList readTextLines(const QString &path, qint64 maxBytes)
 {
-    return readTextDocument(path).lines;
+    return readTextDocument(path, maxBytes).lines;
+}
+
+QStringList readTextLinesHead(const QString &path, qint64 maxBytes, bool *truncated)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw KestrelError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    if (truncated)
+        *truncated = f.size() > maxBytes;
+    return decodeTextDocument(f.read(maxBytes)).lines;
+}
+
+QString cappedForDisplay(const QString &text, qsizetype maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    qsizetype cut = maxChars;
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
 }
 
 void writeTextLines(const QString &path, const QStringList &lines, TextEncoding encoding)
@@ -167,9 +199,31 @@ TextEncoding kestrelEncodingFor(const QStringList &lines)
     return TextEncoding::Ansi;
 }
 
-void writeKestrelTextFile(const QString &path, const QStringList &lines)
+void writeKestrelTextFile(const QString &path, const QStringList &lines, Durability durability)
 {
-    writeTextLines(path, lines, kestrelEncodingFor(lines));
+    if (durability == Durability::Durable) {
+        writeTextLines(path, lines, kestrelEncodingFor(lines));
+        return;
+    }
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    // Written beside the target and renamed over it, without a flush: a crash
+    // leaves the old file, no file, or an empty one, which readers rebuild.
+    const QString temporary = path + QStringLiteral(".kestrel-tmp");
+    QFile f(temporary);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw KestrelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    const QByteArray bytes = encodeText(text, kestrelEncodingFor(lines));
+    const bool written = f.write(bytes) == bytes.size();
+    f.close();
+    if (written && f.error() == QFileDevice::NoError)
+        QFile::remove(path); // an empty leftover of an earlier crash
+    if (!written || f.error() != QFileDevice::NoError || !QFile::rename(temporary, path)) {
+        const QString reason = f.errorString();
+        QFile::remove(temporary);
+        throw KestrelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+    }
 }
 
 KeyValue splitKeyValue(const QString &line)

@@ -27,9 +27,21 @@ QByteArray encodeText(const QString &text, TextEncoding encoding);
 // Splits text at CR LF, LF or CR. A final line break does not start a new line.
 QStringList splitLines(const QString &text);
 
-// Reads a text file; throws KestrelError when it cannot be opened.
-TextDocument readTextDocument(const QString &path);
-QStringList readTextLines(const QString &path);
+// Text files Kestrel reads are bounded: a file larger than maxBytes is
+// refused with a clear error instead of being parsed and shown (a mod-info
+// file, a readme or a settings file can arrive inside any archive).
+constexpr qint64 kTextFileLimit = 4 << 20;
+// Reads a text file; throws KestrelError when it cannot be opened or is
+// larger than maxBytes.
+TextDocument readTextDocument(const QString &path, qint64 maxBytes = kTextFileLimit);
+QStringList readTextLines(const QString &path, qint64 maxBytes = kTextFileLimit);
+// The first maxBytes of a text file (all of it when smaller); truncated tells
+// whether anything was left out.
+QStringList readTextLinesHead(const QString &path, qint64 maxBytes, bool *truncated = nullptr);
+
+// A text as shown in a widget: at most maxChars characters, an ellipsis
+// marking the cut. Text layout of huge strings is slow and can crash.
+QString cappedForDisplay(const QString &text, qsizetype maxChars);
 
 // Writes every line followed by CR LF in the given encoding, replacing the file
 // whole (through a temporary file, so a failed write leaves the old file).
@@ -38,7 +50,11 @@ void writeTextLines(const QString &path, const QStringList &lines, TextEncoding 
 
 // Kestrel's own files (settings, mod-info, patch): plain bytes when every line
 // is ASCII, UTF-8 with a BOM when any other character occurs, so nothing is lost.
-void writeKestrelTextFile(const QString &path, const QStringList &lines);
+// Durable: flushed to disk before it replaces the old file. Rebuildable
+// files (default mod-info files) skip the flush: after a crash they are
+// simply written again.
+enum class Durability { Durable, Rebuildable };
+void writeKestrelTextFile(const QString &path, const QStringList &lines, Durability durability = Durability::Durable);
 TextEncoding kestrelEncodingFor(const QStringList &lines);
 
 // A line's key is the text before its first "=", its value everything after.

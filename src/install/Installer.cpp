@@ -369,9 +369,13 @@ void Installer::ScanStagingFolder(const QString &folder)
 
     const QString readme = folder + QStringLiteral("readme.txt");
     if (QFileInfo(readme).isFile()) {
+        // A readme of any size: its first part is shown.
+        bool truncated = false;
         QString text;
-        for (const QString &line : readTextLines(readme))
+        for (const QString &line : readTextLinesHead(readme, 64 * 1024, &truncated))
             text += line + u'\n';
+        if (truncated)
+            text += QStringLiteral("[...]\n");
         m_prompter.ask(QStringLiteral("Readme.txt"), text, Prompter::Ok, Prompter::Icon::Warning);
     }
 

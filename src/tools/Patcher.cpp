@@ -168,7 +168,8 @@ void patchLocalisationLines(QStringList &lines, const QList<PatchPair> &pairs)
 
 void patchLocalisationFile(const QString &localisationPath, const QString &patchPath)
 {
-    TextDocument doc = readTextDocument(localisationPath);
+    // The game's own file is a few MB of UTF-16; allow it room to grow.
+    TextDocument doc = readTextDocument(localisationPath, 256 << 20);
     const QList<PatchPair> pairs = readPatchFile(patchPath);
     patchLocalisationLines(doc.lines, pairs);
     writeTextLines(localisationPath, doc.lines, doc.encoding);

@@ -95,6 +95,17 @@ TEST_F(WindowFixture, SettingsFileAppliesAtCreationAndSavesBack)
                   + "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=0\r\nGrouping=3\r\n");
 }
 
+TEST_F(WindowFixture, AHugeSettingsValueIsCutAndTheOtherSettingsApply)
+{
+    writeSettings("[Settings]\r\nPath=" + game.root().toUtf8() + "\r\nTheme=" + QByteArray(5 << 20, 'x')
+                  + "\r\nAutoRefresh=0\r\n");
+    MainWindow &w = open();
+    EXPECT_TRUE(w.state().FSettingsLoaded);
+    EXPECT_EQ(w.foldEdit()->text(), game.root());
+    for (const auto &shown : prompter.shown)
+        EXPECT_LT(shown.text.size(), 100000) << "a message box got the whole value";
+}
+
 TEST_F(WindowFixture, ApplyGameFolderCreatesOneLevelOnly)
 {
     MainWindow &w = open();

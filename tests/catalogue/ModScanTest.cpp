@@ -2,7 +2,9 @@
 #include "catalogue/ModScan.h"
 #include "TempGame.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -220,4 +222,45 @@ TEST(FormatSize, CutsToOneDecimal)
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatSize(c.n).replace(QLocale::system().decimalPoint(), "."), c.text) << c.n;
+}
+
+// Info files that cannot be used never leave a nameless row: the mod is
+// listed under its name, classified, and the problem is returned once per file.
+TEST_F(ScanFixture, UnusableInfoFilesLeaveNamedClassifiedRows)
+{
+    const struct {
+        const char *mod;
+        const char *problemPart; // empty: no problem, the file is rebuilt
+    } cases[] = {
+        {"huge", "too large"},
+        {"blocked", "Cannot create file"},
+        {"crashed", ""},
+    };
+    game.write("tf/custom/huge/resource/a.res", "a");
+    game.write("tf/custom_info/huge.txt", "Title=" + QByteArray(5 << 20, 'T') + "\r\n");
+    game.write("tf/custom/blocked/materials/b.vtf", "b");
+    game.mkdir("tf/custom_info/blocked.txt"); // a folder where the info file should be
+    game.write("tf/custom/crashed/sound/c.wav", "c");
+    game.write("tf/custom_info/crashed.txt", ""); // what a crash can leave of a default file
+
+    const QStringList problems = ScanModFolders(state);
+    for (const auto &c : cases) {
+        const KestrelModPtr mod = find(c.mod);
+        ASSERT_TRUE(mod) << c.mod;
+        EXPECT_EQ(mod->Title, c.mod) << c.mod;
+        EXPECT_NE(mod->Category, "0") << c.mod;
+        const QStringList mine = problems.filter(QStringLiteral("%1.txt").arg(c.mod));
+        if (*c.problemPart) {
+            ASSERT_EQ(mine.size(), 1) << c.mod;
+            EXPECT_TRUE(mine.first().contains(c.problemPart)) << mine.first().toStdString();
+        } else {
+            EXPECT_TRUE(mine.isEmpty()) << c.mod;
+        }
+    }
+    EXPECT_EQ(find("huge")->Category, "HUD");
+    EXPECT_EQ(find("crashed")->Category, "Sound");
+    EXPECT_TRUE(game.read("tf/custom_info/crashed.txt").contains("Title=crashed"));
+    EXPECT_TRUE(game.read("tf/custom_info/crashed.txt").contains("Category=Sound"));
+    EXPECT_EQ(QFileInfo(game.info() + "huge.txt").size(), (5 << 20) + 8) << "the user's file is left as it is";
+    EXPECT_TRUE(QDir(game.info()).entryList({"*.kestrel-tmp"}, QDir::Files).isEmpty());
 }

@@ -342,3 +342,16 @@ TEST(OverrideMerge, AFileNamedTwiceInTheMainFolderReplacesOnlyOne)
     empty.PlaceOverrideFile(g.path("M/one/dup.txt"), QString());
     EXPECT_FALSE(empty.found);
 }
+
+TEST_F(InstallManagerTest, AHugeReadmeShowsItsStart)
+{
+    stage("readme.txt", "Start of the readme\r\n" + QByteArray(5 << 20, 'r'));
+    stage("M/cfg/a.cfg");
+    scan();
+    const QStringList shown = prompter.textsOf("ask");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith("Start of the readme\n"));
+    EXPECT_TRUE(shown.first().endsWith("[...]\n"));
+    EXPECT_LT(shown.first().size(), 70000);
+    EXPECT_EQ(rowTitles(), QStringList{"M"});
+}

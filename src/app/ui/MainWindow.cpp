@@ -600,7 +600,8 @@ void MainWindow::LoadSettings()
     migrateSettingsFile(m_options.workingDir, m_state.FSettingsPath);
     const bool exists = QFileInfo::exists(m_state.FSettingsPath);
     if (exists) {
-        applySettingsLines(readTextLines(m_state.FSettingsPath), *this);
+        // Only its start is read: a huge value (an edited or damaged file) is cut, never parsed whole.
+        applySettingsLines(readTextLinesHead(m_state.FSettingsPath, 64 * 1024), *this);
         m_state.FSettingsLoaded = true;
         if (!m_foldEdit->text().isEmpty())
             return;
@@ -678,10 +679,23 @@ void MainWindow::ScanModFolders(bool doScan)
     if (!doScan)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ::ScanModFolders(m_state);
+    const QStringList problems = ::ScanModFolders(m_state);
     m_fileList->refill();
     ApplyGrouping();
     QApplication::restoreOverrideCursor();
+    // Each problem is told once per run, not at every rescan.
+    QStringList fresh;
+    for (const QString &problem : problems)
+        if (!m_reportedScanProblems.contains(problem))
+            fresh << problem;
+    if (!fresh.isEmpty()) {
+        m_reportedScanProblems += fresh;
+        prompter().ask(QStringLiteral("Mod info files"),
+                       QStringLiteral("Some mod info files could not be used; those mods are listed under their "
+                                      "file names.\n\n")
+                           + fresh.mid(0, 20).join(u'\n') + (fresh.size() > 20 ? QStringLiteral("\n...") : QString()),
+                       Prompter::Ok, Prompter::Icon::Warning);
+    }
 }
 
 void MainWindow::GroupCheckBoxClick()

@@ -1,5 +1,7 @@
 #include "core/ui/QtPrompter.h"
 
+#include "core/TextFile.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -27,9 +29,19 @@ QString appTitle()
 
 } // namespace
 
+namespace {
+
+// Texts from files (a readme, a value of a mod-info file) can be of any
+// length; a message box shows a readable part of them.
+constexpr qsizetype kMessageChars = 20000;
+constexpr qsizetype kCaptionChars = 200;
+
+} // namespace
+
 Prompter::Button QtPrompter::ask(const QString &caption, const QString &text, int buttons, Icon icon)
 {
-    QMessageBox box(toQtIcon(icon), caption, text, QMessageBox::NoButton, m_parent);
+    QMessageBox box(toQtIcon(icon), cappedForDisplay(caption, kCaptionChars), cappedForDisplay(text, kMessageChars),
+                    QMessageBox::NoButton, m_parent);
     const std::pair<Button, QMessageBox::StandardButton> map[] = {
         {Ok, QMessageBox::Ok}, {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
         {No, QMessageBox::No}, {Close, QMessageBox::Close}};
@@ -47,13 +59,13 @@ Prompter::Button QtPrompter::ask(const QString &caption, const QString &text, in
 
 void QtPrompter::notice(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, appTitle(), text, QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, appTitle(), cappedForDisplay(text, kMessageChars), QMessageBox::Ok, m_parent);
     box.exec();
 }
 
 void QtPrompter::error(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, appTitle(), text, QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::Critical, appTitle(), cappedForDisplay(text, kMessageChars), QMessageBox::Ok, m_parent);
     box.exec();
 }
 

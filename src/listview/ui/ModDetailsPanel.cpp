@@ -1,5 +1,7 @@
 #include "listview/ui/ModDetailsPanel.h"
 
+#include "core/TextFile.h"
+
 #include "catalogue/ModScan.h"
 
 #include <QEvent>
@@ -13,11 +15,13 @@
 
 QString modInfoHypertext(const KestrelMod &mod)
 {
+    // Values from mod-info files can be of any length: the panel shows a part.
+    const auto cap = [](const QString &text) { return cappedForDisplay(text, 2000); };
     QString h;
     if (!mod.Title.isEmpty() && mod.Title != mod.Name)
-        h += QStringLiteral("Title: ") + mod.Title + QStringLiteral("<BR>");
+        h += QStringLiteral("Title: ") + cap(mod.Title) + QStringLiteral("<BR>");
     if (!mod.Description.isEmpty())
-        h += QStringLiteral("Description: ") + mod.Description + QStringLiteral("<BR>");
+        h += QStringLiteral("Description: ") + cappedForDisplay(mod.Description, 20000) + QStringLiteral("<BR>");
     if (!mod.Link.isEmpty())
         h += QStringLiteral("<a href=\"") + mod.Link + QStringLiteral("\">") + mod.Link + QStringLiteral("</a><BR>");
     if (!mod.Authors.isEmpty() && !mod.Authors.first().isEmpty()) {
@@ -26,11 +30,11 @@ QString modInfoHypertext(const KestrelMod &mod)
             const bool linked = i < mod.Profiles.size() && !mod.Profiles[i].isEmpty();
             if (linked)
                 h += QStringLiteral("<a href=\"") + mod.Profiles[i] + QStringLiteral("\">");
-            h += mod.Authors[i];
+            h += cap(mod.Authors[i]);
             if (linked)
                 h += QStringLiteral("</a>");
             if (i < mod.Roles.size())
-                h += QStringLiteral(" - ") + mod.Roles[i];
+                h += QStringLiteral(" - ") + cap(mod.Roles[i]);
             h += QStringLiteral("<BR>");
         }
     }
@@ -116,7 +120,7 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
 void ModDetailsPanel::showMod(const KestrelMod &mod, const QStringList &columnTexts, const QString &infoFolder,
                               bool staged, bool addInfoHint, bool cobaltIcons)
 {
-    m_left->setText(QStringLiteral("File: ") + mod.Name
+    m_left->setText(QStringLiteral("File: ") + cappedForDisplay(mod.Name, 300)
                     + QStringLiteral("\nFormat: \nSize: \nModified: \nCategory: \n"));
     QString right = QStringLiteral("\n");
     for (const QString &t : columnTexts)

@@ -1,5 +1,7 @@
 #include "listview/ui/ModListModel.h"
 
+#include "core/TextFile.h"
+
 #include "listview/ModSort.h"
 
 #include <QFont>
@@ -158,7 +160,8 @@ QVariant ModListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return row.texts.value(index.column());
+        // A title from a mod-info file can be of any length.
+        return cappedForDisplay(row.texts.value(index.column()), 300);
     case Qt::CheckStateRole:
         return index.column() == 0 ? QVariant(row.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole:
