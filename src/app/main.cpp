@@ -1,7 +1,9 @@
+#include "app/SingleInstance.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Themes.h"
 #include "core/ui/QtPrompter.h"
 #include "online/ui/WebEngineSetup.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -17,11 +19,20 @@ int main(int argc, char **argv)
         ThemeManager::activateStyle(QStringLiteral("Cobalt"), startupPrompter);
     }
 
+    // A second start (a file opened from the file manager while Kestrel
+    // runs) hands its file to the running Kestrel and ends.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    SingleInstance instance(platform::dataFolderBase());
+    if (instance.handToRunning(arguments.join(QString())))
+        return 0;
+    instance.listen();
+
     MainWindow::Options options;
-    options.arguments = QApplication::arguments().mid(1);
+    options.arguments = arguments;
     options.withSubsystems = true;
     MainWindow window(options);
     window.show();
+    QObject::connect(&instance, &SingleInstance::fileHandedOver, &window, &MainWindow::HandOver);
     // For the start-up smoke test: close again after the given time.
     const int quitAfter = qEnvironmentVariableIntValue("KESTREL_QUIT_AFTER_MS");
     if (quitAfter > 0)

@@ -445,6 +445,29 @@ void MainWindow::MainPageEnter()
     }
 }
 
+void MainWindow::HandOver(const QString &file)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (file.isEmpty())
+        return;
+    qInfo("Kestrel: a later start handed over \"%s\"", qPrintable(QDir::toNativeSeparators(file)));
+    installHandedOver(file);
+}
+
+void MainWindow::installHandedOver(const QString &file)
+{
+    // Never inside another dialog or an installation under way: wait for it.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, this, [this, file] { installHandedOver(file); });
+        return;
+    }
+    if (m_hooks.installFile)
+        guarded([&] { m_hooks.installFile(file); });
+}
+
 void MainWindow::ShowChangelog()
 {
     m_prompter->notice(m_state.FChangelogText);

@@ -59,6 +59,10 @@ public:
     Prompter &prompter() { return *m_prompter; }
     Hooks &hooks() { return m_hooks; }
 
+    // A later start of Kestrel handed its file over: the window comes up and
+    // installs it (once no dialog is open).
+    void HandOver(const QString &file);
+
     // Start-up and page entry.
     static QString GetVersionText();
     QString GetCommandLinePath() const;
@@ -135,6 +139,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void installHandedOver(const QString &file);
     void FormCreate();
     void buildMainPage(QWidget *page);
     void buildSettingsPage(QWidget *page);
