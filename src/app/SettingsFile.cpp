@@ -1,10 +1,13 @@
 #include "app/SettingsFile.h"
 
 #include "core/TextFile.h"
+#include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,4 +78,38 @@ void migrateSettingsFile(const QString &workingDir, const QString &settingsPath)
     if (QFile::exists(old) && !QFile::exists(settingsPath)
         && QDir(workingDir).absoluteFilePath(QStringLiteral("Kestrel.cfg")) != QFileInfo(settingsPath).absoluteFilePath())
         QFile::rename(old, settingsPath);
+}
+
+namespace {
+
+bool looksLikeGameFolder(const QString &folder)
+{
+    if (QFileInfo(folder + QStringLiteral("/tf")).isDir())
+        return true;
+    const QStringList programs = platform::gameExecutableNames();
+    return std::any_of(programs.begin(), programs.end(),
+                       [&](const QString &exe) { return QFileInfo(folder + u'/' + exe).isFile(); });
+}
+
+} // namespace
+
+GameFolderCheck checkGameFolder(const QString &given)
+{
+    QString folder = QDir::fromNativeSeparators(given.trimmed());
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    if (folder.isEmpty())
+        return {folder, QStringLiteral("No game folder was given. Choose the \"Team Fortress 2\" folder.")};
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return {folder, QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(folder))};
+    // The game's tf folder picked instead of the game folder above it.
+    if (info.fileName().compare(u"tf", Qt::CaseInsensitive) == 0 && looksLikeGameFolder(info.absolutePath()))
+        return {info.absolutePath(), {}};
+    if (!looksLikeGameFolder(folder))
+        return {folder, QStringLiteral("\"%1\" is not a Team Fortress 2 folder: it holds neither a tf folder nor the "
+                                       "game's program. Choose the \"Team Fortress 2\" folder, the one that holds "
+                                       "tf and hl2.")
+                            .arg(QDir::toNativeSeparators(folder))};
+    return {folder, {}};
 }

@@ -38,3 +38,13 @@ QStringList settingsLines(const SettingsValues &values);
 // Moves <workingDir>/Kestrel.cfg to settingsPath when it exists there and not
 // at settingsPath yet (an old location honoured once).
 void migrateSettingsFile(const QString &workingDir, const QString &settingsPath);
+
+// Whether a folder can be the game folder: it holds a tf folder or one of
+// the game's programs. The tf folder itself stands for its parent. folder is
+// the folder to use (separators trimmed), problem says why it cannot be used
+// (empty when it can).
+struct GameFolderCheck {
+    QString folder;
+    QString problem;
+};
+GameFolderCheck checkGameFolder(const QString &folder);

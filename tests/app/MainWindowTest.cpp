@@ -106,6 +106,60 @@ TEST_F(WindowFixture, AHugeSettingsValueIsCutAndTheOtherSettingsApply)
         EXPECT_LT(shown.text.size(), 100000) << "a message box got the whole value";
 }
 
+TEST_F(WindowFixture, OnlyGameFoldersAreTakenWhereverTheFolderIsSet)
+{
+    TempGame other;
+    other.mkdir("Documents");
+    TempGame exeOnly;
+    exeOnly.write("hl2.sh", "#!/bin/sh\n");
+    const struct {
+        const char *label;
+        QString given;
+        QString expected; // empty: refused
+    } cases[] = {
+        {"game folder", game.root(), game.root()},
+        {"its tf folder", game.root() + "/tf/", game.root()},
+        {"a folder with the game's program only", exeOnly.root(), exeOnly.root()},
+        {"an unrelated folder", other.path("Documents"), {}},
+        {"a missing folder", other.path("nowhere"), {}},
+        {"nothing", "", {}},
+    };
+    MainWindow &w = open();
+    for (const auto &c : cases) {
+        for (const char *where : {"picker", "settings file", "typed"}) {
+            prompter.shown.clear();
+            QFile::remove(settingsPath());
+            AppState &st = w.state();
+            st.GameFolder.clear(), st.FCustomPath.clear(), st.FDisabledPath.clear(), st.FInfoPath.clear();
+            st.FSettingsLoaded = false;
+            w.foldEdit()->clear();
+            if (where == std::string("picker")) {
+                prompter.paths = {c.given.isEmpty() ? QString() : c.given};
+                w.OpenFoldButClick();
+            } else if (where == std::string("settings file")) {
+                writeSettings("[Settings]\r\nPath=" + c.given.toUtf8() + "\r\n");
+                prompter.answers = {Prompter::Ok};
+                w.LoadSettings();
+            } else {
+                w.foldEdit()->setText(c.given);
+                w.SetPageExit();
+            }
+            const std::string label = std::string(c.label) + " by " + where;
+            if (c.expected.isEmpty()) {
+                EXPECT_TRUE(w.state().FCustomPath.isEmpty()) << label;
+                EXPECT_TRUE(w.state().FInfoPath.isEmpty()) << label;
+                const bool told = std::any_of(prompter.shown.begin(), prompter.shown.end(),
+                                              [](const auto &s) { return s.caption == "Game folder"; });
+                EXPECT_EQ(told, !c.given.isEmpty()) << label;
+            } else {
+                EXPECT_EQ(w.state().GameFolder, c.expected) << label;
+                EXPECT_EQ(w.state().FCustomPath, c.expected + "/tf/custom/") << label;
+            }
+        }
+    }
+    EXPECT_TRUE(QDir(other.path("Documents")).isEmpty()) << "nothing was made in a refused folder";
+}
+
 TEST_F(WindowFixture, ApplyGameFolderCreatesOneLevelOnly)
 {
     MainWindow &w = open();
@@ -161,8 +215,8 @@ TEST_F(WindowFixture, DiscoveryYesAppliesTheCandidateWithoutSaving)
     MainWindow &w = open({}, steam.root());
     prompter.answers = {Prompter::Yes};
     w.LoadSettings();
-    EXPECT_EQ(w.foldEdit()->text(), steam.root() + "/steamapps/common/Team Fortress 2/");
-    EXPECT_EQ(w.state().FCustomPath, steam.root() + "/steamapps/common/Team Fortress 2//tf/custom/");
+    EXPECT_EQ(w.foldEdit()->text(), steam.root() + "/steamapps/common/Team Fortress 2");
+    EXPECT_EQ(w.state().FCustomPath, steam.root() + "/steamapps/common/Team Fortress 2/tf/custom/");
     EXPECT_FALSE(w.state().FSettingsLoaded);
     EXPECT_FALSE(QFileInfo::exists(settingsPath()));
 }

@@ -535,8 +535,23 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 // ---- settings and game folder ---------------------------------------------
 
-void MainWindow::applyGameFolder(const QString &folder)
+void MainWindow::applyGameFolder(const QString &given)
 {
+    // An empty Path line is a game folder not chosen yet: nothing to tell.
+    if (!given.trimmed().isEmpty())
+        useGameFolder(given);
+}
+
+bool MainWindow::useGameFolder(const QString &given)
+{
+    // Never an unrelated or empty folder: it would be scanned, and staging
+    // would write into it.
+    const GameFolderCheck check = checkGameFolder(given);
+    if (!check.problem.isEmpty()) {
+        m_prompter->ask(QStringLiteral("Game folder"), check.problem, Prompter::Ok, Prompter::Icon::Warning);
+        return false;
+    }
+    const QString folder = check.folder;
     m_foldEdit->setText(folder);
     m_state.GameFolder = folder;
     m_state.FCustomPath = folder + QStringLiteral("/tf/custom/");
@@ -545,6 +560,7 @@ void MainWindow::applyGameFolder(const QString &folder)
     // One level each: a folder without tf stays as it is.
     for (const QString &p : {m_state.FCustomPath, m_state.FDisabledPath, m_state.FInfoPath})
         QDir().mkdir(p);
+    return true;
 }
 
 void MainWindow::setAutoRefresh(bool on) { m_refCheck->setChecked(on); }
@@ -674,20 +690,21 @@ void MainWindow::OpenFoldButClick()
     const QString picked = m_prompter->pickFolder(QStringLiteral("Select your \"Team Fortress 2\" folder"));
     if (picked.isEmpty())
         return;
-    QString folder = QDir::fromNativeSeparators(picked);
-    while (folder.size() > 1 && folder.endsWith(u'/'))
-        folder.chop(1);
-    m_foldEdit->setText(folder);
-    applyGameFolder(folder);
-    SaveSettings();
+    if (useGameFolder(picked))
+        SaveSettings();
 }
 
 void MainWindow::SetPageExit()
 {
     if (m_foldEdit->text().isEmpty())
         return;
-    applyGameFolder(m_foldEdit->text());
-    SaveSettings();
+    if (useGameFolder(m_foldEdit->text())) {
+        SaveSettings();
+        return;
+    }
+    // The folder in use stays.
+    const QString inUse = m_state.FCustomPath;
+    m_foldEdit->setText(inUse.left(inUse.size() - int(QStringLiteral("/tf/custom/").size())));
 }
 
 // ---- the catalogue and the main list --------------------------------------

@@ -140,6 +140,9 @@ protected:
 
 private:
     void installHandedOver(const QString &file);
+    // Checks a game folder and applies it; a folder that is no game folder is
+    // refused with a message and changes nothing.
+    bool useGameFolder(const QString &folder);
     void FormCreate();
     void buildMainPage(QWidget *page);
     void buildSettingsPage(QWidget *page);
