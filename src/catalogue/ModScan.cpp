@@ -2,6 +2,7 @@
 
 #include "catalogue/ModInfo.h"
 #include "catalogue/SplitPackage.h"
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "platform/Platform.h"
 
@@ -43,7 +44,7 @@ void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListin
 {
     QFileInfoList listed;
     for (const QFileInfo &entry : QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted))
-        if (entry.isDir() || entry.suffix() == u"vpk")
+        if ((entry.isDir() || entry.suffix() == u"vpk") && !isKestrelLeftover(entry.fileName()))
             listed.append(entry);
     for (const ModEntry &entry : groupSplitPackages(listed)) {
         KestrelModPtr mod = makeModRecord(entry, enabled);

@@ -1,6 +1,6 @@
 #include "catalogue/SplitPackage.h"
 
-#include "catalogue/FileOps.h"
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "install/ArchiveExtract.h"
 
-#include "catalogue/FileOps.h"
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "install/PathOps.h"
 

@@ -1,6 +1,6 @@
 #include "install/Installer.h"
 
-#include "catalogue/FileOps.h"
+#include "core/FileOps.h"
 #include "catalogue/ModInfo.h"
 #include "catalogue/ModScan.h"
 #include "catalogue/SplitPackage.h"

@@ -1,6 +1,6 @@
 #include "tools/Combine.h"
 
-#include "catalogue/FileOps.h"
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "tools/VpkConversion.h"
 

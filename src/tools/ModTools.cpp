@@ -1,6 +1,6 @@
 #include "tools/ModTools.h"
 
-#include "catalogue/FileOps.h"
+#include "core/FileOps.h"
 #include "catalogue/SplitPackage.h"
 #include "core/KestrelError.h"
 #include "tools/Combine.h"
@@ -70,8 +70,40 @@ void ModTools::CovertActExecute()
 
 void ModTools::ConvertMod(const KestrelMod &mod, bool inCustom)
 {
-    const std::unique_ptr<ModPacker> packer = makePacker();
-    ::ConvertMod(m_state, *packer, mod, inCustom);
+    // What the conversion makes may already exist (an unrelated hud.vpk
+    // beside the folder hud, or edited files in the folder a package unpacks
+    // into): it is replaced only on a yes, and only once the new one is there.
+    const QString target = conversionTarget(m_state, mod, inCustom);
+    QString aside;
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        const QString name = QFileInfo(target).fileName();
+        if (m_prompter.ask(QStringLiteral("Replace?"),
+                           QStringLiteral("\"%1\" already exists. Do you want to replace it with the converted \"%2\"?")
+                               .arg(name, mod.Title),
+                           Prompter::Yes | Prompter::No, Prompter::Icon::Question)
+            != Prompter::Yes)
+            return;
+        aside = target + QStringLiteral(".kestrel-old");
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+            aside = target + QStringLiteral(".kestrel-old%1").arg(n);
+        if (!QDir().rename(target, aside))
+            throw KestrelError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
+                                   .arg(QDir::toNativeSeparators(target)));
+    }
+    const auto putBack = [&] {
+        if (!aside.isEmpty() && !QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+            QDir().rename(aside, target);
+    };
+    try {
+        const std::unique_ptr<ModPacker> packer = makePacker();
+        ::ConvertMod(m_state, *packer, mod, inCustom);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack(); // a packer that made nothing (the game's) leaves the old one
+    if (!aside.isEmpty() && QFileInfo::exists(aside))
+        RemoveFolderTree(aside);
 }
 
 // ---- Combining ----

@@ -1,10 +1,13 @@
 #include "vpk/VpkPacker.h"
 
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "vpk/VpkReader.h"
 #include "vpk/VpkWriter.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace vpk {
 
@@ -24,7 +27,35 @@ void unpackPackage(const QString &vpkPath, const ProgressFn &progress)
         throw KestrelError(QStringLiteral("\"%1\" is not a VPK package: its name does not end in .vpk.")
                                .arg(QDir::toNativeSeparators(vpkPath)));
     const auto package = Package::open(vpkPath);
-    package->extractAll(vpkPath.chopped(4), progress);
+    const QString target = vpkPath.chopped(4);
+    // Unpacked beside the target first and put in place whole, so that a
+    // crash or a failure never leaves half a mod where the game loads it.
+    QString temporary = target + QStringLiteral(".kestrel-unpack");
+    for (int n = 2; QFileInfo::exists(temporary) || QFileInfo(temporary).isSymLink(); ++n)
+        temporary = target + QStringLiteral(".kestrel-unpack%1").arg(n);
+    try {
+        package->extractAll(temporary, progress);
+    } catch (...) {
+        RemoveFolderTree(temporary);
+        throw;
+    }
+    const bool replacing = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
+    const QString aside = target + QStringLiteral(".kestrel-old");
+    if (replacing && !QDir().rename(target, aside)) {
+        RemoveFolderTree(temporary);
+        throw KestrelError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
+                               .arg(QDir::toNativeSeparators(target)));
+    }
+    if (!QDir().rename(temporary, target)) {
+        if (replacing)
+            QDir().rename(aside, target);
+        RemoveFolderTree(temporary);
+        throw KestrelError(QStringLiteral("The unpacked package could not be put in place as \"%1\".")
+                               .arg(QDir::toNativeSeparators(target)));
+    }
+    // The old folder goes only once the new one is in its place.
+    if (replacing)
+        RemoveFolderTree(aside);
 }
 
 } // namespace vpk

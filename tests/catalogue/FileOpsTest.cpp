@@ -1,4 +1,4 @@
-#include "catalogue/FileOps.h"
+#include "core/FileOps.h"
 #include "catalogue/ModScan.h"
 
 #include "TempGame.h"

@@ -1,6 +1,6 @@
 #include "InstallTestSupport.h"
 
-#include "catalogue/FileOps.h"
+#include "core/FileOps.h"
 #include "core/HandlerGuard.h"
 #include "install/ArchiveExtract.h"
 

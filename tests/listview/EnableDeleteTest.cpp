@@ -1,5 +1,5 @@
 #include "app/ui/MainWindow.h"
-#include "catalogue/FileOps.h"
+#include "core/FileOps.h"
 
 #include "ScriptedPrompter.h"
 #include "WindowOptions.h"

@@ -1,9 +1,11 @@
 #include "ToolsTestSupport.h"
 
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "core/TextFile.h"
 #include "catalogue/ModScan.h"
 #include "tools/VpkConversion.h"
+#include "vpk/VpkPacker.h"
 #include "vpk/VpkReader.h"
 
 #include "SplitVpk.h"
@@ -294,4 +296,81 @@ TEST(GamePackerRule, LinuxUsesKestrelsOwnLibrary)
     EXPECT_FALSE(platformUsesGamePacker(game.path("bin/vpk.exe")));
     EXPECT_NE(dynamic_cast<BuiltinPacker *>(makePacker(game.path("bin/vpk.exe"), {}).get()), nullptr);
 #endif
+}
+
+// Converting never replaces what is already there without a yes: "No" leaves
+// the disk exactly as it was, "Yes" puts the converted mod in its place whole.
+TEST_F(Conversion, ExistingTargetsAreReplacedOnlyOnYes)
+{
+    const struct {
+        const char *label;
+        bool packing;
+        Prompter::Button answer;
+    } cases[] = {
+        {"pack, no", true, Prompter::No},
+        {"pack, yes", true, Prompter::Yes},
+        {"unpack, no", false, Prompter::No},
+        {"unpack, yes", false, Prompter::Yes},
+    };
+    for (const auto &c : cases) {
+        RemoveFolderTree(game.custom());
+        QDir().mkpath(game.custom());
+        if (c.packing) {
+            game.write("tf/custom/hud/resource/a.res", "new hud");
+            game.write("tf/custom/hud.vpk", "an unrelated package");
+        } else {
+            game.write("tf/custom/src/resource/a.res", "from the package");
+            vpk::packFolder(game.path("tf/custom/src"));
+            RemoveFolderTree(game.custom() + "src");
+            QFile::rename(game.custom() + "src.vpk", game.custom() + "hud.vpk");
+            game.write("tf/custom/hud/resource/a.res", "edited by the user");
+            game.write("tf/custom/hud/notes.txt", "mine");
+        }
+        const QMap<QString, QByteArray> before = filesBelow(game.custom());
+        host.selection = {mod(c.packing ? "hud" : "hud.vpk", c.packing, true)};
+        prompter.shown.clear();
+        prompter.answers = {c.answer};
+        tools.ConvButClick();
+        ASSERT_EQ(prompter.textsOf("ask").size(), 1) << c.label;
+        EXPECT_EQ(prompter.shown.back().caption, "Replace?") << c.label;
+        const QMap<QString, QByteArray> after = filesBelow(game.custom());
+        if (c.answer == Prompter::No) {
+            EXPECT_EQ(after, before) << c.label;
+        } else if (c.packing) {
+            EXPECT_EQ(vpk::Package::open(game.custom() + "hud.vpk")->entries().size(), 1u) << c.label;
+        } else {
+            EXPECT_EQ(filesBelow(game.custom() + "hud"),
+                      (QMap<QString, QByteArray>{{"resource/a.res", "from the package"}})) << c.label;
+        }
+        for (const QString &name : after.keys())
+            EXPECT_FALSE(name.contains(".kestrel-")) << c.label << ": " << name.toStdString();
+    }
+}
+
+// A package that could not be unpacked whole leaves nothing where the game
+// loads mods, and what an interrupted run left is never listed.
+TEST_F(Conversion, UnpackingIsWholeAndLeftoversAreNoMods)
+{
+    game.write("tf/custom/bad.vpk", "not a package at all");
+    host.selection = {mod("bad.vpk", false, true)};
+    EXPECT_THROW(tools.ConvButClick(), KestrelError);
+    EXPECT_EQ(QDir(game.custom()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"bad.vpk"});
+
+    game.write("tf/custom/half.kestrel-unpack/materials/a.vtf", "half");
+    game.write("tf/custom/big.vpk.kestrel-0.part", "half a package");
+    game.write("tf/custom/gone.kestrel-old/cfg/a.cfg", "the only copy");
+    game.write("tf/custom/kept.kestrel-old/cfg/a.cfg", "old");
+    game.write("tf/custom/kept/cfg/a.cfg", "new");
+    ScanModFolders(state);
+    QStringList names;
+    for (const KestrelModPtr &m : state.FModList)
+        names << m->Name;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"bad.vpk", "kept"}));
+
+    cleanLeftovers(game.custom());
+    EXPECT_EQ(QDir(game.custom()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"bad.vpk", "gone", "kept"}));
+    EXPECT_EQ(game.read("tf/custom/gone/cfg/a.cfg"), "the only copy");
+    EXPECT_EQ(game.read("tf/custom/kept/cfg/a.cfg"), "new");
 }

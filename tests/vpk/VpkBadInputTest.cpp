@@ -164,21 +164,18 @@ TEST(VpkBadInput, TruncationsAndByteFlipsNeverEscape)
 }
 
 // A target folder whose sub-folder is a link to elsewhere: nothing is written
-// through the link.
+// through the link, and replacing the folder removes the link, not what it
+// points at.
 TEST(VpkBadInput, NeverWritesThroughLinks)
 {
     Scratch s;
-    QDir().mkpath(s.path("elsewhere"));
+    s.write("elsewhere/keep.txt", "keep");
     QDir().mkpath(s.path("pkgs/bad"));
     ASSERT_TRUE(QFile::link(s.path("elsewhere"), s.path("pkgs/bad/dir")));
     s.write("pkgs/bad.vpk", v1(goodTree()));
-    try {
-        unpackPackage(s.path("pkgs/bad.vpk"));
-        ADD_FAILURE() << "wrote through a link";
-    } catch (const KestrelError &e) {
-        EXPECT_TRUE(e.message().contains("link")) << e.message().toStdString();
-    }
-    EXPECT_TRUE(QDir(s.path("elsewhere")).isEmpty());
+    unpackPackage(s.path("pkgs/bad.vpk"));
+    EXPECT_EQ(QDir(s.path("elsewhere")).entryList(QDir::Files), QStringList{"keep.txt"});
+    EXPECT_FALSE(QFileInfo(s.path("pkgs/bad/dir")).isSymLink());
 }
 
 // A failure late in an extraction into an existing folder takes back the new

@@ -146,10 +146,13 @@ TEST(VpkWrite, RepackAndUnpackReplaceExistingOutputs)
     packFolder(s.path("Mod"));
     EXPECT_EQ(Package::open(s.path("Mod.vpk"))->totalSize(), 14);
 
-    s.write("Mod/user.txt", "kept");
+    // Unpacking replaces the folder whole (the caller asked first): no mix
+    // of old and new files, and no temporary folder left.
+    s.write("Mod/user.txt", "old");
     unpackPackage(s.path("Mod.vpk"));
     EXPECT_EQ(s.read("Mod/a.txt"), "second version");
-    EXPECT_EQ(s.read("Mod/user.txt"), "kept");
+    EXPECT_FALSE(QFileInfo::exists(s.path("Mod/user.txt")));
+    EXPECT_EQ(QDir(s.path(".")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"Mod", "Mod.vpk"}));
 }
 
 // Refusals: each leaves an earlier package untouched and no temporary file.

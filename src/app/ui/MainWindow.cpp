@@ -7,7 +7,7 @@
 #include "online/UpdateCheck.h"
 
 #include "KestrelVersion.h"
-#include "catalogue/FileOps.h"
+#include "core/FileOps.h"
 #include "catalogue/ModScan.h"
 #include "catalogue/SplitPackage.h"
 #include "core/KestrelError.h"
@@ -560,6 +560,16 @@ bool MainWindow::useGameFolder(const QString &given)
     // One level each: a folder without tf stays as it is.
     for (const QString &p : {m_state.FCustomPath, m_state.FDisabledPath, m_state.FInfoPath})
         QDir().mkdir(p);
+    // Once per game folder and run: what an interrupted run left behind goes
+    // (a half-unpacked package, a half-written one, a staging folder nothing
+    // waits for any more) before anything is scanned or staged.
+    if (m_cleanedGameFolder != folder) {
+        m_cleanedGameFolder = folder;
+        for (const QString &p : {m_state.FCustomPath, m_state.FDisabledPath, m_state.FInfoPath})
+            cleanLeftovers(p);
+        if (!m_state.FInstalling)
+            RemoveFolderTree(m_state.stagingRoot());
+    }
     return true;
 }
 

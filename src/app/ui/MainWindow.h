@@ -157,6 +157,7 @@ private:
     Options m_options;
     AppState m_state;
     QStringList m_reportedScanProblems; // scan problems already told to the user
+    QString m_cleanedGameFolder;        // the game folder whose leftovers were cleaned this run
     std::unique_ptr<Prompter> m_ownPrompter;
     Prompter *m_prompter = nullptr;
     Hooks m_hooks;

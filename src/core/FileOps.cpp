@@ -1,6 +1,9 @@
-#include "catalogue/FileOps.h"
+#include "core/FileOps.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <system_error>
 
@@ -78,4 +81,31 @@ bool RemoveFolderTree(const QString &path)
     while (trimmed.size() > 1 && (trimmed.endsWith(u'/') || trimmed.endsWith(u'\\')))
         trimmed.chop(1);
     return removeTreeNative(nativePath(trimmed));
+}
+
+bool isKestrelLeftover(const QString &name)
+{
+    return name.contains(QLatin1String(".kestrel-"));
+}
+
+QStringList cleanLeftovers(const QString &folder)
+{
+    static const QRegularExpression oldVersion(QStringLiteral("^(.+)\\.kestrel-old\\d*$"));
+    QStringList done;
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!isKestrelLeftover(name))
+            continue;
+        const QRegularExpressionMatch old = oldVersion.match(name);
+        const QString original = old.hasMatch() ? folder + old.captured(1) : QString();
+        if (!original.isEmpty() && !QFileInfo::exists(original) && !QFileInfo(original).isSymLink()
+            && QDir().rename(folder + name, original)) {
+            done << name;
+            continue;
+        }
+        if (RemoveFolderTree(folder + name))
+            done << name;
+    }
+    return done;
 }

@@ -18,3 +18,14 @@ QString fromNativePath(const std::filesystem::path &path);
 // accepted; an empty path deletes nothing. Returns whether the path is gone.
 bool RemoveFolderTree(const QString &path);
 bool removeTreeNative(const std::filesystem::path &path);
+
+// Kestrel's own temporary names beside the files it works on carry
+// ".kestrel-": "x.kestrel-unpack" (a package being unpacked), "x.kestrel-old"
+// (the old version while a new one takes its place), "x.vpk.kestrel-1.part"
+// (a package being written), "x.txt.kestrel-tmp". They are never mods.
+bool isKestrelLeftover(const QString &name);
+
+// Cleans what an interrupted run left in a folder (ending in "/"): an
+// "x.kestrel-old" whose x is missing is the only copy of x and is renamed
+// back; every other leftover is removed. Returns the names it acted on.
+QStringList cleanLeftovers(const QString &folder);
