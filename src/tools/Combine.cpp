@@ -88,8 +88,10 @@ void CombineMods(const AppState &state, ModPacker &packer, KestrelMod first, Kes
     }
 
     RemoveFolderTree(combinedFolder);
-    if (!first.IsFolder)
-        RemoveFolderTree(firstFolder);
+    // The package holds everything now: the first mod's folder goes whole
+    // (what stayed in it was superseded by the second mod's files), as does
+    // an unpacked copy of the first package.
+    RemoveFolderTree(firstFolder);
     if (secondWasPackage)
         RemoveFolderTree(secondFolder);
 }

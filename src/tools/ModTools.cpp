@@ -10,6 +10,7 @@
 #include "tools/ZipExport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -166,7 +167,21 @@ void ModTools::FileListViewDragDrop(const KestrelModPtr &first, const KestrelMod
             RemoveFolderTree(folder);
         throw;
     }
+    // The list shows the outcome either way, as after every other action.
+    struct Rescan {
+        ToolsHost &host;
+        ~Rescan() { host.scanModFolders(host.autoRefresh()); }
+    } rescan{m_host};
+    const QString combined = combinedModName(a.Name, b.Name) + QStringLiteral(".vpk");
     ::CombineMods(m_state, *packer, a, b);
+    // The combined mod carries the target mod's info file and thumbnail.
+    const QString info = m_state.FInfoPath;
+    for (const QString &ext : {QStringLiteral(".txt"), second->ThumbExt}) {
+        if (ext.isEmpty() || !QFileInfo(info + second->Name + ext).isFile())
+            continue;
+        QFile::remove(info + combined + ext);
+        QFile::copy(info + second->Name + ext, info + combined + ext);
+    }
 }
 
 void ModTools::CombineMods(const KestrelMod &first, const KestrelMod &second)

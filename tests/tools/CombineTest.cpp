@@ -59,9 +59,8 @@ TEST_F(Combine, FourFolderAndPackageCases)
         EXPECT_EQ(standInPackageFiles(game.custom() + "A + B.vpk"), kCombined);
         EXPECT_FALSE(game.exists("tf/custom/A + B"));
         if (c.firstFolder) {
-            // A keeps only what B already had, plus its emptied subfolders.
-            EXPECT_EQ(filesBelow(game.custom() + "A"), Files({{"cfg/autoexec.cfg", "A-cfg"}}));
-            EXPECT_TRUE(QFileInfo(game.custom() + "A/sound/deep").isDir());
+            // The merged folder goes whole: no empty 0 B mod stays behind.
+            EXPECT_FALSE(game.exists("tf/custom/A"));
         } else {
             EXPECT_TRUE(game.exists("tf/custom/A.vpk"));
             EXPECT_FALSE(game.exists("tf/custom/A"));
@@ -71,10 +70,12 @@ TEST_F(Combine, FourFolderAndPackageCases)
         else
             EXPECT_EQ(standInPackageFiles(game.custom() + "B.vpk"), kFilesB);
         EXPECT_FALSE(game.exists("tf/custom/B"));
-        // The list's records were not changed; the list is not rebuilt.
+        // The list's records were not changed; the list is rebuilt as after
+        // every other action.
         EXPECT_EQ(a->Name, c.firstFolder ? "A" : "A.vpk");
         EXPECT_EQ(b->Name, c.secondFolder ? "B" : "B.vpk");
-        EXPECT_TRUE(host.scans.isEmpty());
+        EXPECT_EQ(host.scans, QList<bool>{true});
+        host.scans.clear();
 
         for (const char *leftover : {"A", "B", "A.vpk", "B.vpk", "A + B.vpk"}) {
             QDir(game.custom() + leftover).removeRecursively();
@@ -253,4 +254,16 @@ TEST(MoveTree, KeepsRelativePathsAndNeverReplaces)
     EXPECT_EQ(filesBelow(dst), Files({{"top.txt", "s-top"}, {"a/b/c/deep.txt", "s-deep"}, {"a/same.txt", "d-same"}, {".hidden", "h"}}));
     EXPECT_EQ(filesBelow(src), Files({{"a/same.txt", "s-same"}}));
     EXPECT_TRUE(QFileInfo(src + "/a/b/c").isDir());
+}
+
+TEST_F(Combine, TheCombinedModKeepsTheTargetsInfoFileAndThumbnail)
+{
+    const auto a = place("A", true, true, kFilesA);
+    writeInfo("B", {"Title=Edited B", "Description=by hand", "Category=HUD"});
+    game.write("tf/custom_info/B.png", "thumbnail of B");
+    const auto b = place("B", true, true, kFilesB);
+    b->ThumbExt = ".png";
+    combine(a, b);
+    EXPECT_TRUE(game.read("tf/custom_info/A + B.vpk.txt").contains("Title=Edited B"));
+    EXPECT_EQ(game.read("tf/custom_info/A + B.vpk.png"), "thumbnail of B");
 }
