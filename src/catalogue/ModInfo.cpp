@@ -1,6 +1,7 @@
 #include "catalogue/ModInfo.h"
 
 #include "catalogue/SplitPackage.h"
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "core/TextFile.h"
 
@@ -109,18 +110,37 @@ bool infoFileExists(const QString &folder, const QString &name, const InfoListin
 
 } // namespace
 
+InfoListing::InfoListing(const QStringList &names)
+{
+    for (const QString &name : names)
+        insert(name);
+}
+
+QString InfoListing::actualName(const QString &name) const
+{
+    return m_names.contains(name) ? name : m_byLowerCase.value(name.toLower());
+}
+
+void InfoListing::insert(const QString &name)
+{
+    m_names.insert(name);
+    m_byLowerCase.insert(name.toLower(), name);
+}
+
 InfoListing listInfoFolder(const QString &infoFolder)
 {
-    const QStringList names = QDir(infoFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    return InfoListing(names.begin(), names.end());
+    return InfoListing(QDir(infoFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted));
 }
 
 void findThumbnail(KestrelMod &mod, const QString &folder, const InfoListing *listing)
 {
+    // In any letter case: a thumbnail made on Windows may be "M.PNG". ThumbExt
+    // keeps the case found, so every path built from it names the real file.
     for (const char *ext : {".png", ".jpg", ".bmp"}) {
-        const QString e = QString::fromLatin1(ext);
-        if (infoFileExists(folder, mod.Name + e, listing)) {
-            mod.ThumbExt = e;
+        const QString wanted = mod.Name + QString::fromLatin1(ext);
+        const QString actual = listing ? listing->actualName(wanted) : existingNameIgnoringCase(folder, wanted);
+        if (!actual.isEmpty()) {
+            mod.ThumbExt = actual.mid(mod.Name.size());
             return;
         }
     }

@@ -7,13 +7,28 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 // Mod-info files: "<Name>.txt" in the info folder, lines of key=value.
 
 // Names of the files in the info folder, read once per scan so that the
 // per-mod lookups (info file, thumbnails) need no file-system calls.
-using InfoListing = QSet<QString>;
+class InfoListing {
+public:
+    InfoListing() = default;
+    explicit InfoListing(const QStringList &names);
+    bool contains(const QString &name) const { return m_names.contains(name); }
+    // name as it is in the folder: exactly, else in another letter case
+    // ("M.PNG" for "M.png"); empty when there is none.
+    QString actualName(const QString &name) const;
+    void insert(const QString &name);
+
+private:
+    QSet<QString> m_names;
+    QHash<QString, QString> m_byLowerCase;
+};
 
 // Date as written in mod-info files: the user's short date format, with a
 // four-digit year so the century survives a round trip.

@@ -29,3 +29,8 @@ bool isKestrelLeftover(const QString &name);
 // "x.kestrel-old" whose x is missing is the only copy of x and is renamed
 // back; every other leftover is removed. Returns the names it acted on.
 QStringList cleanLeftovers(const QString &folder);
+
+// The name of the entry of folder that is name in any letter case (name
+// itself when it is there), or an empty text. Linux names are case-sensitive;
+// files made on Windows arrive as README.txt or shot.PNG.
+QString existingNameIgnoringCase(const QString &folder, const QString &name);

@@ -367,7 +367,8 @@ void Installer::ScanStagingFolder(const QString &folder)
         ~Lower() { s.FListFilling = false; }
     } lower{m_state};
 
-    const QString readme = folder + QStringLiteral("readme.txt");
+    const QString readmeName = existingNameIgnoringCase(folder, QStringLiteral("readme.txt"));
+    const QString readme = readmeName.isEmpty() ? QString() : folder + readmeName;
     if (QFileInfo(readme).isFile()) {
         // A readme of any size: its first part is shown.
         bool truncated = false;
@@ -484,14 +485,14 @@ void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
         // The archive's info file and thumbnail replace the installed ones;
         // without them the installed ones stay.
         MoveReplacing(source + QStringLiteral(".txt"), m_state.FInfoPath + mod->Name + QStringLiteral(".txt"));
-        QString thumbExt = QStringLiteral(".png");
+        // The thumbnail in any letter case ("x.vpk.PNG"), keeping the case found.
         for (const char *ext : {".png", ".jpg", ".bmp"}) {
-            if (pathExists(source + QLatin1String(ext))) {
-                thumbExt = QLatin1String(ext);
+            const QString found = existingNameIgnoringCase(mod->SourceFolder, mod->Name + QLatin1String(ext));
+            if (!found.isEmpty()) {
+                MoveReplacing(mod->SourceFolder + found, m_state.FInfoPath + mod->Name + found.mid(mod->Name.size()));
                 break;
             }
         }
-        MoveReplacing(source + thumbExt, m_state.FInfoPath + mod->Name + thumbExt);
         ++installed;
         removed << mod;
     }

@@ -2,6 +2,7 @@
 
 #include "catalogue/ModInfo.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -83,7 +84,15 @@ void ImportThumbnail(KestrelMod &mod, const QString &imageFile, const QString &i
     const QString source = QFileInfo(imageFile).canonicalFilePath();
     if (!ext.isEmpty() && !source.isEmpty() && source != QFileInfo(target).canonicalFilePath()) {
         QFile::remove(target);
-        QFile::copy(imageFile, target);
+        if (!QFile::copy(imageFile, target))
+            return;
+        // One thumbnail per mod: an older one of another type or letter case
+        // (M.png beside the new M.PNG) would be found first.
+        for (const QString &other : QDir(infoFolder).entryList(QDir::Files))
+            if (other != mod.Name + ext && other.startsWith(mod.Name, Qt::CaseSensitive)
+                && QStringList{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".bmp")}.contains(
+                    other.mid(mod.Name.size()), Qt::CaseInsensitive))
+                QFile::remove(infoFolder + other);
     }
     mod.ThumbExt = ext;
 }

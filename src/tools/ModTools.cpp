@@ -266,7 +266,7 @@ void ModTools::ImportThumbActExecute()
     const QList<KestrelModPtr> mods = m_host.selectedMods();
     if (mods.isEmpty())
         return;
-    const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"), QStringLiteral("Image (*.png *.jpg *.bmp)"));
+    const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"), QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
     if (image.isEmpty())
         return;
     for (const KestrelModPtr &mod : mods)

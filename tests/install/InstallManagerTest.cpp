@@ -355,3 +355,16 @@ TEST_F(InstallManagerTest, AHugeReadmeShowsItsStart)
     EXPECT_LT(shown.first().size(), 70000);
     EXPECT_EQ(rowTitles(), QStringList{"M"});
 }
+
+// Files made on Windows arrive in any letter case: the readme and the
+// thumbnail are found whatever the case of their names, and keep it.
+TEST_F(InstallManagerTest, ReadmeAndThumbnailAreFoundInAnyLetterCase)
+{
+    stage("README.TXT", "Read me first");
+    stage("x.vpk", "package");
+    stage("x.vpk.PNG", "png");
+    scan();
+    EXPECT_EQ(prompter.textsOf("ask"), QStringList{"Read me first\n"});
+    installer->InstSelButClick({row("x.vpk")});
+    EXPECT_EQ(game.read("tf/custom_info/x.vpk.PNG"), "png");
+}

@@ -237,6 +237,18 @@ TEST_F(Editor, ThumbnailImport)
     prompter.paths.push_back(state.FInfoPath + "foo.vpk.PNG");
     click("ImportThumbBut");
     EXPECT_TRUE(QImage(state.FInfoPath + "foo.vpk.PNG").size() == QSize(40, 20));
+
+    // The rescan finds it in its own letter case; a new import of another
+    // type replaces it instead of hiding behind it.
+    ScanModFolders(state);
+    EXPECT_EQ(state.FModList.FindMod("foo.vpk")->ThumbExt, ".PNG");
+    const QString jpg = game.path("pictures/new.jpg");
+    ASSERT_TRUE(image.save(jpg, "JPG"));
+    prompter.paths.push_back(jpg);
+    click("ImportThumbBut");
+    EXPECT_FALSE(game.exists("tf/custom_info/foo.vpk.PNG"));
+    ScanModFolders(state);
+    EXPECT_EQ(state.FModList.FindMod("foo.vpk")->ThumbExt, ".jpg");
 }
 
 TEST_F(Editor, ThumbnailForEverySelectedMod)

@@ -1,5 +1,6 @@
 #include "listview/ui/ModDetailsPanel.h"
 
+#include "core/FileOps.h"
 #include "core/TextFile.h"
 
 #include "catalogue/ModScan.h"
@@ -135,8 +136,13 @@ void ModDetailsPanel::showMod(const KestrelMod &mod, const QStringList &columnTe
     // a staged mod's lies beside it, found by trying the three extensions.
     const QString base = staged ? mod.SourceFolder + mod.Name : infoFolder + mod.SourceFolder + mod.Name;
     QStringList candidates;
-    if (staged && mod.ThumbExt.isEmpty())
-        candidates = {base + QStringLiteral(".png"), base + QStringLiteral(".jpg"), base + QStringLiteral(".bmp")};
+    if (staged && mod.ThumbExt.isEmpty()) {
+        for (const char *ext : {".png", ".jpg", ".bmp"}) {
+            const QString found = existingNameIgnoringCase(mod.SourceFolder, mod.Name + QLatin1String(ext));
+            if (!found.isEmpty())
+                candidates << mod.SourceFolder + found;
+        }
+    }
     else if (!mod.ThumbExt.isEmpty())
         candidates = {base + mod.ThumbExt};
     for (const QString &file : candidates) {

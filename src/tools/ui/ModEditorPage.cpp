@@ -238,7 +238,7 @@ void ModEditorPage::ImportThumbButClick()
     const KestrelModPtr mod = m_state.FEditedMod;
     if (!mod)
         return;
-    const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"), QStringLiteral("Image (*.png *.jpg *.bmp)"));
+    const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"), QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
     if (image.isEmpty())
         return;
     ImportThumbnail(*mod, image, m_state.FInfoPath);
