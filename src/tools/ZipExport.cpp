@@ -1,6 +1,7 @@
 #include "tools/ZipExport.h"
 
 #include "catalogue/SplitPackage.h"
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 
 #include <QDir>
@@ -58,8 +59,9 @@ struct ZipWriter::Impl {
     static la_ssize_t writeCallback(archive *, void *self, const void *data, size_t size)
     {
         auto *impl = static_cast<Impl *>(self);
-        const qint64 n = impl->file.write(static_cast<const char *>(data), static_cast<qint64>(size));
-        return n == static_cast<qint64>(size) ? static_cast<la_ssize_t>(n) : -1;
+        return writeAll(impl->file, static_cast<const char *>(data), static_cast<qint64>(size))
+                   ? static_cast<la_ssize_t>(size)
+                   : -1;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "vpk/VpkReader.h"
 
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "vpk/VpkChecksum.h"
 #include "vpk/VpkPath.h"
@@ -469,7 +470,7 @@ public:
             streamEntry(entry, m_package.m_tree, m_package.m_headerSize,
                         m_package.dataPosition(entry), files, buffer,
                         [&](const char *data, qint64 length) {
-                            if (file.write(data, length) != length)
+                            if (!writeAll(file, data, length))
                                 throw KestrelError(QStringLiteral("Cannot write \"%1\": %2.")
                                                        .arg(shown(out), file.errorString()));
                         },

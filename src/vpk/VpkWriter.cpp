@@ -1,5 +1,6 @@
 #include "vpk/VpkWriter.h"
 
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "vpk/VpkChecksum.h"
 #include "vpk/VpkPath.h"
@@ -230,7 +231,7 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
     const QString temporary = out.fileName();
     try {
         auto put = [&](const char *data, qint64 length) {
-            if (out.write(data, length) != length)
+            if (!writeAll(out, data, length))
                 throw KestrelError(QStringLiteral("Cannot write the package \"%1\": %2.")
                                        .arg(shown(output), out.errorString()));
         };

@@ -13,6 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
 using namespace vpk;
 
 namespace {
@@ -215,4 +221,51 @@ TEST(VpkBadInput, NotAPackagePath)
     EXPECT_THROW(unpackPackage(s.path("absent.vpk")), KestrelError);
     EXPECT_FALSE(s.exists("absent"));
     EXPECT_FALSE(s.exists("mod"));
+}
+
+// A full disk while packing or unpacking: the error names the system's
+// reason, and neither a partial package nor a half-unpacked folder stays.
+TEST(VpkBadInput, AFullDiskNamesItsReasonAndLeavesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    Scratch s;
+    QByteArray noise(3 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    s.write("big/materials/noise.vtf", noise);
+    packFolder(s.path("big"));
+
+    const QString small = s.path("small");
+    QDir().mkpath(small);
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=2m"), 0);
+    struct Unmount {
+        QString path;
+        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+    } unmount{small};
+
+    // Packing a folder that fills most of the disk; unpacking a package
+    // (through a link, as it does not fit) onto it.
+    QDir().mkpath(small + "/pack/materials");
+    QFile part(small + "/pack/materials/part.vtf");
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    ASSERT_EQ(part.write(noise.left(1500 * 1024)), 1500 * 1024);
+    part.close();
+    const QString package = s.path("big.vpk");
+    const QString link = small + "/unpack.vpk";
+    ASSERT_TRUE(QFile::link(package, link));
+    for (const auto &[label, run] : std::initializer_list<std::pair<const char *, std::function<void()>>>{
+             {"pack", [&] { packFolder(small + "/pack"); }},
+             {"unpack", [&] { unpackPackage(link); }}}) {
+        try {
+            run();
+            ADD_FAILURE() << label << ": no error";
+        } catch (const KestrelError &e) {
+            EXPECT_TRUE(e.message().contains("No space left on device")) << label << ": " << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains("Unknown error")) << label;
+        }
+    }
+    QStringList left = QDir(small).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"pack", "unpack.vpk"}));
 }
