@@ -31,6 +31,7 @@ int main(int argc, char **argv)
     options.arguments = arguments;
     options.withSubsystems = true;
     MainWindow window(options);
+    window.centreOnScreen();
     window.show();
     QObject::connect(&instance, &SingleInstance::fileHandedOver, &window, &MainWindow::HandOver);
     // For the start-up smoke test: close again after the given time.

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -158,6 +159,14 @@ TEST_F(WindowFixture, OnlyGameFoldersAreTakenWhereverTheFolderIsSet)
         }
     }
     EXPECT_TRUE(QDir(other.path("Documents")).isEmpty()) << "nothing was made in a refused folder";
+}
+
+TEST_F(WindowFixture, TheWindowStartsInTheMiddleOfTheScreen)
+{
+    MainWindow &w = open();
+    w.centreOnScreen();
+    const QPoint centre = w.screen()->availableGeometry().center();
+    EXPECT_LE((w.frameGeometry().center() - centre).manhattanLength(), 2);
 }
 
 TEST_F(WindowFixture, ApplyGameFolderCreatesOneLevelOnly)

@@ -3,6 +3,7 @@
 #include "TempGame.h"
 
 #include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -84,4 +85,19 @@ TEST(ModDetailsPanel, LabelsHintAndPictures)
     img.save(game.path("stage/pack.png"));
     panel.showMod(staged, {}, game.info(), true, false, true);
     EXPECT_EQ(panel.shownPicture(), game.path("stage/pack.png"));
+}
+
+// The window gives its panels names of their own; the theme's border colour
+// still reaches them.
+TEST(ModDetailsPanelLook, TheBorderTakesTheAccentColourWhateverThePanelIsCalled)
+{
+    for (const char *name : {"FilePanel", "InstPanel"}) {
+        ModDetailsPanel panel;
+        panel.setObjectName(QString::fromLatin1(name));
+        panel.resize(202, 300);
+        panel.setAccentColor(QColor(196, 188, 169));
+        const QImage shot = panel.grab().toImage();
+        EXPECT_EQ(QColor(shot.pixel(0, 150)), QColor(196, 188, 169)) << name;
+        EXPECT_EQ(QColor(shot.pixel(201, 150)), QColor(196, 188, 169)) << name;
+    }
 }

@@ -163,3 +163,19 @@ TEST_F(ListFixture, FillDoesNotReportCheckChanges)
     view->setChecked(state.FModList[0], false);
     EXPECT_EQ(reported, 1);
 }
+
+// Every date of the year fits the Modified column uncut.
+TEST(ModListLook, TheDateColumnFitsEveryDate)
+{
+    AppState state;
+    TModList records;
+    for (int month = 1; month <= 12; ++month)
+        records.Add(mod(QStringLiteral("m%1").arg(month), "Skin", true, 1, true, QDate(2026, month, 28)));
+    ModListView list(state, records);
+    list.refill();
+    const QTreeView *view = list.view();
+    for (const KestrelModPtr &m : records) {
+        const QString shown = list.columnTexts(m).at(2);
+        EXPECT_LE(view->fontMetrics().horizontalAdvance(shown) + 12, view->columnWidth(3)) << shown.toStdString();
+    }
+}

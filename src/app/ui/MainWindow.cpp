@@ -19,6 +19,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -443,6 +445,16 @@ void MainWindow::MainPageEnter()
         if (m_hooks.installFile)
             m_hooks.installFile(file);
     }
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void MainWindow::HandOver(const QString &file)

@@ -59,6 +59,8 @@ public:
     Prompter &prompter() { return *m_prompter; }
     Hooks &hooks() { return m_hooks; }
 
+    // Puts the window in the middle of the screen it is on.
+    void centreOnScreen();
     // A later start of Kestrel handed its file over: the window comes up and
     // installs it (once no dialog is open).
     void HandOver(const QString &file);

@@ -168,7 +168,8 @@ QString ModDetailsPanel::shownPicture() const { return m_shown; }
 
 void ModDetailsPanel::setAccentColor(const QColor &color)
 {
-    setStyleSheet(QStringLiteral("#ModDetailsPanel { border: 2px solid %1; } #UpPanel, #DividePanel { background: %1; color: black; }")
+    // By class, not by object name: the window names its panels FilePanel and InstPanel.
+    setStyleSheet(QStringLiteral("ModDetailsPanel { border: 2px solid %1; } #UpPanel, #DividePanel { background: %1; color: black; }")
                       .arg(color.name()));
 }
 

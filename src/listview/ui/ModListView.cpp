@@ -4,7 +4,9 @@
 #include "listview/ui/ModListModel.h"
 
 #include <QHeaderView>
+#include <QDate>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -52,7 +54,14 @@ ModListView::ModListView(AppState &state, const TModList &records, QWidget *pare
     m_view->header()->setSectionsClickable(true);
     m_view->header()->setSectionsMovable(false);
     m_view->header()->setStretchLastSection(false);
-    const int widths[] = {280, 60, 80, 80, 110};
+    // The date column fits the widest date of the user's short format (a
+    // two-digit day and the longest month name); the file name gives way.
+    int dateWidth = 0;
+    for (int month = 1; month <= 12; ++month)
+        dateWidth = std::max(dateWidth, m_view->fontMetrics().horizontalAdvance(QLocale::system().toString(
+                                            QDate(2026, month, 28), QLocale::ShortFormat)));
+    dateWidth = std::max(80, dateWidth + 18);
+    const int widths[] = {std::max(200, 280 - (dateWidth - 80)), 60, 80, dateWidth, 110};
     for (int c = 0; c < 5; ++c)
         m_view->setColumnWidth(c, widths[c]);
 
