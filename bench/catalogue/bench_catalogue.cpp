@@ -1,5 +1,6 @@
 // Scan and list-fill speed on a big custom folder, against `du -sb` over the
-// same tree; sort + regroup time for 5,000 and 10,000 rows.
+// same tree, warm (info files there) and cold (every default info file
+// written); sort + regroup time for 5,000 and 10,000 rows.
 //
 //   bench_catalogue [work-folder]     (default: a temporary folder)
 
@@ -110,6 +111,25 @@ int main(int argc, char **argv)
     std::printf("scan + list fill: %.3f s for %d mods\n", scan, state.FModList.Count());
     std::printf("du -sb:           %.3f s\n", du);
     std::printf("ratio:            %.2f (target <= 1.3)\n", scan / du);
+
+    // Cold: no info files yet, so every mod gets its default file written, as
+    // on the first start on a big folder. Timed from nothing to the list filled
+    // and every default file written, against du in the same run.
+    double cold = 1e9, coldDu = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        QDir(state.FInfoPath).removeRecursively();
+        QDir().mkpath(state.FInfoPath);
+        cold = std::min(cold, seconds([&] { ScanModFolders(state); view.refill(); }));
+        coldDu = std::min(coldDu, seconds([&] {
+            QProcess p;
+            p.start("du", {"-sb", state.FCustomPath});
+            p.waitForFinished(-1);
+        }));
+    }
+    const qsizetype written = QDir(state.FInfoPath).entryList(QDir::Files).size();
+    std::printf("cold scan (%lld default files written): %.3f s\n", static_cast<long long>(written), cold);
+    std::printf("du -sb:                                %.3f s\n", coldDu);
+    std::printf("ratio:                                 %.2f (target <= 1.3)\n", cold / coldDu);
 
     double s5 = 1e9, s10 = 1e9;
     for (int run = 0; run < 5; ++run) {

@@ -1,11 +1,16 @@
 #include "core/TextFile.h"
 
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -217,10 +222,11 @@ void writeKestrelTextFile(const QString &path, const QStringList &lines, Durabil
     const QByteArray bytes = encodeText(text, kestrelEncodingFor(lines));
     const bool written = f.write(bytes) == bytes.size();
     f.close();
+    std::error_code renamed;
     if (written && f.error() == QFileDevice::NoError)
-        QFile::remove(path); // an empty leftover of an earlier crash
-    if (!written || f.error() != QFileDevice::NoError || !QFile::rename(temporary, path)) {
-        const QString reason = f.errorString();
+        std::filesystem::rename(nativePath(temporary), nativePath(path), renamed); // replaces an empty leftover
+    if (!written || f.error() != QFileDevice::NoError || renamed) {
+        const QString reason = renamed ? QString::fromStdString(renamed.message()) : f.errorString();
         QFile::remove(temporary);
         throw KestrelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     }
