@@ -1,4 +1,5 @@
 #include "install/PathOps.h"
+#include "core/FileNames.h"
 
 #include "InstallTestSupport.h"
 
@@ -153,4 +154,9 @@ TEST(PathOps, StagingNamesAreOneSafeFolderName)
     const QString longName = stagingNameFor(QString(200, QChar(0x00fc)) + ".zip");
     EXPECT_LE(longName.toUtf8().size(), 100);
     EXPECT_EQ(longName, QString(50, QChar(0x00fc)));
+    // A title in a script of three-byte characters, and four-byte ones.
+    EXPECT_EQ(safeFileName(QString(300, QChar(0x6a21))), QString(33, QChar(0x6a21)));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAE");
+    EXPECT_EQ(safeFileName(emoji.repeated(30)), emoji.repeated(25));
+    EXPECT_EQ(safeFileName(emoji.repeated(30), 6), emoji);
 }
