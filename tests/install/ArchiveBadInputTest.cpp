@@ -22,16 +22,6 @@ using Btn = Prompter::Button;
 // Archives that are encrypted, damaged, oddly named or too big for the disk:
 // each gives a clear error (or asks what it must) and leaves nothing staged.
 struct ArchiveBadInputTest : InstallFixture {
-    bool install(const QString &archive)
-    {
-        prompter.answers.push_back(Btn::Ok);
-        return runGuarded(prompter, [&] { installer->InstallFile(archive); });
-    }
-    QString errorText() const
-    {
-        const QStringList errors = prompter.textsOf("error");
-        return errors.isEmpty() ? QString() : errors.last();
-    }
     void expectNothingStaged(const std::string &label)
     {
         EXPECT_FALSE(QFileInfo::exists(stagingRoot())) << label;

@@ -24,18 +24,6 @@ const QList<ArchiveEntry> kNested = {
 };
 
 struct ExtractTest : InstallFixture {
-    // Installs an archive answering OK to the question; returns whether the
-    // handler ended normally (errors land in prompter.shown as "error").
-    bool install(const QString &archive)
-    {
-        prompter.answers.push_back(Btn::Ok);
-        return runGuarded(prompter, [&] { installer->InstallFile(archive); });
-    }
-    QString errorText() const
-    {
-        const QStringList errors = prompter.textsOf("error");
-        return errors.isEmpty() ? QString() : errors.last();
-    }
     // A fake 7-Zip: records its arguments one per line and exits with code.
     QString fakeSevenZip(int code)
     {

@@ -1,5 +1,7 @@
 #include "InstallTestSupport.h"
 
+#include "core/HandlerGuard.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -154,4 +156,16 @@ QStringList InstallFixture::shownBoxes() const
     for (const auto &s : prompter.shown)
         out << s.kind + u':' + s.caption + u'|' + s.text;
     return out;
+}
+
+bool InstallFixture::install(const QString &file)
+{
+    prompter.answers.push_back(Prompter::Ok);
+    return runGuarded(prompter, [&] { installer->InstallFile(file); });
+}
+
+QString InstallFixture::errorText() const
+{
+    const QStringList errors = prompter.textsOf("error");
+    return errors.isEmpty() ? QString() : errors.last();
 }

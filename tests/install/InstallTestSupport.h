@@ -69,6 +69,11 @@ struct InstallFixture : ::testing::Test {
     QString stagingRoot() const { return game.info() + QStringLiteral("unzip/"); }
     QStringList rowTitles() const;
     KestrelModPtr row(const QString &title) const;
+    // Installs a file answering OK to the question; returns whether the
+    // handler ended normally (errors land in prompter.shown as "error").
+    bool install(const QString &file);
+    // The text of the last error shown, or an empty text.
+    QString errorText() const;
     // The last shown box as "caption|text".
     QString lastShown() const;
     // Everything shown as "kind:caption|text".
