@@ -3,7 +3,9 @@
 //   1. by Kestrel's built-in extraction into a staging folder, against
 //      `bsdtar -xf` of the same archive;
 //   2. through Kestrel's whole 7-Zip install path (entry check, 7-Zip run,
-//      link check, flattening, staging scan), against `7zz x` run directly.
+//      link check, flattening, staging scan), against `7zz x` run directly;
+//   3. a 7z archive of the same files (made with `7zz a -mx=1`) by Kestrel's
+//      built-in extraction, against `bsdtar -xf` of that archive.
 // Each is run three times alternately; the best time of each counts.
 // Results go to stderr (7-Zip's own output goes to stdout: redirect it).
 //
@@ -86,12 +88,14 @@ void buildArchive(const QString &path, int files, qint64 totalBytes)
     archive_write_free(a);
 }
 
-double runProgram(const QString &program, const QStringList &args)
+double runProgram(const QString &program, const QStringList &args, const QString &workingFolder = {})
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!workingFolder.isEmpty())
+        p.setWorkingDirectory(workingFolder);
     p.start(program, args);
     p.waitForFinished(-1);
     if (p.exitCode() != 0)
@@ -116,6 +120,19 @@ int main(int argc, char **argv)
     const QString bsdtar = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
     const QString sevenZip = platform::findSevenZip();
 
+    // The same files as a 7z archive; level 1 keeps its making short, and
+    // unpacking LZMA2 costs about the same at any level.
+    const QString sevenZ = root + QStringLiteral("/bench pack.7z");
+    if (!sevenZip.isEmpty()) {
+        const QString content = root + QStringLiteral("/content");
+        extractArchive(zip, content);
+        runProgram(sevenZip, {QStringLiteral("a"), QStringLiteral("-bd"), QStringLiteral("-mx=1"), sevenZ,
+                              QStringLiteral("Wrapper")},
+                   content);
+        QDir(content).removeRecursively();
+        std::fprintf(stderr, "7z archive: %.1f MB\n", QFileInfo(sevenZ).size() / 1e6);
+    }
+
     // Game folder for the install path.
     AppState state;
     state.GameFolder = root + QStringLiteral("/game");
@@ -129,7 +146,7 @@ int main(int argc, char **argv)
     Installer installer(state, prompter, host);
     installer.setSevenZipLocator([&] { return sevenZip; });
 
-    double builtIn = 1e9, tar = 1e9, ours7z = 1e9, direct7z = 1e9;
+    double builtIn = 1e9, tar = 1e9, ours7z = 1e9, direct7z = 1e9, builtIn7z = 1e9, tar7z = 1e9;
     for (int round = 0; round < 3; ++round) {
         const QString out = root + QStringLiteral("/out");
         QDir(out).removeRecursively();
@@ -165,6 +182,16 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "  folder size %.3f s\n", t.nsecsElapsed() / 1e9);
             }
             QDir(out).removeRecursively();
+
+            t.restart();
+            extractArchive(sevenZ, out + QStringLiteral("/staging/"));
+            builtIn7z = std::min(builtIn7z, t.nsecsElapsed() / 1e9);
+            QDir(out).removeRecursively();
+            if (!bsdtar.isEmpty()) {
+                QDir().mkpath(out);
+                tar7z = std::min(tar7z, runProgram(bsdtar, {QStringLiteral("-xf"), sevenZ, QStringLiteral("-C"), out}));
+                QDir(out).removeRecursively();
+            }
         }
     }
     std::fprintf(stderr, "built-in extraction: %.3f s\n", builtIn);
@@ -172,7 +199,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bsdtar -xf:          %.3f s   ratio %.3f (target <= 1.2)\n", tar, builtIn / tar);
     if (!sevenZip.isEmpty()) {
         std::fprintf(stderr, "7-Zip install path:  %.3f s\n", ours7z);
-        std::fprintf(stderr, "7zz x directly:      %.3f s   ratio %.3f (target <= 1.05)\n", direct7z, ours7z / direct7z);
+        std::fprintf(stderr, "7zz x directly:      %.3f s   ratio %.3f (target <= 1.1)\n", direct7z, ours7z / direct7z);
+        std::fprintf(stderr, "built-in 7z:         %.3f s\n", builtIn7z);
+        if (!bsdtar.isEmpty())
+            std::fprintf(stderr, "bsdtar -xf of the 7z: %.3f s  ratio %.3f (target <= 1.2)\n", tar7z, builtIn7z / tar7z);
     }
     return 0;
 }

@@ -3,14 +3,22 @@
 #include "catalogue/AppState.h"
 #include "core/KestrelError.h"
 #include "core/Prompter.h"
+#include "install/ArchiveExtract.h"
+#include "install/PathOps.h"
 #include "online/HttpClient.h"
 #include "online/OnlineHost.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <memory>
 
 ModSiteInfo defaultModSite()
 {
@@ -49,6 +57,33 @@ QString modTitleFromPageTitle(const QString &pageTitle, const QString &host)
     }
     return title;
 }
+
+namespace {
+
+// What a download that is neither package nor archive holds, for the error
+// message: sites answer with an HTML page (login, error, rate limit) where
+// the file was expected.
+QString describeDownload(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("a file that cannot be read");
+    const qint64 size = file.size();
+    if (size == 0)
+        return QStringLiteral("an empty file");
+    const QByteArray head = file.read(8192);
+    const QByteArray lower = head.toLower();
+    const QByteArray start = lower.trimmed();
+    if (!start.startsWith("<!doctype html") && !start.startsWith("<html") && !lower.contains("<html"))
+        return QStringLiteral("%1 bytes of an unknown kind").arg(size);
+    const qsizetype open = lower.indexOf("<title>");
+    const qsizetype close = open < 0 ? -1 : lower.indexOf("</title>", open);
+    const QString pageTitle = close < 0 ? QString() : QString::fromUtf8(head.mid(open + 7, close - open - 7)).simplified().left(100);
+    return pageTitle.isEmpty() ? QStringLiteral("a web page (HTML)")
+                               : QStringLiteral("a web page (HTML) titled \"%1\"").arg(pageTitle);
+}
+
+} // namespace
 
 QStringList splitCookieText(const QString &cookieText)
 {
@@ -133,33 +168,78 @@ void ModSiteCapture::DownloadFromModSite()
     // this download keeps its own addresses and names.
     const QString packageUrl = FCaptureUrl;
     const QString imageUrl = FCaptureImageUrl;
+    const QString title = FCaptureTitle;
     const QString root = m_state.stagingRoot();
     const QString folder = stagingFolder();
     const QString package = folder + packageFileName();
     const QString image = folder + imageFileName();
     if (!QDir::cleanPath(package).startsWith(QDir::cleanPath(root) + QLatin1Char('/')))
-        throw KestrelError(QStringLiteral("Unusable mod title: ") + FCaptureTitle);
+        throw KestrelError(QStringLiteral("Unusable mod title: ") + title);
 
-    QDir().mkdir(root);
-    QDir().mkdir(folder);
+    // The transfer lands in a hidden folder of its own, because only its
+    // first bytes tell what it is. That folder goes when the download is
+    // done, and the staging root too when this download made it and nothing
+    // was staged in it.
+    const bool rootExisted = QFileInfo(root).isDir();
+    QDir().mkpath(root);
+    auto download = std::make_unique<QTemporaryDir>(root + QStringLiteral(".download-XXXXXX"));
+    const auto tidy = qScopeGuard([&] {
+        download.reset();
+        if (!rootExisted)
+            QDir().rmdir(root);
+    });
+    if (!download->isValid())
+        throw KestrelError(QStringLiteral("Cannot create a folder in \"%1\": %2")
+                               .arg(QDir::toNativeSeparators(root), download->errorString()));
+    const QString received = download->path() + QStringLiteral("/package");
+
+    ArchiveKind kind = ArchiveKind::Unknown;
     try {
-        QSaveFile packageFile(package);
-        QSaveFile imageFile(image);
-        if (!packageFile.open(QIODevice::WriteOnly))
-            throw KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(package, packageFile.errorString()));
-        if (!imageFile.open(QIODevice::WriteOnly))
-            throw KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(image, imageFile.errorString()));
-        m_http.getToFile(QUrl(packageUrl), packageFile);
-        m_http.getToFile(QUrl(imageUrl), imageFile);
-        if (!packageFile.commit())
-            throw KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(package, packageFile.errorString()));
-        if (!imageFile.commit())
-            throw KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(image, imageFile.errorString()));
+        fetchToFile(QUrl(packageUrl), received);
+        kind = detectArchiveKind(received);
+        if (kind == ArchiveKind::Vpk) {
+            // Package and preview are placed together, after both arrived:
+            // a failed transfer leaves an earlier download of the mod as it was.
+            const QString receivedImage = download->path() + QStringLiteral("/image");
+            fetchToFile(QUrl(imageUrl), receivedImage);
+            QDir().mkdir(folder);
+            if (!replacingMove(received, package) || !replacingMove(receivedImage, image))
+                throw KestrelError(QStringLiteral("Cannot move the download to \"%1\".")
+                                       .arg(QDir::toNativeSeparators(folder)));
+        }
     } catch (...) {
-        m_host.openInstallManager(folder);
+        // The install manager still shows what earlier downloads of the mod staged.
+        if (QFileInfo(folder).isDir())
+            m_host.openInstallManager(folder);
         throw;
     }
-    m_host.openInstallManager(folder);
+
+    if (kind == ArchiveKind::Vpk) {
+        m_host.openInstallManager(folder);
+        return;
+    }
+    if (kind == ArchiveKind::Unknown)
+        throw KestrelError(QStringLiteral("The download of \"%1\" was not installed: the site sent %2 instead of a VPK "
+                                          "package or a ZIP, 7z, RAR or tar archive.")
+                               .arg(title, describeDownload(received)));
+    // An archive is unpacked into a staging folder named after the mod; the
+    // archive itself stays in the download folder and is removed with it.
+    // Its candidates are named by the archive's own content, so the preview
+    // image (named after a package) has nothing to go with and is not fetched.
+    const QString archive = download->path() + QLatin1Char('/') + safeFileName(title) + archiveKindExtension(kind);
+    if (!QFile::rename(received, archive))
+        throw KestrelError(QStringLiteral("Cannot rename the download \"%1\".").arg(QDir::toNativeSeparators(received)));
+    m_host.stageDownloadedArchive(archive);
+}
+
+void ModSiteCapture::fetchToFile(const QUrl &url, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
+    m_http.getToFile(url, file);
+    if (!file.commit())
+        throw KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
 }
 
 bool modSiteTabGoesHome(AppState &state, bool pageWasActive)

@@ -77,12 +77,18 @@ public:
     bool IsModDownloadUrl(const QString &address);
     // FCaptureTitle from the page title; the page's cookies into the client's jar.
     void ReadModSitePage();
-    // Package and preview image into the staging folder, then the install
-    // manager on that folder (also when a download failed; the error is rethrown).
+    // Downloads the mod and stages it by what its first bytes say it is: a
+    // VPK package goes with its preview image into stagingFolder() and the
+    // install manager opens on that folder; a ZIP, 7z, RAR or tar archive is
+    // unpacked into a staging folder of its own (the archive file is not
+    // kept); anything else (an error page) is refused with a message and
+    // leaves nothing staged. When a transfer fails, the install manager still
+    // opens on stagingFolder() if earlier downloads of the mod are there.
     void DownloadFromModSite();
 
     // Staging folder and file names of the current capture.
     QString stagingFolder() const;
+    // The name a VPK download is staged under.
     QString packageFileName() const;
     QString imageFileName() const { return packageFileName() + QStringLiteral(".png"); }
 
@@ -92,6 +98,9 @@ public:
     QString FCaptureTitle;
 
 private:
+    // GET into path, written whole or not at all.
+    void fetchToFile(const QUrl &url, const QString &path);
+
     AppState &m_state;
     HttpClient &m_http;
     Prompter &m_prompter;

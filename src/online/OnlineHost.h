@@ -19,4 +19,8 @@ public:
     // EnableInstallManager, then ScanStagingFolder(stagingFolder), which lists
     // the staged files on the install page and brings that page forward.
     virtual void openInstallManager(const QString &stagingFolder) = 0;
+    // Unpacks a downloaded archive (ZIP, 7z, RAR, tar) into a staging folder
+    // of its own and opens the install manager on it, without asking whether
+    // to install it; throws when the archive is refused or cannot be read.
+    virtual void stageDownloadedArchive(const QString &archive) = 0;
 };

@@ -3,6 +3,8 @@
 #include "TestServer.h"
 
 #include "catalogue/AppState.h"
+#include "install/InstallHost.h"
+#include "install/Installer.h"
 #include "online/HttpClient.h"
 #include "online/ModSiteCapture.h"
 #include "online/OnlineHost.h"
@@ -12,18 +14,64 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
+
+// The first bytes of a VPK package: the captured downloads are told apart by them.
+const QByteArray kVpk = QByteArray("\x34\x12\xAA\x55", 4) + "VPK PACKAGE BYTES";
+
+class QuietInstallHost : public InstallHost {
+public:
+    void scanModFolders(bool) override {}
+    bool autoRefresh() const override { return false; }
+    void showInstallManager() override {}
+    void showModList() override {}
+    void openWebAddress(const QString &) override {}
+};
+
+// An archive of the given libarchive format holding files (name, bytes).
+QByteArray archiveBytes(int format, const QList<std::pair<QByteArray, QByteArray>> &files)
+{
+    std::vector<char> buffer(1 << 20);
+    size_t used = 0;
+    archive *a = archive_write_new();
+    archive_write_set_format(a, format);
+    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+    for (const auto &[name, bytes] : files) {
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname(e, name.constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, bytes.size());
+        archive_write_header(a, e);
+        archive_write_data(a, bytes.constData(), bytes.size());
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    return QByteArray(buffer.data(), static_cast<qsizetype>(used));
+}
 
 class RecordingHost : public OnlineHost {
 public:
     QStringList calls;
+    Installer *installer = nullptr;
     QString versionText() const override { return QStringLiteral("1.0.0.0"); }
     void saveSettings() override { calls << QStringLiteral("save"); }
     void showSettingsPage() override { calls << QStringLiteral("settings"); }
     void closeWindow() override { calls << QStringLiteral("close"); }
     void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }
+    void stageDownloadedArchive(const QString &archive) override
+    {
+        calls << QStringLiteral("archive:") + QFileInfo(archive).fileName();
+        installer->StageDownloadedArchive(archive);
+    }
 };
 
 class FakeDocument : public ModSiteDocument {
@@ -137,7 +185,10 @@ protected:
         http.setTimeouts(1000, 2000);
         document.location = server.url(QStringLiteral("/mods/42"));
         document.cookie = QStringLiteral("sid=abc; pref=dark");
-        server.put(QStringLiteral("mods/download/42/x"), "VPK PACKAGE BYTES");
+        state.FCustomPath = game.custom();
+        installer.setSevenZipLocator([] { return QString(); });
+        host.installer = &installer;
+        server.put(QStringLiteral("mods/download/42/x"), kVpk);
         server.put(QStringLiteral("mods/images/0/index"), "\x89PNG image bytes");
     }
     QStringList filesUnder(const QString &root) const
@@ -155,6 +206,8 @@ protected:
     AppState state;
     HttpClient http;
     ScriptedPrompter prompter;
+    QuietInstallHost installHost;
+    Installer installer{state, prompter, installHost};
     RecordingHost host;
     FakeDocument document;
     ModSiteCapture capture{state, http, prompter, host, document};
@@ -180,7 +233,7 @@ TEST_F(ModSiteCaptureTest, CapturedDownloadEndsInTheInstallManager)
     EXPECT_EQ(capture.FCaptureImageUrl, server.url(QStringLiteral("/mods/images/0/")).toString());
     const QString folder = game.info() + QStringLiteral("unzip/Cool Mod/");
     EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[GameBanana] Cool Mod - 42.vpk")),
-              QByteArray("VPK PACKAGE BYTES"));
+              kVpk);
     EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[GameBanana] Cool Mod - 42.vpk.png")),
               QByteArray("\x89PNG image bytes"));
     EXPECT_EQ(filesUnder(game.info()),
@@ -228,7 +281,7 @@ TEST_F(ModSiteCaptureTest, CookiesGoIntoTheSharedJar)
 
 TEST_F(ModSiteCaptureTest, UnsafeTitlesStayInsideTheStagingRoot)
 {
-    server.put(QStringLiteral("d/download/7/x"), "P");
+    server.put(QStringLiteral("d/download/7/x"), kVpk);
     server.put(QStringLiteral("d/images/0/index"), "I");
     for (const QString &title : {QStringLiteral("../../../evil - gamebanana.com"),
                                  QStringLiteral("a/b\\c:d*? - gamebanana.com"), QStringLiteral(".. - gamebanana.com")}) {
@@ -247,13 +300,13 @@ TEST_F(ModSiteCaptureTest, UnsafeTitlesStayInsideTheStagingRoot)
 
 TEST_F(ModSiteCaptureTest, EmptyIdStillStagesTheDownload)
 {
-    server.put(QStringLiteral("e/downloadxx"), "P");
+    server.put(QStringLiteral("e/downloadxx"), kVpk);
     server.put(QStringLiteral("e/images/0/index"), "I");
     document.title = QStringLiteral("Thing - gamebanana.com");
     prompter.answers = {Prompter::Ok};
     capture.WebBrowserBeforeNavigate2(server.url(QStringLiteral("/e/downloadxx")).toString());
     EXPECT_EQ(prompter.shown.front().text, QString());
-    EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Thing/[GameBanana] Thing - .vpk")), QByteArray("P"));
+    EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Thing/[GameBanana] Thing - .vpk")), kVpk);
 }
 
 TEST_F(ModSiteCaptureTest, FailedDownloadOpensTheInstallManagerAndKeepsEarlierFiles)
@@ -261,9 +314,8 @@ TEST_F(ModSiteCaptureTest, FailedDownloadOpensTheInstallManagerAndKeepsEarlierFi
     document.title = QStringLiteral("Cool Mod - gamebanana.com");
     const QString earlier = game.write(QStringLiteral("tf/custom_info/unzip/Cool Mod/[GameBanana] Cool Mod - 9.vpk"),
                                        "EARLIER");
-    server.put(QStringLiteral("mods/download/9/x"), "NEW");
     // No image at /other/images/0/: the second request fails with 404.
-    server.put(QStringLiteral("other/download/9/x"), "NEW");
+    server.put(QStringLiteral("other/download/9/x"), kVpk);
     capture.IsModDownloadUrl(server.url(QStringLiteral("/other/download/9/x")).toString());
     capture.FCaptureUrl = server.url(QStringLiteral("/other/download/9/x")).toString();
     capture.ReadModSitePage();
@@ -278,4 +330,83 @@ TEST_F(ModSiteCaptureTest, FailedDownloadOpensTheInstallManagerAndKeepsEarlierFi
               QByteArray("EARLIER"));
     EXPECT_FALSE(game.exists(QStringLiteral("tf/custom_info/unzip/Cool Mod/[GameBanana] Cool Mod - 9.vpk.png")));
     (void)earlier;
+}
+
+TEST_F(ModSiteCaptureTest, ArchiveDownloadsAreUnpackedAndTheArchiveIsNotKept)
+{
+    const QList<std::pair<QByteArray, QByteArray>> files = {{"coolmod/materials/a.vmt", "VMT"},
+                                                            {"coolmod/sound/b.wav", "WAV"}};
+    struct Case {
+        const char *kind;
+        int format;
+        const char *archiveName;
+    } cases[] = {
+        {"ZIP", ARCHIVE_FORMAT_ZIP, "Cool Mod.zip"},
+        {"7z", ARCHIVE_FORMAT_7ZIP, "Cool Mod.7z"},
+        {"tar", ARCHIVE_FORMAT_TAR_USTAR, "Cool Mod.tar"},
+    };
+    document.title = QStringLiteral("Cool Mod - gamebanana.com");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        server.put(QStringLiteral("mods/download/42/x"), archiveBytes(c.format, files));
+        host.calls.clear();
+        prompter.shown.clear();
+        prompter.answers = {Prompter::Ok};
+
+        capture.WebBrowserBeforeNavigate2(server.url(QStringLiteral("/mods/download/42/x")).toString());
+
+        // No second question: the download was the yes to installing it.
+        EXPECT_EQ(prompter.texts(), QStringList({"42", "Do you want to download Cool Mod?"}));
+        EXPECT_EQ(host.calls, QStringList{QStringLiteral("archive:") + QLatin1String(c.archiveName)});
+        // The one candidate is the mod's folder; the archive, its download
+        // folder and a preview image named after a package are nowhere.
+        ASSERT_EQ(installer.rows().Count(), 1);
+        EXPECT_EQ(installer.rows()[0]->Name, QStringLiteral("coolmod"));
+        EXPECT_EQ(filesUnder(game.info()), QStringList({"unzip/Cool Mod/coolmod/materials/a.vmt",
+                                                        "unzip/Cool Mod/coolmod/sound/b.wav"}));
+        EXPECT_EQ(QDir(game.info() + QStringLiteral("unzip")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("Cool Mod")});
+        EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/coolmod/materials/a.vmt")), QByteArray("VMT"));
+        QDir(game.info() + QStringLiteral("unzip")).removeRecursively();
+    }
+}
+
+TEST_F(ModSiteCaptureTest, DownloadThatIsNoModIsRefusedAndLeavesNothingStaged)
+{
+    struct Case {
+        QByteArray body;
+        QString received;
+    } cases[] = {
+        {"<!DOCTYPE html>\n<html><head><title>Too Many\n Requests</title></head><body>Slow down</body></html>",
+         QStringLiteral("a web page (HTML) titled \"Too Many Requests\"")},
+        {"  <HTML><body>Please log in</body></HTML>", QStringLiteral("a web page (HTML)")},
+        {"not a package", QStringLiteral("13 bytes of an unknown kind")},
+        {"", QStringLiteral("an empty file")},
+    };
+    document.title = QStringLiteral("Cool Mod - gamebanana.com");
+    for (const bool stagingExisted : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.received.toStdString());
+            if (stagingExisted)
+                game.write(QStringLiteral("tf/custom_info/unzip/Other/other.vpk"), kVpk);
+            server.put(QStringLiteral("mods/download/42/x"), c.body);
+            prompter.answers = {Prompter::Ok};
+            try {
+                capture.WebBrowserBeforeNavigate2(server.url(QStringLiteral("/mods/download/42/x")).toString());
+                ADD_FAILURE() << "the download was accepted";
+            } catch (const KestrelError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("The download of \"Cool Mod\" was not installed: the site sent ")
+                                           + c.received
+                                           + QStringLiteral(" instead of a VPK package or a ZIP, 7z, RAR or tar archive."));
+            }
+            EXPECT_TRUE(host.calls.isEmpty());
+            if (stagingExisted) {
+                EXPECT_EQ(filesUnder(game.info()), QStringList{QStringLiteral("unzip/Other/other.vpk")});
+                EXPECT_EQ(QDir(game.info() + QStringLiteral("unzip")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                          QStringList{QStringLiteral("Other")});
+            } else {
+                EXPECT_FALSE(QDir(game.info() + QStringLiteral("unzip")).exists());
+            }
+        }
+    }
 }

@@ -35,6 +35,7 @@ public:
     void showSettingsPage() override { calls << QStringLiteral("settings"); }
     void closeWindow() override { calls << QStringLiteral("close"); }
     void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }
+    void stageDownloadedArchive(const QString &archive) override { calls << QStringLiteral("archive:") + archive; }
 };
 
 // Runs the event loop until pred holds or the time is up.
@@ -129,7 +130,9 @@ TEST(ModSitePage, BrowserCapturesDownloadLinksAndNeverDownloadsItself)
                "<html><head><title>Cool Mod - 127.0.0.1</title>"
                "<script>document.cookie = 'sid=abc; path=/';</script></head>"
                "<body><a id='dl' href='/mods/download/42/x'>Download</a></body></html>");
-    server.put(QStringLiteral("mods/download/42/x"), "VPK BYTES");
+    // A download is staged by its first bytes: these are a VPK package's.
+    const QByteArray vpk = QByteArray("\x34\x12\xAA\x55", 4) + "VPK BYTES";
+    server.put(QStringLiteral("mods/download/42/x"), vpk);
     server.put(QStringLiteral("mods/images/0/index"), "PNG BYTES");
 
     QWebEnginePage *web = page.browser()->page();
@@ -164,7 +167,7 @@ TEST(ModSitePage, BrowserCapturesDownloadLinksAndNeverDownloadsItself)
     EXPECT_EQ(prompter.shown[1].caption, QStringLiteral("TestSite download"));
     EXPECT_EQ(host.calls, QStringList{QStringLiteral("install:") + game.info() + QStringLiteral("unzip/Cool Mod/")});
     EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[TestSite] Cool Mod - 42.vpk")),
-              QByteArray("VPK BYTES"));
+              vpk);
     EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[TestSite] Cool Mod - 42.vpk.png")),
               QByteArray("PNG BYTES"));
     EXPECT_EQ(web->url(), server.url(QStringLiteral("/mods/42.html"))); // the browser stayed

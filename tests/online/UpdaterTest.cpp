@@ -33,6 +33,7 @@ public:
     void showSettingsPage() override { calls << QStringLiteral("settings"); }
     void closeWindow() override { calls << QStringLiteral("close"); }
     void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }
+    void stageDownloadedArchive(const QString &archive) override { calls << QStringLiteral("archive:") + archive; }
 };
 
 class RecordingView : public UpdateView {

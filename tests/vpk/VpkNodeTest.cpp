@@ -58,7 +58,7 @@ TEST(VpkNode, NpmVpkParserReadsKestrelPackages)
     Scratch s;
     QByteArray big(2 * 1024 * 1024 + 5, Qt::Uninitialized);
     for (int i = 0; i < big.size(); ++i)
-        big[i] = char((i * 7919) >> 3);
+        big[i] = char((quint32(i) * 7919u) >> 3); // unsigned: the product passes INT_MAX
     const QMap<QString, QByteArray> source{
         {"Materials/Models/Player/Hat.vtf", big},
         {"materials/models/player/hat.vmt", "\"VertexLitGeneric\" { \"$basetexture\" \"x\" }"},

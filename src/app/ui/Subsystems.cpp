@@ -164,3 +164,8 @@ void Subsystems::openInstallManager(const QString &stagingFolder)
     m_installer->EnableInstallManager();
     m_installer->ScanStagingFolder(stagingFolder);
 }
+
+void Subsystems::stageDownloadedArchive(const QString &archive)
+{
+    m_installer->StageDownloadedArchive(archive);
+}

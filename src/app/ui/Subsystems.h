@@ -56,6 +56,7 @@ public:
     void showSettingsPage() override;
     void closeWindow() override;
     void openInstallManager(const QString &stagingFolder) override;
+    void stageDownloadedArchive(const QString &archive) override;
 
 private:
     void showExtractionProgress();
