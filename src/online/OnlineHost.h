@@ -23,4 +23,6 @@ public:
     // of its own and opens the install manager on it, without asking whether
     // to install it; throws when the archive is refused or cannot be read.
     virtual void stageDownloadedArchive(const QString &archive) = 0;
+    // Opens a web address in the user's default browser.
+    virtual void openWebAddress(const QString &address) = 0;
 };

@@ -16,10 +16,30 @@ UpdateDescriptor parseUpdateDescriptor(const QStringList &lines)
             d.version = kv.value;
         else if (kv.key == QLatin1String("File"))
             d.fileUrl = kv.value;
+        else if (kv.key == QLatin1String("LinuxFile"))
+            d.linuxFileUrl = kv.value;
+        else if (kv.key == QLatin1String("Page"))
+            d.pageUrl = kv.value;
         else if (kv.key == QLatin1String("Changes"))
             d.changelog += kv.value + QLatin1Char('\n');
     }
     return d;
+}
+
+QString UpdateDescriptor::downloadPage(const QUrl &descriptorUrl) const
+{
+    if (!pageUrl.isEmpty())
+        return pageUrl;
+    return descriptorUrl.resolved(QUrl(QStringLiteral("/"))).toString();
+}
+
+TargetOs currentTargetOs()
+{
+#ifdef Q_OS_WIN
+    return TargetOs::Windows;
+#else
+    return TargetOs::Unix;
+#endif
 }
 
 bool isUpdateOffered(const QString &runningVersion, const QString &offeredVersion)

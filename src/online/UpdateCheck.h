@@ -7,12 +7,26 @@
 // The built-in address of the update descriptor.
 inline constexpr const char *DefaultUpdateUrl = "https://kestrel-tf2.github.io/update.cfg";
 
-// The update descriptor: Version and File (last occurrence counts) and the
-// Changes lines, each followed by a line feed, in file order.
+enum class TargetOs { Windows, Unix };
+// The system this build runs on.
+TargetOs currentTargetOs();
+
+// The update descriptor: Version, File (the Windows program), LinuxFile (the
+// Linux program) and Page (the download page) - the last occurrence of each
+// counts - and the Changes lines, each followed by a line feed, in file order.
 struct UpdateDescriptor {
     QString version;
     QString fileUrl;
+    QString linuxFileUrl;
+    QString pageUrl;
     QString changelog;
+
+    // The program for a system; empty when the descriptor names none, and
+    // Kestrel must not replace itself with another system's program.
+    QString fileFor(TargetOs os) const { return os == TargetOs::Windows ? fileUrl : linuxFileUrl; }
+    // Where a person downloads the update by hand: Page, else the site the
+    // descriptor came from.
+    QString downloadPage(const QUrl &descriptorUrl) const;
 };
 
 UpdateDescriptor parseUpdateDescriptor(const QStringList &lines);
@@ -38,8 +52,6 @@ struct SelfReplaceCommand {
     // The whole command as one text (what the interpreter runs).
     QString text() const;
 };
-
-enum class TargetOs { Windows, Unix };
 
 // dataFolder ends in "/"; paths are given with "/" and converted for Windows.
 SelfReplaceCommand selfReplaceCommand(TargetOs os, const QString &comspec, const QString &dataFolder,

@@ -49,6 +49,7 @@ void Updater::UpdCheckButClick()
 {
     m_http.setTimeouts(1000, 2000);
     m_updateFileUrl.clear();
+    m_updatePageUrl.clear();
 
     const QUrl url(m_state.FUpdateUrl);
     QByteArray body;
@@ -84,10 +85,17 @@ void Updater::UpdCheckButClick()
     QFile::remove(path);
 
     const UpdateDescriptor d = parseUpdateDescriptor(lines);
-    m_updateFileUrl = d.fileUrl;
+    // Only a program made for this system replaces the running one; without
+    // one the update is announced and the Update button opens the download page.
+    m_updateFileUrl = d.fileFor(currentTargetOs());
+    m_updatePageUrl.clear();
     if (isUpdateOffered(m_host.versionText(), d.version)) {
-        const QString text =
-            QStringLiteral("Kestrel update ") + d.version + QStringLiteral("\nChangelog:\n") + d.changelog;
+        QString text = QStringLiteral("Kestrel update ") + d.version + QStringLiteral("\nChangelog:\n") + d.changelog;
+        if (m_updateFileUrl.isEmpty()) {
+            m_updatePageUrl = d.downloadPage(url);
+            text += QStringLiteral("\nThis update has no program for this system to install by itself; "
+                                   "Update opens its download page.");
+        }
         setInfo(text);
         m_prompter.ask(QStringLiteral("Update found!"), text, Prompter::Ok, Prompter::Icon::Question);
         m_host.showSettingsPage();
@@ -120,11 +128,15 @@ void Updater::CheckUpdateAtStart()
 void Updater::UpdateButClick()
 {
     m_http.setTimeouts(1000, 100000);
-    if (m_updateFileUrl.isEmpty()) {
+    if (m_updateFileUrl.isEmpty() && m_updatePageUrl.isEmpty()) {
         showButtons();
         return;
     }
     const QString exe = m_state.FExePath;
+    if (m_updateFileUrl.isEmpty() && !m_updatePageUrl.isEmpty()) {
+        m_host.openWebAddress(m_updatePageUrl);
+        return;
+    }
     if (m_view) {
         m_view->setUpdateButtonVisible(false);
         m_view->setCheckButtonVisible(false);

@@ -66,5 +66,6 @@ private:
     OnlineHost &m_host;
     UpdateView *m_view = nullptr;
     QString m_updateFileUrl;
+    QString m_updatePageUrl; // the download page when the update has no program for this system
     std::function<void(const SelfReplaceCommand &)> m_starter;
 };

@@ -67,6 +67,7 @@ public:
     void showSettingsPage() override { calls << QStringLiteral("settings"); }
     void closeWindow() override { calls << QStringLiteral("close"); }
     void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }
+    void openWebAddress(const QString &address) override { calls << QStringLiteral("open:") + address; }
     void stageDownloadedArchive(const QString &archive) override
     {
         calls << QStringLiteral("archive:") + QFileInfo(archive).fileName();

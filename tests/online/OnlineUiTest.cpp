@@ -35,6 +35,7 @@ public:
     void showSettingsPage() override { calls << QStringLiteral("settings"); }
     void closeWindow() override { calls << QStringLiteral("close"); }
     void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }
+    void openWebAddress(const QString &address) override { calls << QStringLiteral("open:") + address; }
     void stageDownloadedArchive(const QString &archive) override { calls << QStringLiteral("archive:") + archive; }
 };
 

@@ -17,6 +17,12 @@
 
 namespace {
 
+// The descriptor key of this system's program.
+QByteArray thisSystemsFileKey()
+{
+    return currentTargetOs() == TargetOs::Windows ? "File" : "LinuxFile";
+}
+
 class RecordingHost : public OnlineHost {
 public:
     QString version = QStringLiteral("1.3.0.0");
@@ -33,6 +39,7 @@ public:
     void showSettingsPage() override { calls << QStringLiteral("settings"); }
     void closeWindow() override { calls << QStringLiteral("close"); }
     void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }
+    void openWebAddress(const QString &address) override { calls << QStringLiteral("open:") + address; }
     void stageDownloadedArchive(const QString &archive) override { calls << QStringLiteral("archive:") + archive; }
 };
 
@@ -107,6 +114,7 @@ TEST(UpdateRules, DescriptorKeys)
         {{"Version=1", "garbage line", "version=9", "File=x", " Version=8", "Version=2", "File=y=z", "=", "Changes="},
          "2", "y=z", "\n"},
         {{"File=only"}, "", "only", ""},
+        {{"LinuxFile=https://h/kestrel", "Page=https://h/get"}, "", "", ""},
         {{}, "", "", ""},
     };
     for (const Case &c : cases) {
@@ -115,6 +123,9 @@ TEST(UpdateRules, DescriptorKeys)
         EXPECT_EQ(d.fileUrl, c.file);
         EXPECT_EQ(d.changelog, c.changelog);
     }
+    const UpdateDescriptor both = parseUpdateDescriptor({"File=https://h/k.exe", "LinuxFile=https://h/kestrel"});
+    EXPECT_EQ(both.fileFor(TargetOs::Windows), "https://h/k.exe");
+    EXPECT_EQ(both.fileFor(TargetOs::Unix), "https://h/kestrel");
 }
 
 TEST(UpdateRules, SelfReplaceCommandForWindows)
@@ -173,7 +184,7 @@ TEST(UpdateRules, SelfReplaceCommandForLinuxWaitsMovesAndStarts)
 
 TEST_F(UpdaterTest, UpdateFoundIsAnnouncedAndTheDescriptorDeleted)
 {
-    putDescriptor("Version=1.3.0.1\r\nFile=https://example.org/k.exe\r\nChanges=a\r\nChanges=b\r\nChanges=c\r\n");
+    putDescriptor("Version=1.3.0.1\r\n" + thisSystemsFileKey() + "=https://example.org/k.exe\r\nChanges=a\r\nChanges=b\r\nChanges=c\r\n");
     updater.UpdCheckButClick();
 
     const QString text = QStringLiteral("Kestrel update 1.3.0.1\nChangelog:\na\nb\nc\n");
@@ -230,7 +241,7 @@ TEST_F(UpdaterTest, DescriptorInUtf16IsRead)
     bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     putDescriptor(bytes);
     updater.UpdCheckButClick();
-    EXPECT_EQ(view.text, QStringLiteral("Kestrel update 1.4.0.0\nChangelog:\nü\n"));
+    EXPECT_TRUE(view.text.startsWith(QStringLiteral("Kestrel update 1.4.0.0\nChangelog:\nü\n"))) << view.text.toStdString();
 }
 
 TEST_F(UpdaterTest, FailureLabels)
@@ -299,14 +310,14 @@ TEST_F(UpdaterTest, StartupCheckNeverStopsTheStart)
     EXPECT_TRUE(prompter.shown.empty());
     putDescriptor("Version=1.3.0.2\n");
     updater.CheckUpdateAtStart();
-    EXPECT_EQ(view.text, QStringLiteral("Kestrel update 1.3.0.2\nChangelog:\n"));
+    EXPECT_TRUE(view.text.startsWith(QStringLiteral("Kestrel update 1.3.0.2\nChangelog:\n")));
     EXPECT_EQ(prompter.textsOf(QStringLiteral("ask")).size(), 1);
 }
 
 TEST_F(UpdaterTest, SelfUpdateDownloadsSavesStartsAndCloses)
 {
     server.put(QStringLiteral("new/Kestrel.bin"), QByteArray("NEW PROGRAM BYTES"));
-    putDescriptor("Version=1.3.0.1\nFile=" + server.url(QStringLiteral("/new/Kestrel.bin")).toEncoded() + "\n");
+    putDescriptor("Version=1.3.0.1\n" + thisSystemsFileKey() + "=" + server.url(QStringLiteral("/new/Kestrel.bin")).toEncoded() + "\n");
     updater.UpdCheckButClick();
     prompter.shown.clear();
     host.calls.clear();
@@ -335,7 +346,7 @@ TEST_F(UpdaterTest, FailedSelfUpdateReplacesNothing)
     earlier.close();
 
     for (const QString &path : {QStringLiteral("/close-early"), QStringLiteral("/status/404")}) {
-        putDescriptor("Version=1.3.0.1\nFile=" + server.url(path).toEncoded() + "\n");
+        putDescriptor("Version=1.3.0.1\n" + thisSystemsFileKey() + "=" + server.url(path).toEncoded() + "\n");
         updater.UpdCheckButClick();
         prompter.shown.clear();
         host.calls.clear();
@@ -351,18 +362,37 @@ TEST_F(UpdaterTest, FailedSelfUpdateReplacesNothing)
         earlier.close();
     }
 
-    // No File key: pressing Update only shows both buttons.
-    putDescriptor("Version=1.3.0.1\n");
-    updater.UpdCheckButClick();
-    view.checkVisible = false;
-    host.calls.clear();
-    updater.UpdateButClick();
-    EXPECT_TRUE(view.checkVisible);
-    EXPECT_TRUE(host.calls.isEmpty());
-
     // A plain-http file address off this machine is refused.
-    putDescriptor("Version=1.3.0.1\nFile=http://example.org/k.exe\n");
+    putDescriptor("Version=1.3.0.1\n" + thisSystemsFileKey() + "=http://example.org/k.exe\n");
     updater.UpdCheckButClick();
     EXPECT_THROW(updater.UpdateButClick(), KestrelError);
     EXPECT_TRUE(started.empty());
+}
+
+// An update that names no program for this system is announced, and Update
+// opens its download page instead of replacing Kestrel with another
+// system's program.
+TEST_F(UpdaterTest, AnUpdateWithoutAProgramForThisSystemOpensItsPage)
+{
+    const QByteArray otherKey = thisSystemsFileKey() == "File" ? "LinuxFile" : "File";
+    const struct {
+        QByteArray descriptor;
+        QString page;
+    } cases[] = {
+        {"Version=1.3.0.1\n" + otherKey + "=https://example.org/other-system\nPage=https://example.org/download\n",
+         "https://example.org/download"},
+        {"Version=1.3.0.1\n", server.url(QStringLiteral("/")).toString()},
+    };
+    for (const auto &c : cases) {
+        putDescriptor(c.descriptor);
+        prompter.shown.clear();
+        updater.UpdCheckButClick();
+        ASSERT_EQ(prompter.textsOf(QStringLiteral("ask")).size(), 1) << c.descriptor.toStdString();
+        EXPECT_TRUE(view.text.contains("download page")) << view.text.toStdString();
+        host.calls.clear();
+        updater.UpdateButClick();
+        EXPECT_EQ(host.calls, QStringList{"open:" + c.page}) << c.descriptor.toStdString();
+        EXPECT_TRUE(started.empty());
+        EXPECT_FALSE(QFile::exists(updater.downloadPath()));
+    }
 }
