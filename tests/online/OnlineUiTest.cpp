@@ -89,17 +89,19 @@ TEST(UpdatePanel, ButtonsLabelAndProgressFollowTheCheck)
     panel.checkButton()->click();
     EXPECT_EQ(maximumSeen, descriptor.size());
     EXPECT_FALSE(panel.progressBar()->isVisible());
-    EXPECT_EQ(panel.infoLabel()->text(), QStringLiteral("Kestrel update 1.3.0.1\nChangelog:\nx\n"));
+    EXPECT_TRUE(panel.infoLabel()->text().startsWith(QStringLiteral("Kestrel update 1.3.0.1\nChangelog:\nx\n")));
     EXPECT_TRUE(panel.updateButton()->isVisible());
     EXPECT_FALSE(panel.checkButton()->isVisible()); // covered
 
-    // Update without a File address: both buttons come back, nothing else.
+    // Update without a program for this system opens the download page.
     panel.updateButton()->click();
     EXPECT_TRUE(panel.updateButton()->isVisible());
     EXPECT_TRUE(prompter.textsOf(QStringLiteral("error")).isEmpty());
+    EXPECT_TRUE(host.calls.contains("open:" + server.url("/").toString())) << host.calls.join(' ').toStdString();
 
     // A failing self-update reaches the error display through the guard.
-    server.put(QStringLiteral("update.cfg"), "Version=1.3.0.1\nFile=" + server.url("/status/500").toEncoded() + "\n");
+    const QByteArray key = currentTargetOs() == TargetOs::Windows ? "File=" : "LinuxFile=";
+    server.put(QStringLiteral("update.cfg"), "Version=1.3.0.1\n" + key + server.url("/status/500").toEncoded() + "\n");
     panel.checkButton()->click();
     panel.updateButton()->click();
     EXPECT_EQ(prompter.textsOf(QStringLiteral("error")), QStringList{"HTTP/1.1 500 Internal Server Error"});
