@@ -175,8 +175,8 @@ int main(int argc, char **argv)
                 unsafeEntryReason(zip);
                 std::fprintf(stderr, "  entry check %.3f s", t.nsecsElapsed() / 1e9);
                 t.restart();
-                findLinkBelow(out);
-                std::fprintf(stderr, "  link check %.3f s", t.nsecsElapsed() / 1e9);
+                findStagedTreeProblem(out);
+                std::fprintf(stderr, "  link and name check %.3f s", t.nsecsElapsed() / 1e9);
                 t.restart();
                 GetFolderSize(out);
                 std::fprintf(stderr, "  folder size %.3f s\n", t.nsecsElapsed() / 1e9);

@@ -439,32 +439,17 @@ QString relativeShown(const fs::path &folder, const fs::path &path)
 
 } // namespace
 
-QString findLinkBelow(const QString &folder)
+StagedTreeProblem findStagedTreeProblem(const QString &folder)
 {
     const fs::path base = nativePath(folder);
-    QString found;
+    StagedTreeProblem found;
     walkNative(base, [&](const fs::directory_entry &entry) {
         std::error_code ec;
-        if (entry.is_symlink(ec) || QFileInfo(fromNativePath(entry.path())).isJunction()) {
-            found = relativeShown(base, entry.path());
-            return false;
-        }
-        return true;
-    });
-    return found;
-}
-
-QString findUnreadableNameBelow(const QString &folder)
-{
-    const fs::path base = nativePath(folder);
-    QString found;
-    walkNative(base, [&](const fs::directory_entry &entry) {
-        const fs::path name = entry.path().filename();
-        if (nativePath(fromNativePath(name)) != name) {
-            found = relativeShown(base, entry.path());
-            return false;
-        }
-        return true;
+        if (entry.is_symlink(ec) || QFileInfo(fromNativePath(entry.path())).isJunction())
+            found = {StagedTreeProblem::Link, relativeShown(base, entry.path())};
+        else if (const fs::path name = entry.path().filename(); nativePath(fromNativePath(name)) != name)
+            found = {StagedTreeProblem::UnreadableName, relativeShown(base, entry.path())};
+        return found.kind == StagedTreeProblem::None;
     });
     return found;
 }

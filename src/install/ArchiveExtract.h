@@ -63,14 +63,16 @@ void extractArchive(const QString &archive, const QString &folder, const Extract
 // folder."). Empty when there is none or when the archive cannot be listed.
 QString unsafeEntryReason(const QString &archive);
 
-// The relative path of the first link met below folder (links are not
-// followed), or an empty text when there is none.
-QString findLinkBelow(const QString &folder);
-
-// The first name below folder (relative, as shown) whose bytes are not valid
-// text in the file-name encoding, so that Kestrel could not move it by name;
-// empty when every name is readable.
-QString findUnreadableNameBelow(const QString &folder);
+// What an unpacked tree must not hold: a link (it could point anywhere), or a
+// name whose bytes are not valid text in the file-name encoding (Kestrel
+// could not move it by name, and the game could not load it). One walk, links
+// not followed; path is relative, as shown.
+struct StagedTreeProblem {
+    enum Kind { None, Link, UnreadableName };
+    Kind kind = None;
+    QString path;
+};
+StagedTreeProblem findStagedTreeProblem(const QString &folder);
 
 // Remembers what a staging folder holds before an archive is unpacked into
 // it, so that a failed unpack can be taken back: rollback() removes the

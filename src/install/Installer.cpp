@@ -330,15 +330,14 @@ void Installer::checkStagedTree(const QString &path, const QString &folder)
 {
     // Links could point anywhere; the staging folder must hold only files and
     // folders before anything walks or moves it.
-    const QString link = findLinkBelow(folder);
-    if (!link.isEmpty())
+    const StagedTreeProblem problem = findStagedTreeProblem(folder);
+    if (problem.kind == StagedTreeProblem::Link)
         throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: its entry \"%2\" is a link, and links are not unpacked.")
-                               .arg(shown(path), link));
-    const QString unreadable = findUnreadableNameBelow(folder);
-    if (!unreadable.isEmpty())
+                               .arg(shown(path), problem.path));
+    if (problem.kind == StagedTreeProblem::UnreadableName)
         throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: the name of its entry \"%2\" is not valid text "
                                           "(UTF-8), and the game could not load it.")
-                               .arg(shown(path), unreadable));
+                               .arg(shown(path), problem.path));
 }
 
 void Installer::EnableInstallManager()
