@@ -169,6 +169,25 @@ TEST_F(WindowFixture, TheWindowStartsInTheMiddleOfTheScreen)
     EXPECT_LE((w.frameGeometry().center() - centre).manhattanLength(), 2);
 }
 
+// What a crash left in the staging root goes at the next start, without
+// reaching through a link to anything outside it; a package half unpacked
+// goes too, and the only copy of a mod that was being replaced comes back.
+TEST_F(WindowFixture, LeftoversOfAnInterruptedRunAreCleanedAtStart)
+{
+    home.write("outside/precious.txt", "keep me");
+    game.write("tf/custom_info/unzip/pack/Mod/cfg/a.cfg", "staged");
+    ASSERT_TRUE(QFile::link(home.path("outside/precious.txt"), game.path("tf/custom_info/unzip/pack/Mod/link.txt")));
+    ASSERT_TRUE(QFile::link(home.path("outside"), game.path("tf/custom_info/unzip/pack/outside")));
+    game.write("tf/custom/hud.kestrel-unpack/resource/a.res", "half");
+    game.write("tf/custom/sounds.kestrel-old/sound/a.wav", "the only copy");
+    writeSettings("[Settings]\r\nPath=" + game.root().toUtf8() + "\r\n");
+    open();
+    EXPECT_FALSE(QFileInfo::exists(game.path("tf/custom_info/unzip")));
+    EXPECT_EQ(home.read("outside/precious.txt"), "keep me");
+    EXPECT_FALSE(QFileInfo::exists(game.path("tf/custom/hud.kestrel-unpack")));
+    EXPECT_EQ(game.read("tf/custom/sounds/sound/a.wav"), "the only copy");
+}
+
 TEST_F(WindowFixture, ApplyGameFolderCreatesOneLevelOnly)
 {
     MainWindow &w = open();
