@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <cerrno>
+#include <cstring>
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -197,7 +200,8 @@ TEST_F(ArchiveBadInputTest, AFullDiskIsAnErrorWithTheSystemsReasonAndNothingStay
     // data that does not compress (half of the file would land as zeros if a
     // failed write went unnoticed).
     QTemporaryDir small;
-    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(small.path()).constData(), "tmpfs", 0, "size=2m"), 0);
+    if (::mount("tmpfs", QFile::encodeName(small.path()).constData(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
     struct Unmount {
         QString path;
         ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }

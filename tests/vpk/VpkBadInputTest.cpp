@@ -16,6 +16,9 @@
 #include <functional>
 #include <initializer_list>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -238,7 +241,8 @@ TEST(VpkBadInput, AFullDiskNamesItsReasonAndLeavesNothing)
 
     const QString small = s.path("small");
     QDir().mkpath(small);
-    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=2m"), 0);
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
     struct Unmount {
         QString path;
         ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
