@@ -8,6 +8,7 @@
 
 #include "KestrelVersion.h"
 #include "core/FileOps.h"
+#include "catalogue/ModFolderOps.h"
 #include "catalogue/ModScan.h"
 #include "catalogue/SplitPackage.h"
 #include "core/KestrelError.h"
@@ -566,9 +567,7 @@ bool MainWindow::useGameFolder(const QString &given)
     const QString folder = check.folder;
     m_foldEdit->setText(folder);
     m_state.GameFolder = folder;
-    m_state.FCustomPath = folder + QStringLiteral("/tf/custom/");
-    m_state.FDisabledPath = folder + QStringLiteral("/tf/custom_disabled/");
-    m_state.FInfoPath = folder + QStringLiteral("/tf/custom_info/");
+    setGameFolders(m_state, folder);
     // One level each: a folder without tf stays as it is.
     for (const QString &p : {m_state.FCustomPath, m_state.FDisabledPath, m_state.FInfoPath})
         QDir().mkdir(p);
@@ -783,34 +782,13 @@ void MainWindow::ApplyGrouping()
     m_fileList->setGrouping(g);
 }
 
-QString MainWindow::moveMod(const KestrelMod &mod, bool enable)
-{
-    const QString &from = enable ? m_state.FDisabledPath : m_state.FCustomPath;
-    const QString &to = enable ? m_state.FCustomPath : m_state.FDisabledPath;
-    // Plain renames that never replace: a mod of the same name already in the
-    // target folder stays, and so does the one being moved. A split package
-    // moves whole or not at all.
-    QString error = moveFileGroup(modFileMoves(mod, from, to));
-    if (!error.isEmpty() && !mod.Parts.isEmpty())
-        error = QStringLiteral("The split package \"%1\" was left where it was:\n%2").arg(mod.Title, error);
-    return mod.Parts.isEmpty() ? QString() : error;
-}
-
 void MainWindow::FileListViewItemChecked(const KestrelModPtr &mod, bool checked)
 {
     if (m_state.FListFilling || !mod)
         return;
-    const QList<KestrelModPtr> selected = m_fileList->selectedMods();
-    // Re-derive the folders from the box; an emptied box keeps the folders
-    // the list was scanned from rather than moving mods at the file-system root.
-    if (!m_foldEdit->text().isEmpty())
-        applyGameFolder(m_foldEdit->text());
-    QStringList errors;
-    for (const KestrelModPtr &m : (selected.isEmpty() || !selected.contains(mod)) ? QList<KestrelModPtr>{mod} : selected) {
-        const QString error = moveMod(*m, checked);
-        if (!error.isEmpty())
-            errors << error;
-    }
+    // The folders were set when the game folder was applied: an emptied or
+    // edited box moves nothing until it is applied.
+    const QStringList errors = moveMods(m_state, modsActedOn(mod, m_fileList->selectedMods()), checked);
     ScanModFolders(autoRefresh());
     if (!errors.isEmpty())
         throw KestrelError(errors.join(u'\n'));
@@ -841,7 +819,7 @@ void MainWindow::DelButClick()
     if (!m_prompter->confirm(QStringLiteral("Are you sure?"), question))
         return;
     for (const KestrelModPtr &mod : selected)
-        DeleteMod(*mod);
+        deleteMod(m_state, *mod);
     ScanModFolders(autoRefresh());
 }
 
@@ -849,20 +827,6 @@ void MainWindow::DeleteActExecute()
 {
     if (m_fileList->view()->hasFocus())
         DelButClick();
-}
-
-void MainWindow::DeleteMod(const KestrelMod &mod)
-{
-    if (mod.Name.isEmpty())
-        return;
-    const QString folder = mod.Enabled ? m_state.FCustomPath : m_state.FDisabledPath;
-    for (const QString &name : modFileNames(mod)) {
-        const QFileInfo info(folder + name);
-        if (info.isDir() && !info.isSymLink())
-            RemoveFolderTree(folder + name);
-        else
-            QFile::remove(folder + name);
-    }
 }
 
 void MainWindow::FileListViewClick()

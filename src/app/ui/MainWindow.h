@@ -90,7 +90,6 @@ public:
     void FileListViewDblClick();
     void DelButClick();
     void DeleteActExecute();
-    void DeleteMod(const KestrelMod &mod);
     void FileListViewClick();
     void FilePanelDblClick();
     void ModIMGDblClick();
@@ -151,9 +150,6 @@ private:
     void onPageChanged(int index);
     void showMainPopupMenu(const QPoint &globalPos);
     void buildThemes();
-    // Moves a mod's files between the custom and disabled folders; the error
-    // text of a split package that could not be moved whole, else empty.
-    QString moveMod(const KestrelMod &mod, bool enable);
     QString discoveryCandidate() const;
 
     Options m_options;
