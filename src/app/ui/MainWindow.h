@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SettingsFile.h"
+#include "app/ui/WindowCommands.h"
 #include "catalogue/AppState.h"
 #include "listview/ui/ModListView.h"
 
@@ -37,27 +38,14 @@ public:
         bool withSubsystems = false;
     };
 
-    // Operations other subsystems provide. Each is called from its hand-off
-    // point; an operation not given here is not available in this build.
-    struct Hooks {
-        std::function<void(const QString &path)> installFile;
-        std::function<void()> insButClick;
-        std::function<void()> exportButClick;
-        std::function<void()> convButClick;
-        std::function<void()> patchButClick;
-        std::function<void(const KestrelModPtr &)> showModEditor;
-        std::function<void()> importThumbnail;
-        std::function<void()> checkUpdateAtStart;
-        std::function<void()> navigateModSiteHome;
-        std::function<void(const KestrelModPtr &dragged, const KestrelModPtr &target)> combineMods;
-    };
-
     explicit MainWindow(Options options, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     AppState &state() { return m_state; }
     Prompter &prompter() { return *m_prompter; }
-    Hooks &hooks() { return m_hooks; }
+    // Where the window's install, tool and online commands go: Subsystems
+    // when built with them; window tests put a recorder here.
+    void setCommands(WindowCommands &commands) { m_commands = &commands; }
 
     // Puts the window in the middle of the screen it is on.
     void centreOnScreen();
@@ -90,6 +78,8 @@ public:
     void FileListViewDblClick();
     void DelButClick();
     void DeleteActExecute();
+    // Ctrl+E: converts the selection while the main list has the focus.
+    void CovertActExecute();
     void FileListViewClick();
     void FilePanelDblClick();
     void ModIMGDblClick();
@@ -151,6 +141,9 @@ private:
     void showMainPopupMenu(const QPoint &globalPos);
     void buildThemes();
     QString discoveryCandidate() const;
+    // The main list's selected rows in row order, with their check boxes.
+    QList<SelectedMod> selectedRows() const;
+    SelectedMod row(const KestrelModPtr &mod) const;
 
     Options m_options;
     AppState m_state;
@@ -158,7 +151,8 @@ private:
     QString m_cleanedGameFolder;        // the game folder whose leftovers were cleaned this run
     std::unique_ptr<Prompter> m_ownPrompter;
     Prompter *m_prompter = nullptr;
-    Hooks m_hooks;
+    WindowCommands m_noCommands; // a window without subsystems: the commands do nothing
+    WindowCommands *m_commands = &m_noCommands;
     std::unique_ptr<Subsystems> m_subsystems;
     std::unique_ptr<ThemeManager> m_themes;
 
