@@ -25,7 +25,7 @@
 namespace {
 
 // Records the commands the window hands to the other subsystems.
-struct RecordedCommands : WindowCommands {
+struct RecordedCommands : NoWindowCommands {
     QStringList installed;
     QString failingSuffix; // an install of a path ending so throws
     int updateChecks = 0;
@@ -389,4 +389,32 @@ TEST_F(WindowFixture, ConvertGetsTheSelectedRowsAndCtrlENeedsTheListFocus)
 
     w.CovertActExecute(); // the list does not have the focus
     EXPECT_EQ(commands.conversions.size(), 1);
+}
+
+// A check box moves mods between the folders of the game folder in use: an
+// emptied or retyped folder box, not applied yet, never sends them elsewhere
+// (the file-system root least of all).
+TEST_F(WindowFixture, CheckBoxesMoveInTheGameFolderInUseWhateverTheBoxHolds)
+{
+    writeSettings("Path=" + game.root().toUtf8() + "\r\n");
+    game.mkdir("tf/custom/a/cfg");
+    MainWindow &w = open();
+    w.ScanModFolders(true);
+    const auto rowOf = [&w](const QString &name) {
+        for (const KestrelModPtr &m : w.fileListView()->modsInRowOrder())
+            if (m->Name == name)
+                return m;
+        return KestrelModPtr();
+    };
+    prompter.shown.clear();
+
+    w.foldEdit()->clear();
+    w.fileListView()->setChecked(rowOf("a"), false);
+    EXPECT_TRUE(game.exists("tf/custom_disabled/a/cfg"));
+
+    w.foldEdit()->setText("/");
+    w.fileListView()->setChecked(rowOf("a"), true);
+    EXPECT_TRUE(game.exists("tf/custom/a/cfg"));
+    EXPECT_FALSE(QFileInfo::exists("/tf/custom/a"));
+    EXPECT_TRUE(prompter.shown.empty());
 }

@@ -34,7 +34,7 @@ public:
         QStringList arguments;          // command-line arguments after the program name
         QString steamPath;              // default: platform::steamPath(); "-" for none
         // Installation, mod tools and online services with their pages
-        // (the program); without them the hand-off points stay unconnected.
+        // (the program); without them the window's commands do nothing.
         bool withSubsystems = false;
     };
 
@@ -151,7 +151,7 @@ private:
     QString m_cleanedGameFolder;        // the game folder whose leftovers were cleaned this run
     std::unique_ptr<Prompter> m_ownPrompter;
     Prompter *m_prompter = nullptr;
-    WindowCommands m_noCommands; // a window without subsystems: the commands do nothing
+    NoWindowCommands m_noCommands;
     WindowCommands *m_commands = &m_noCommands;
     std::unique_ptr<Subsystems> m_subsystems;
     std::unique_ptr<ThemeManager> m_themes;

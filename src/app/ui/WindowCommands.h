@@ -7,24 +7,35 @@
 
 // The commands of the main window that other subsystems carry out: the window
 // calls them with what they act on (rows, files); Subsystems implements them
-// on the installer, the mod tools and the online services. A window built
-// without them (and window tests' recorders) may leave any of them empty.
+// on the installer, the mod tools and the online services; window tests
+// record them.
 class WindowCommands {
 public:
     virtual ~WindowCommands() = default;
 
-    virtual void installFile(const QString &path) { Q_UNUSED(path); }
-    virtual void insButClick() {}
-    virtual void exportButClick(const QList<SelectedMod> &selected) { Q_UNUSED(selected); }
-    virtual void convButClick(const QList<SelectedMod> &selected) { Q_UNUSED(selected); }
-    virtual void patchButClick(const QList<SelectedMod> &selected) { Q_UNUSED(selected); }
-    virtual void importThumbnail(const QList<SelectedMod> &selected) { Q_UNUSED(selected); }
-    virtual void combineMods(const SelectedMod &dragged, const SelectedMod &target)
-    {
-        Q_UNUSED(dragged);
-        Q_UNUSED(target);
-    }
-    virtual void showModEditor(const KestrelModPtr &mod) { Q_UNUSED(mod); }
-    virtual void checkUpdateAtStart() {}
-    virtual void navigateModSiteHome() {}
+    virtual void installFile(const QString &path) = 0;
+    virtual void insButClick() = 0;
+    virtual void exportButClick(const QList<SelectedMod> &selected) = 0;
+    virtual void convButClick(const QList<SelectedMod> &selected) = 0;
+    virtual void patchButClick(const QList<SelectedMod> &selected) = 0;
+    virtual void importThumbnail(const QList<SelectedMod> &selected) = 0;
+    virtual void combineMods(const SelectedMod &dragged, const SelectedMod &target) = 0;
+    virtual void showModEditor(const KestrelModPtr &mod) = 0;
+    virtual void checkUpdateAtStart() = 0;
+    virtual void navigateModSiteHome() = 0;
+};
+
+// A window built without the other subsystems: their commands do nothing.
+class NoWindowCommands : public WindowCommands {
+public:
+    void installFile(const QString &) override {}
+    void insButClick() override {}
+    void exportButClick(const QList<SelectedMod> &) override {}
+    void convButClick(const QList<SelectedMod> &) override {}
+    void patchButClick(const QList<SelectedMod> &) override {}
+    void importThumbnail(const QList<SelectedMod> &) override {}
+    void combineMods(const SelectedMod &, const SelectedMod &) override {}
+    void showModEditor(const KestrelModPtr &) override {}
+    void checkUpdateAtStart() override {}
+    void navigateModSiteHome() override {}
 };
