@@ -17,7 +17,7 @@
 void setGameFolders(AppState &state, const QString &gameFolder);
 
 // The mods a click on one row acts on: the clicked row alone when it is not
-// part of the selection, else the whole selection.
+// in the selection, else the whole selection.
 QList<KestrelModPtr> modsActedOn(const KestrelModPtr &clicked, const QList<KestrelModPtr> &selected);
 
 // Moves a mod's files from the disabled folder to the custom folder (enable)
