@@ -33,3 +33,10 @@ struct KestrelMod {
 };
 
 using KestrelModPtr = std::shared_ptr<KestrelMod>;
+
+// A main-list row a command acts on: the record, and its check box (ticked:
+// the mod lies in the custom folder now, whatever the record said at the scan).
+struct SelectedMod {
+    KestrelModPtr mod;
+    bool checked = false;
+};

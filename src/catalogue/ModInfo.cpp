@@ -146,11 +146,6 @@ void findThumbnail(KestrelMod &mod, const QString &folder, const InfoListing *li
     }
 }
 
-bool HasModInfo(const KestrelMod &mod, const QString &infoFolder)
-{
-    return QFileInfo::exists(infoFolder + mod.Name + QStringLiteral(".txt"));
-}
-
 void ReadModInfo(KestrelMod &mod, const QString &infoFolder, InfoListing *listing,
                  const std::function<void(KestrelMod &)> &beforeDefault)
 {

@@ -59,8 +59,6 @@ void applyModInfo(KestrelMod &mod, const ModInfoData &data);
 // leaves it as it was when none exists.
 void findThumbnail(KestrelMod &mod, const QString &folder, const InfoListing *listing = nullptr);
 
-bool HasModInfo(const KestrelMod &mod, const QString &infoFolder);
-
 InfoListing listInfoFolder(const QString &infoFolder);
 
 // Fills the record from infoFolder/<Name>.txt, or writes the default file and

@@ -161,9 +161,6 @@ QString outsideReason(const QString &name)
     return QStringLiteral("its entry \"%1\" points outside the staging folder.").arg(name);
 }
 
-} // namespace
-
-namespace {
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,6 @@
 #include "install/Installer.h"
 
+#include "core/BusyScope.h"
 #include "core/FileOps.h"
 #include "catalogue/ModInfo.h"
 #include "catalogue/ModScan.h"
@@ -178,13 +179,6 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
 }
 
 namespace {
-
-// Ends the busy state however the extraction ends.
-struct BusyScope {
-    std::function<void(bool)> signal;
-    explicit BusyScope(std::function<void(bool)> s) : signal(std::move(s)) { signal(true); }
-    ~BusyScope() { signal(false); }
-};
 
 QString shown(const QString &path)
 {

@@ -1,5 +1,6 @@
 #include "tools/ModTools.h"
 
+#include "core/BusyScope.h"
 #include "core/FileOps.h"
 #include "catalogue/SplitPackage.h"
 #include "core/KestrelError.h"
@@ -18,16 +19,6 @@ namespace {
 const QString kPatchCaption = QStringLiteral("tf_english.txt patch");
 const QString kExportCaption = QStringLiteral("Export ZIP package");
 
-// Busy cursor for the length of a scope, also when it ends by an exception.
-class BusyScope {
-public:
-    explicit BusyScope(ToolsHost &host) : m_host(host) { m_host.setBusy(true); }
-    ~BusyScope() { m_host.setBusy(false); }
-
-private:
-    ToolsHost &m_host;
-};
-
 } // namespace
 
 ModTools::ModTools(AppState &state, Prompter &prompter, ToolsHost &host)
@@ -44,16 +35,15 @@ std::unique_ptr<ModPacker> ModTools::makePacker() const
 
 // ---- VPK conversion ----
 
-void ModTools::ConvButClick()
+void ModTools::ConvButClick(const QList<SelectedMod> &selected)
 {
-    const QList<KestrelModPtr> mods = m_host.selectedMods();
-    if (mods.isEmpty())
+    if (selected.isEmpty())
         return;
     {
-        BusyScope busy(m_host);
+        BusyScope busy([this](bool on) { m_host.setBusy(on); });
         try {
-            for (const KestrelModPtr &mod : mods)
-                ConvertMod(*mod, m_host.isRowChecked(mod));
+            for (const SelectedMod &row : selected)
+                ConvertMod(*row.mod, row.checked);
         } catch (...) {
             // Show what was converted before the failure, then report it.
             m_host.scanModFolders(m_host.autoRefresh());
@@ -61,12 +51,6 @@ void ModTools::ConvButClick()
         }
     }
     m_host.scanModFolders(m_host.autoRefresh());
-}
-
-void ModTools::CovertActExecute()
-{
-    if (m_host.mainListHasFocus())
-        ConvButClick();
 }
 
 void ModTools::ConvertMod(const KestrelMod &mod, bool inCustom)
@@ -114,8 +98,10 @@ bool ModTools::FileListViewDragOver(const KestrelModPtr &dragged, const KestrelM
     return target && target != dragged && target->Category != u"Override";
 }
 
-void ModTools::FileListViewDragDrop(const KestrelModPtr &first, const KestrelModPtr &second)
+void ModTools::FileListViewDragDrop(const SelectedMod &firstRow, const SelectedMod &secondRow)
 {
+    const KestrelModPtr &first = firstRow.mod;
+    const KestrelModPtr &second = secondRow.mod;
     if (!first || !second || first == second)
         return;
     requireCompletePackage(*first, QStringLiteral("combined"));
@@ -129,8 +115,8 @@ void ModTools::FileListViewDragDrop(const KestrelModPtr &first, const KestrelMod
     // check box says where a mod lies now.
     KestrelMod a = *first;
     KestrelMod b = *second;
-    a.Enabled = m_host.isRowChecked(first);
-    b.Enabled = m_host.isRowChecked(second);
+    a.Enabled = firstRow.checked;
+    b.Enabled = secondRow.checked;
 
     // Refuse before anything changes when a name the combine needs is taken:
     // the combined folder or package, or the folder a package unpacks into.
@@ -145,7 +131,7 @@ void ModTools::FileListViewDragDrop(const KestrelModPtr &first, const KestrelMod
                                    .arg(QDir::toNativeSeparators(unpacked)));
     }
 
-    BusyScope busy(m_host);
+    BusyScope busy([this](bool on) { m_host.setBusy(on); });
     const std::unique_ptr<ModPacker> packer = makePacker();
     QStringList unpackedByUs;
     try {
@@ -186,19 +172,17 @@ void ModTools::FileListViewDragDrop(const KestrelModPtr &first, const KestrelMod
 
 void ModTools::CombineMods(const KestrelMod &first, const KestrelMod &second)
 {
-    BusyScope busy(m_host);
+    BusyScope busy([this](bool on) { m_host.setBusy(on); });
     const std::unique_ptr<ModPacker> packer = makePacker();
     ::CombineMods(m_state, *packer, first, second);
 }
 
 // ---- Patcher ----
 
-void ModTools::PatchButClick()
+void ModTools::PatchButClick(const QList<SelectedMod> &selected)
 {
-    const QList<KestrelModPtr> mods = m_host.selectedMods();
-    if (mods.isEmpty())
-        return;
-    for (const KestrelModPtr &mod : mods) {
+    for (const SelectedMod &row : selected) {
+        const KestrelModPtr &mod = row.mod;
         const QString localisation = m_state.localisationFile();
         const QString patch = m_state.FInfoPath + mod->Name + QStringLiteral(".patch");
         if (QFileInfo(patch).isFile()) {
@@ -206,11 +190,11 @@ void ModTools::PatchButClick()
                                Prompter::Ok | Prompter::Cancel, Prompter::Icon::Question) != Prompter::Ok)
                 continue;
             {
-                BusyScope busy(m_host);
+                BusyScope busy([this](bool on) { m_host.setBusy(on); });
                 patchLocalisationFile(localisation, patch);
             }
             m_prompter.notice(mod->Name + QStringLiteral(" patched!"));
-        } else if (mods.size() == 1) {
+        } else if (selected.size() == 1) {
             if (m_prompter.ask(kPatchCaption,
                                QStringLiteral("No patch file found for ") + mod->Name
                                    + QStringLiteral("\nDo you want to create one?"),
@@ -222,9 +206,8 @@ void ModTools::PatchButClick()
 
 // ---- ZIP export ----
 
-void ModTools::ExportButClick()
+void ModTools::ExportButClick(const QList<SelectedMod> &selected)
 {
-    const QList<KestrelModPtr> selected = m_host.selectedMods();
     if (selected.isEmpty())
         return;
     const QString n = QString::number(selected.size());
@@ -242,14 +225,14 @@ void ModTools::ExportButClick()
     // The row's check box says where a mod lies now.
     QList<KestrelModPtr> mods;
     qint64 total = 0;
-    for (const KestrelModPtr &mod : selected) {
-        auto copy = std::make_shared<KestrelMod>(*mod);
-        copy->Enabled = m_host.isRowChecked(mod);
-        total += qMax<qint64>(0, mod->Size);
+    for (const SelectedMod &row : selected) {
+        auto copy = std::make_shared<KestrelMod>(*row.mod);
+        copy->Enabled = row.checked;
+        total += qMax<qint64>(0, row.mod->Size);
         mods.append(copy);
     }
     {
-        BusyScope busy(m_host);
+        BusyScope busy([this](bool on) { m_host.setBusy(on); });
         ToolsHost *host = &m_host;
         exportModsToZip(m_state, mods, target, readme,
                         [host, total](qint64 bytes, const QString &entry) { host->progress(bytes, total, entry); });
@@ -261,15 +244,14 @@ void ModTools::ExportButClick()
 
 // ---- Thumbnails ----
 
-void ModTools::ImportThumbActExecute()
+void ModTools::ImportThumbActExecute(const QList<SelectedMod> &selected)
 {
-    const QList<KestrelModPtr> mods = m_host.selectedMods();
-    if (mods.isEmpty())
+    if (selected.isEmpty())
         return;
     const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"), QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
     if (image.isEmpty())
         return;
-    for (const KestrelModPtr &mod : mods)
-        ImportThumbnail(*mod, image, m_state.FInfoPath);
+    for (const SelectedMod &row : selected)
+        ImportThumbnail(*row.mod, image, m_state.FInfoPath);
     m_host.scanModFolders(m_host.autoRefresh());
 }

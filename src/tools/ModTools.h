@@ -10,8 +10,8 @@
 
 // The mod tools' commands on the main list: VPK conversion, combining by
 // drag and drop, the tf_english.txt patcher, ZIP export and thumbnail import
-// for the selection. Each handler acts on the main list's selected rows in
-// row order (from the host) and throws KestrelError for failures the user
+// for the selection. Each handler acts on the main-list rows it is given
+// (the selection in row order, with their check boxes) and throws KestrelError for failures the user
 // should read; the window runs them through its handler guard.
 class ModTools {
 public:
@@ -24,10 +24,7 @@ public:
 
     // "Convert/Extract VPK" button: converts every selected mod, then rescans
     // with the "Auto Refresh" state.
-    void ConvButClick();
-    // Ctrl+E and the context menu item: ConvButClick while the main list has
-    // the focus, otherwise nothing.
-    void CovertActExecute();
+    void ConvButClick(const QList<SelectedMod> &selected);
     // One mod in the custom folder (inCustom) or the disabled folder.
     void ConvertMod(const KestrelMod &mod, bool inCustom);
 
@@ -35,19 +32,19 @@ public:
     // "Override" mod.
     bool FileListViewDragOver(const KestrelModPtr &dragged, const KestrelModPtr &target) const;
     // A row dropped onto another: asks "Combine?", unpacks packages, combines.
-    void FileListViewDragDrop(const KestrelModPtr &first, const KestrelModPtr &second);
+    void FileListViewDragDrop(const SelectedMod &first, const SelectedMod &second);
     // Merges first into second and packs "first + second.vpk" in the custom folder.
     void CombineMods(const KestrelMod &first, const KestrelMod &second);
 
     // "Patch" button, menu item and Ctrl+P.
-    void PatchButClick();
+    void PatchButClick(const QList<SelectedMod> &selected);
 
     // "Export ZIP package" button.
-    void ExportButClick();
+    void ExportButClick(const QList<SelectedMod> &selected);
 
     // "Import Thumbnail" of the thumbnail context menu: one image for every
     // selected mod, then a rescan with the "Auto Refresh" state.
-    void ImportThumbActExecute();
+    void ImportThumbActExecute(const QList<SelectedMod> &selected);
 
 private:
     AppState &m_state;

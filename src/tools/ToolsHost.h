@@ -5,8 +5,9 @@
 #include <QList>
 #include <QString>
 
-// What the mod tools need from the main window. The window implements it;
-// tests use a recording stand-in.
+// What the mod tools report back to the main window (rescans, pages, busy
+// state). The rows a command acts on are given to the command itself. The
+// window implements it; tests use a recording stand-in.
 class ToolsHost {
 public:
     virtual ~ToolsHost() = default;
@@ -15,13 +16,6 @@ public:
     virtual void scanModFolders(bool doScan) = 0;
     // State of the settings page's "Auto Refresh" box.
     virtual bool autoRefresh() const = 0;
-    // Records of the main list's selected rows, in row order.
-    virtual QList<KestrelModPtr> selectedMods() const = 0;
-    // The check box of the main-list row showing this record (ticked: the mod
-    // lies in the custom folder).
-    virtual bool isRowChecked(const KestrelModPtr &mod) const = 0;
-    // True when the main list has the keyboard focus.
-    virtual bool mainListHasFocus() const = 0;
     // FilePanelDblClick: opens the editor for the main list's selected mod.
     virtual void filePanelDblClick() = 0;
     // Shows the editor page's tab with this caption and makes it active.

@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -23,12 +24,30 @@
 
 namespace {
 
+// Records the commands the window hands to the other subsystems.
+struct RecordedCommands : NoWindowCommands {
+    QStringList installed;
+    QString failingSuffix; // an install of a path ending so throws
+    int updateChecks = 0;
+    int homes = 0;
+    QList<QList<SelectedMod>> conversions;
+
+    void installFile(const QString &path) override
+    {
+        installed << path;
+        if (!failingSuffix.isEmpty() && path.endsWith(failingSuffix))
+            throw KestrelError("broken archive");
+    }
+    void checkUpdateAtStart() override { ++updateChecks; }
+    void navigateModSiteHome() override { ++homes; }
+    void convButClick(const QList<SelectedMod> &selected) override { conversions.append(selected); }
+};
+
 struct WindowFixture : ::testing::Test {
     TempGame game;
     TempGame home; // data folder base and working folder
     ScriptedPrompter prompter;
-    QStringList installed;
-    int updateChecks = 0;
+    RecordedCommands commands;
     std::unique_ptr<MainWindow> window;
 
     QString settingsPath() const { return home.path("data/Kestrel/Kestrel.cfg"); }
@@ -40,8 +59,7 @@ struct WindowFixture : ::testing::Test {
         o.arguments = args;
         o.steamPath = steam;
         window = std::make_unique<MainWindow>(o);
-        window->hooks().installFile = [this](const QString &p) { installed << p; };
-        window->hooks().checkUpdateAtStart = [this] { ++updateChecks; };
+        window->setCommands(commands);
         return *window;
     }
 };
@@ -276,8 +294,8 @@ TEST_F(WindowFixture, PageEntryRunsItsOneTimeStepsOnce)
     EXPECT_EQ(w.state().FModList.Count(), 2); // rescanned on every entry
     EXPECT_EQ(prompter.textsOf("notice"), QStringList({w.state().FChangelogText}));
     EXPECT_TRUE(w.state().FChangelogText.startsWith("Kestrel v." + MainWindow::GetVersionText() + "\nChangelog:\n"));
-    EXPECT_EQ(updateChecks, 1);
-    EXPECT_EQ(installed, QStringList({"/tmp/MyMods/x.vpk"}));
+    EXPECT_EQ(commands.updateChecks, 1);
+    EXPECT_EQ(commands.installed, QStringList({"/tmp/MyMods/x.vpk"}));
 }
 
 TEST_F(WindowFixture, NoUpdateCheckWhenTheBoxIsOff)
@@ -285,22 +303,18 @@ TEST_F(WindowFixture, NoUpdateCheckWhenTheBoxIsOff)
     writeSettings("Path=" + game.root().toUtf8() + "\r\nAutoUpdate=0\r\n");
     MainWindow &w = open();
     w.MainPageEnter();
-    EXPECT_EQ(updateChecks, 0);
-    EXPECT_TRUE(installed.isEmpty());
+    EXPECT_EQ(commands.updateChecks, 0);
+    EXPECT_TRUE(commands.installed.isEmpty());
 }
 
 TEST_F(WindowFixture, DroppedFilesInstallInDropOrder)
 {
     MainWindow &w = open();
     // The second install fails: the ones after it still run, in order.
-    w.hooks().installFile = [this](const QString &p) {
-        installed << p;
-        if (p.endsWith(".zip"))
-            throw KestrelError("broken archive");
-    };
+    commands.failingSuffix = ".zip";
     w.HandleDropFiles({"/a/one.vpk", "/b/two.zip", "/c/three.bsp"});
     EXPECT_EQ(prompter.textsOf("error"), QStringList({"broken archive"}));
-    EXPECT_EQ(installed, QStringList({"/a/one.vpk", "/b/two.zip", "/c/three.bsp"}));
+    EXPECT_EQ(commands.installed, QStringList({"/a/one.vpk", "/b/two.zip", "/c/three.bsp"}));
 }
 
 TEST_F(WindowFixture, CloseQueryAsksOverAnUnfinishedInstallAndAlwaysSaves)
@@ -339,8 +353,6 @@ TEST_F(WindowFixture, UnwritableSettingsShowAnErrorAndTheWindowStillCloses)
 TEST_F(WindowFixture, ModSiteTabLoadsHomeOnFirstPressAndWhenAlreadyShown)
 {
     MainWindow &w = open();
-    int homes = 0;
-    w.hooks().navigateModSiteHome = [&] { ++homes; };
     const int site = w.pager()->indexOf(w.page("ModSitePage"));
     w.MainPagerTabClick(site);              // first press: home
     w.pager()->setCurrentIndex(site);
@@ -349,6 +361,60 @@ TEST_F(WindowFixture, ModSiteTabLoadsHomeOnFirstPressAndWhenAlreadyShown)
     w.pager()->setCurrentIndex(site);
     w.MainPagerTabClick(site);              // pressed while shown: home again
     w.MainPagerTabClick(0);
-    EXPECT_EQ(homes, 2);
+    EXPECT_EQ(commands.homes, 2);
     EXPECT_TRUE(w.state().FModSiteOpened);
+}
+
+// The convert button hands the selected rows on with their check boxes; Ctrl+E
+// does the same only while the main list has the focus.
+TEST_F(WindowFixture, ConvertGetsTheSelectedRowsAndCtrlENeedsTheListFocus)
+{
+    writeSettings("Path=" + game.root().toUtf8() + "\r\n");
+    game.mkdir("tf/custom/on/cfg");
+    game.mkdir("tf/custom_disabled/off/cfg");
+    game.mkdir("tf/custom/unselected/cfg");
+    MainWindow &w = open();
+    w.ScanModFolders(true);
+    for (const KestrelModPtr &m : w.fileListView()->modsInRowOrder())
+        if (m->Name != "unselected")
+            w.fileListView()->selectMod(m);
+
+    w.button("ConvBut")->click();
+    ASSERT_EQ(commands.conversions.size(), 1);
+    QStringList rows;
+    for (const SelectedMod &r : commands.conversions.first())
+        rows << r.mod->Name + (r.checked ? "+" : "-");
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"off-", "on+"}));
+
+    w.CovertActExecute(); // the list does not have the focus
+    EXPECT_EQ(commands.conversions.size(), 1);
+}
+
+// A check box moves mods between the folders of the game folder in use: an
+// emptied or retyped folder box, not applied yet, never sends them elsewhere
+// (the file-system root least of all).
+TEST_F(WindowFixture, CheckBoxesMoveInTheGameFolderInUseWhateverTheBoxHolds)
+{
+    writeSettings("Path=" + game.root().toUtf8() + "\r\n");
+    game.mkdir("tf/custom/a/cfg");
+    MainWindow &w = open();
+    w.ScanModFolders(true);
+    const auto rowOf = [&w](const QString &name) {
+        for (const KestrelModPtr &m : w.fileListView()->modsInRowOrder())
+            if (m->Name == name)
+                return m;
+        return KestrelModPtr();
+    };
+    prompter.shown.clear();
+
+    w.foldEdit()->clear();
+    w.fileListView()->setChecked(rowOf("a"), false);
+    EXPECT_TRUE(game.exists("tf/custom_disabled/a/cfg"));
+
+    w.foldEdit()->setText("/");
+    w.fileListView()->setChecked(rowOf("a"), true);
+    EXPECT_TRUE(game.exists("tf/custom/a/cfg"));
+    EXPECT_FALSE(QFileInfo::exists("/tf/custom/a"));
+    EXPECT_TRUE(prompter.shown.empty());
 }

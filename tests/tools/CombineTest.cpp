@@ -38,7 +38,7 @@ struct Combine : ::testing::Test, ToolsFixtureBase {
     void combine(const KestrelModPtr &a, const KestrelModPtr &b)
     {
         prompter.answers.push_back(Prompter::Ok);
-        tools.FileListViewDragDrop(a, b);
+        tools.FileListViewDragDrop(host.row(a), host.row(b));
     }
 };
 
@@ -120,7 +120,7 @@ TEST_F(Combine, CancelChangesNothing)
     const auto b = place("B", false, true, kFilesB);
     prompter.answers.push_back(Prompter::Cancel);
 
-    tools.FileListViewDragDrop(a, b);
+    tools.FileListViewDragDrop(host.row(a), host.row(b));
 
     EXPECT_EQ(filesBelow(game.custom() + "A"), kFilesA);
     EXPECT_FALSE(game.exists("tf/custom/B"));

@@ -67,7 +67,7 @@ TEST_F(Conversion, PackingAFolderRunsTheGamePackerAndCopiesTheInfoUnderTheNewNam
     host.selection = {hud};
     host.autoRefreshOn = false;
 
-    tools.ConvButClick();
+    tools.ConvButClick(host.rows());
 
     // One run: a blank and the quoted path form one argument, the mod's path.
     EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.custom() + "hud")}));
@@ -93,7 +93,7 @@ TEST_F(Conversion, UnpackingAPackageOverwritesTheFolderInfoWithAFolderTitle)
     ASSERT_EQ(pkg->ThumbExt, ".jpg");
     host.selection = {pkg};
 
-    tools.ConvButClick();
+    tools.ConvButClick(host.rows());
 
     EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.custom() + "hud.vpk")}));
     EXPECT_EQ(game.read("tf/custom/hud/materials/a.vtf"), "vtf");
@@ -161,7 +161,7 @@ TEST_F(Conversion, DisabledModIsConvertedInTheDisabledFolder)
     const auto hud = mod("hud", true, false);
     host.selection = {hud};
 
-    tools.ConvButClick();
+    tools.ConvButClick(host.rows());
 
     EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.disabled() + "hud")}));
     EXPECT_TRUE(game.exists("tf/custom_disabled/hud.vpk"));
@@ -175,27 +175,24 @@ TEST_F(Conversion, SeveralRowsRunInRowOrderWithOneRescan)
     game.write("tf/custom/a/x", "x");
     host.selection = {mod("b", true, true), mod("a", true, true)};
 
-    tools.ConvButClick();
+    tools.ConvButClick(host.rows());
 
     EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.custom() + "b"), "1",
                                                QDir::toNativeSeparators(game.custom() + "a")}));
     EXPECT_EQ(host.scans.size(), 1);
 }
 
-TEST_F(Conversion, NothingSelectedOrFocusElsewhereStartsNoProcess)
+TEST_F(Conversion, NothingSelectedStartsNoProcess)
 {
     useStandInPacker();
     game.write("tf/custom/hud/a", "a");
-    tools.ConvButClick();
-    host.selection = {mod("hud", true, true)};
-    host.focus = false;
-    tools.CovertActExecute();
+    tools.ConvButClick(host.rows());
 
     EXPECT_FALSE(game.exists("bin/calls.txt"));
     EXPECT_TRUE(host.scans.isEmpty());
 
-    host.focus = true;
-    tools.CovertActExecute();
+    host.selection = {mod("hud", true, true)};
+    tools.ConvButClick(host.rows());
     EXPECT_TRUE(game.exists("tf/custom/hud.vpk"));
 }
 
@@ -206,7 +203,7 @@ TEST_F(Conversion, MissingGamePackerStillCopiesTheInfoAsWritten)
     writeInfo("hud", infoWithTitle("My HUD"));
     host.selection = {mod("hud", true, true)};
 
-    tools.ConvButClick();
+    tools.ConvButClick(host.rows());
 
     EXPECT_FALSE(game.exists("tf/custom/hud.vpk"));
     EXPECT_EQ(infoLines("hud.vpk"), infoWithTitle("My HUD VPK"));
@@ -330,7 +327,7 @@ TEST_F(Conversion, ExistingTargetsAreReplacedOnlyOnYes)
         host.selection = {mod(c.packing ? "hud" : "hud.vpk", c.packing, true)};
         prompter.shown.clear();
         prompter.answers = {c.answer};
-        tools.ConvButClick();
+        tools.ConvButClick(host.rows());
         ASSERT_EQ(prompter.textsOf("ask").size(), 1) << c.label;
         EXPECT_EQ(prompter.shown.back().caption, "Replace?") << c.label;
         const QMap<QString, QByteArray> after = filesBelow(game.custom());
@@ -353,7 +350,7 @@ TEST_F(Conversion, UnpackingIsWholeAndLeftoversAreNoMods)
 {
     game.write("tf/custom/bad.vpk", "not a package at all");
     host.selection = {mod("bad.vpk", false, true)};
-    EXPECT_THROW(tools.ConvButClick(), KestrelError);
+    EXPECT_THROW(tools.ConvButClick(host.rows()), KestrelError);
     EXPECT_EQ(QDir(game.custom()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"bad.vpk"});
 
     game.write("tf/custom/half.kestrel-unpack/materials/a.vtf", "half");

@@ -259,12 +259,12 @@ TEST_F(Editor, ThumbnailForEverySelectedMod)
     host.autoRefreshOn = false;
     const QString jpg = game.write("pic.jpg", "jpeg-bytes");
 
-    tools.ImportThumbActExecute(); // dialog cancelled
+    tools.ImportThumbActExecute(host.rows()); // dialog cancelled
     EXPECT_FALSE(game.exists("tf/custom_info/a.jpg"));
     EXPECT_TRUE(host.scans.isEmpty());
 
     prompter.paths.push_back(jpg);
-    tools.ImportThumbActExecute();
+    tools.ImportThumbActExecute(host.rows());
     for (const char *n : {"a", "b", "c"})
         EXPECT_EQ(game.read(QString("tf/custom_info/%1.jpg").arg(n)), "jpeg-bytes") << n;
     for (const auto &m : host.selection)

@@ -130,7 +130,7 @@ TEST_F(Export, LayoutMessagesAndZipFormat)
     const QString readme = game.write("elsewhere/docs/notes.txt", "read me");
     answerExport(outDir.path() + "/pack", readme);
 
-    tools.ExportButClick();
+    tools.ExportButClick(host.rows());
 
     const QString zipPath = outDir.path() + "/pack.zip";
     Files expected = expectedEntries();
@@ -198,7 +198,7 @@ TEST_F(Export, ArchiveInstallsAgainThroughTheZipPath)
 {
     host.selection = makeMods();
     answerExport(outDir.path() + "/again.zip");
-    tools.ExportButClick();
+    tools.ExportButClick(host.rows());
 
     QTemporaryDir staging;
     extractArchive(outDir.path() + "/again.zip", staging.path());
@@ -215,7 +215,7 @@ TEST_F(Export, TargetNameRules)
     }
     host.selection = makeMods();
     answerExport(outDir.path() + "/pack.7z");
-    tools.ExportButClick();
+    tools.ExportButClick(host.rows());
     EXPECT_EQ(readZip(outDir.path() + "/pack.7z"), expectedEntries());
     EXPECT_FALSE(QFile::exists(outDir.path() + "/pack.7z.zip"));
 }
@@ -230,7 +230,7 @@ TEST_F(Export, ExistingArchiveIsReplacedAndNoReadmeStillExports)
     host.selection = makeMods();
     answerExport(target);
 
-    tools.ExportButClick();
+    tools.ExportButClick(host.rows());
 
     EXPECT_EQ(readZip(target), expectedEntries());
     EXPECT_TRUE(prompter.textsOf("open").isEmpty());
@@ -245,7 +245,7 @@ TEST_F(Export, UnwritableTargetGivesAClearErrorAndNoSuccessMessage)
     answerExport(blocker + "/out.zip");
 
     try {
-        tools.ExportButClick();
+        tools.ExportButClick(host.rows());
         FAIL() << "no error";
     } catch (const KestrelError &e) {
         EXPECT_TRUE(e.message().startsWith("Cannot create the archive")) << e.message().toStdString();
@@ -280,12 +280,12 @@ TEST_F(Export, CancelledSaveDialogWritesNothing)
 {
     host.selection = makeMods();
     prompter.answers.push_back(Prompter::Ok); // no path queued: the dialog is cancelled
-    tools.ExportButClick();
+    tools.ExportButClick(host.rows());
     EXPECT_EQ(prompter.shown.size(), 2u);
     EXPECT_TRUE(QDir(outDir.path()).isEmpty());
     EXPECT_TRUE(host.scans.isEmpty());
 
     host.selection.clear();
-    tools.ExportButClick();
+    tools.ExportButClick(host.rows());
     EXPECT_EQ(prompter.shown.size(), 2u);
 }

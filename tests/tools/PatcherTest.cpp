@@ -153,7 +153,7 @@ TEST_F(Patcher, TwoModsOneWithoutPatchFile)
     host.selection = {mod("with", true, true), mod("without", true, true)};
     prompter.answers.push_back(Prompter::Ok);
 
-    tools.PatchButClick();
+    tools.PatchButClick(host.rows());
 
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].kind, "ask");
@@ -175,7 +175,7 @@ TEST_F(Patcher, CancelSkipsThatMod)
     host.selection = {mod("a", true, true)};
     prompter.answers.push_back(Prompter::Cancel);
 
-    tools.PatchButClick();
+    tools.PatchButClick(host.rows());
 
     EXPECT_EQ(game.read("tf/resource/tf_english.txt"), before);
     EXPECT_EQ(prompter.textsOf("notice"), QStringList());
@@ -187,7 +187,7 @@ TEST_F(Patcher, OneModWithoutPatchFileOffersTheEditor)
     host.selection = {mod("hud.vpk", false, true)};
     for (Prompter::Button answer : {Prompter::No, Prompter::Yes}) {
         prompter.answers.push_back(answer);
-        tools.PatchButClick();
+        tools.PatchButClick(host.rows());
     }
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].text, "No patch file found for hud.vpk\nDo you want to create one?");
@@ -205,7 +205,7 @@ TEST_F(Patcher, MissingLocalisationFileStopsTheRemainingMods)
     host.selection = {mod("a", true, true), mod("b", true, true)};
     prompter.answers = {Prompter::Ok, Prompter::Ok};
 
-    EXPECT_THROW(tools.PatchButClick(), KestrelError);
+    EXPECT_THROW(tools.PatchButClick(host.rows()), KestrelError);
 
     EXPECT_EQ(prompter.textsOf("ask"), QStringList({"Do you want to patch a"}));
     EXPECT_TRUE(prompter.textsOf("notice").isEmpty());

@@ -10,12 +10,11 @@
 #include <QStringList>
 
 // A main window stand-in: the selection and row check boxes are set by the
-// test; every call is recorded.
+// test and handed to the commands as rows; every call back is recorded.
 class FakeToolsHost : public ToolsHost {
 public:
     QList<KestrelModPtr> selection;
     QMap<const KestrelMod *, bool> rowChecks; // default: the record's Enabled
-    bool focus = true;
     bool autoRefreshOn = true;
     QString style = QStringLiteral("Cobalt");
 
@@ -26,12 +25,14 @@ public:
 
     void scanModFolders(bool doScan) override { scans.append(doScan); }
     bool autoRefresh() const override { return autoRefreshOn; }
-    QList<KestrelModPtr> selectedMods() const override { return selection; }
-    bool isRowChecked(const KestrelModPtr &mod) const override
+    SelectedMod row(const KestrelModPtr &mod) const { return {mod, rowChecks.value(mod.get(), mod->Enabled)}; }
+    QList<SelectedMod> rows() const
     {
-        return rowChecks.value(mod.get(), mod->Enabled);
+        QList<SelectedMod> r;
+        for (const KestrelModPtr &mod : selection)
+            r.append(row(mod));
+        return r;
     }
-    bool mainListHasFocus() const override { return focus; }
     void filePanelDblClick() override { ++panelDoubleClicks; }
     void showEditorPage(const QString &caption) override { editorCaptions.append(caption); }
     void showModList() override { ++modListShown; }

@@ -8,6 +8,7 @@
 
 #include "KestrelVersion.h"
 #include "core/FileOps.h"
+#include "catalogue/ModFolderOps.h"
 #include "catalogue/ModScan.h"
 #include "catalogue/SplitPackage.h"
 #include "core/KestrelError.h"
@@ -143,8 +144,10 @@ void MainWindow::FormCreate()
     placeholder(page(kEditPage), QStringLiteral("Double-click a mod's details to edit it."));
     placeholder(page(kInstPage), QStringLiteral("Nothing is waiting to be installed."));
     placeholder(page(kSitePage), QStringLiteral("The mod site is not available in this build."));
-    if (m_options.withSubsystems)
+    if (m_options.withSubsystems) {
         m_subsystems = std::make_unique<Subsystems>(*this);
+        m_commands = m_subsystems.get();
+    }
     buildThemes();
 
     m_state.FSetupPromptCount = 0;
@@ -185,11 +188,11 @@ void MainWindow::buildMainPage(QWidget *pageWidget)
         std::function<void()> handler;
     } cmds[] = {
         {"RefBut", "Refresh", [this] { RefButClick(); }},
-        {"InsBut", "Install new Mod", [this] { if (m_hooks.insButClick) m_hooks.insButClick(); }},
-        {"ExportBut", "Export ZIP package", [this] { if (m_hooks.exportButClick) m_hooks.exportButClick(); }},
+        {"InsBut", "Install new Mod", [this] { m_commands->insButClick(); }},
+        {"ExportBut", "Export ZIP package", [this] { m_commands->exportButClick(selectedRows()); }},
         {"DelBut", "Delete selected", [this] { DelButClick(); }},
-        {"ConvBut", "Convert/Extract VPK", [this] { if (m_hooks.convButClick) m_hooks.convButClick(); }},
-        {"PatchBut", "Patch", [this] { if (m_hooks.patchButClick) m_hooks.patchButClick(); }},
+        {"ConvBut", "Convert/Extract VPK", [this] { m_commands->convButClick(selectedRows()); }},
+        {"PatchBut", "Patch", [this] { m_commands->patchButClick(selectedRows()); }},
     };
     for (const auto &c : cmds) {
         auto *b = makeButton(QString::fromLatin1(c.name), QString::fromLatin1(c.caption), pageWidget);
@@ -230,7 +233,7 @@ void MainWindow::buildMainPage(QWidget *pageWidget)
     connect(m_fileList, &ModListView::modDoubleClicked, this, [this] { guarded([this] { FileListViewDblClick(); }); });
     connect(m_fileList, &ModListView::contextMenuRequested, this, &MainWindow::showMainPopupMenu);
     connect(m_fileList, &ModListView::modDropped, this, [this](const KestrelModPtr &a, const KestrelModPtr &b) {
-        guarded([&] { if (m_hooks.combineMods) m_hooks.combineMods(a, b); });
+        guarded([&] { m_commands->combineMods(row(a), row(b)); });
     });
     connect(m_filePanel, &ModDetailsPanel::doubleClicked, this, [this] { guarded([this] { FilePanelDblClick(); }); });
     connect(m_filePanel, &ModDetailsPanel::pictureDoubleClicked, this, [this] { guarded([this] { ModIMGDblClick(); }); });
@@ -255,14 +258,14 @@ void MainWindow::buildMainPage(QWidget *pageWidget)
     m_convertAct->setShortcutContext(Qt::WidgetShortcut);
     m_fileList->view()->addAction(m_convertAct);
     connect(m_convertAct, &QAction::triggered, this, [this] {
-        guarded([this] { if (m_hooks.convButClick && m_fileList->view()->hasFocus()) m_hooks.convButClick(); });
+        guarded([this] { CovertActExecute(); });
     });
 
     m_patchAct = new QAction(QStringLiteral("Patch"), this);
     m_patchAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     m_patchAct->setShortcutContext(Qt::WindowShortcut);
     addAction(m_patchAct);
-    connect(m_patchAct, &QAction::triggered, this, [this] { guarded([this] { if (m_hooks.patchButClick) m_hooks.patchButClick(); }); });
+    connect(m_patchAct, &QAction::triggered, this, [this] { guarded([this] { m_commands->patchButClick(selectedRows()); }); });
 
     auto *refresh = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     connect(refresh, &QShortcut::activated, this, [this] { guarded([this] { RefButClick(); }); });
@@ -433,8 +436,8 @@ void MainWindow::MainPageEnter()
         ShowChangelog();
     m_state.FUpdated = false;
     if (m_state.FStartupCheckPending) {
-        if (m_updCheck->isChecked() && m_hooks.checkUpdateAtStart)
-            m_hooks.checkUpdateAtStart();
+        if (m_updCheck->isChecked())
+            m_commands->checkUpdateAtStart();
         m_state.FStartupCheckPending = false;
     }
     const QString file = GetCommandLinePath();
@@ -442,8 +445,7 @@ void MainWindow::MainPageEnter()
         // Cleared first: a failed install is reported by the installer and
         // must not repeat on every return to the page.
         m_state.FCommandLinePending = false;
-        if (m_hooks.installFile)
-            m_hooks.installFile(file);
+        m_commands->installFile(file);
     }
 }
 
@@ -476,8 +478,7 @@ void MainWindow::installHandedOver(const QString &file)
         QTimer::singleShot(500, this, [this, file] { installHandedOver(file); });
         return;
     }
-    if (m_hooks.installFile)
-        guarded([&] { m_hooks.installFile(file); });
+    guarded([&] { m_commands->installFile(file); });
 }
 
 void MainWindow::ShowChangelog()
@@ -490,8 +491,8 @@ void MainWindow::MainPagerTabClick(int index)
     QWidget *site = page(kSitePage);
     if (index < 0 || m_pager->widget(index) != site)
         return;
-    if (modSiteTabGoesHome(m_state, m_pager->currentWidget() == site) && m_hooks.navigateModSiteHome)
-        m_hooks.navigateModSiteHome();
+    if (modSiteTabGoesHome(m_state, m_pager->currentWidget() == site))
+        m_commands->navigateModSiteHome();
 }
 
 void MainWindow::RefButClick()
@@ -502,8 +503,7 @@ void MainWindow::RefButClick()
 void MainWindow::HandleDropFiles(const QStringList &paths)
 {
     for (const QString &path : paths)
-        if (m_hooks.installFile)
-            guarded([&] { m_hooks.installFile(path); });
+        guarded([&] { m_commands->installFile(path); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
@@ -566,9 +566,7 @@ bool MainWindow::useGameFolder(const QString &given)
     const QString folder = check.folder;
     m_foldEdit->setText(folder);
     m_state.GameFolder = folder;
-    m_state.FCustomPath = folder + QStringLiteral("/tf/custom/");
-    m_state.FDisabledPath = folder + QStringLiteral("/tf/custom_disabled/");
-    m_state.FInfoPath = folder + QStringLiteral("/tf/custom_info/");
+    setGameFolders(m_state, folder);
     // One level each: a folder without tf stays as it is.
     for (const QString &p : {m_state.FCustomPath, m_state.FDisabledPath, m_state.FInfoPath})
         QDir().mkdir(p);
@@ -783,34 +781,13 @@ void MainWindow::ApplyGrouping()
     m_fileList->setGrouping(g);
 }
 
-QString MainWindow::moveMod(const KestrelMod &mod, bool enable)
-{
-    const QString &from = enable ? m_state.FDisabledPath : m_state.FCustomPath;
-    const QString &to = enable ? m_state.FCustomPath : m_state.FDisabledPath;
-    // Plain renames that never replace: a mod of the same name already in the
-    // target folder stays, and so does the one being moved. A split package
-    // moves whole or not at all.
-    QString error = moveFileGroup(modFileMoves(mod, from, to));
-    if (!error.isEmpty() && !mod.Parts.isEmpty())
-        error = QStringLiteral("The split package \"%1\" was left where it was:\n%2").arg(mod.Title, error);
-    return mod.Parts.isEmpty() ? QString() : error;
-}
-
 void MainWindow::FileListViewItemChecked(const KestrelModPtr &mod, bool checked)
 {
     if (m_state.FListFilling || !mod)
         return;
-    const QList<KestrelModPtr> selected = m_fileList->selectedMods();
-    // Re-derive the folders from the box; an emptied box keeps the folders
-    // the list was scanned from rather than moving mods at the file-system root.
-    if (!m_foldEdit->text().isEmpty())
-        applyGameFolder(m_foldEdit->text());
-    QStringList errors;
-    for (const KestrelModPtr &m : (selected.isEmpty() || !selected.contains(mod)) ? QList<KestrelModPtr>{mod} : selected) {
-        const QString error = moveMod(*m, checked);
-        if (!error.isEmpty())
-            errors << error;
-    }
+    // The folders were set when the game folder was applied: an emptied or
+    // edited box moves nothing until it is applied.
+    const QStringList errors = moveMods(m_state, modsActedOn(mod, m_fileList->selectedMods()), checked);
     ScanModFolders(autoRefresh());
     if (!errors.isEmpty())
         throw KestrelError(errors.join(u'\n'));
@@ -841,28 +818,33 @@ void MainWindow::DelButClick()
     if (!m_prompter->confirm(QStringLiteral("Are you sure?"), question))
         return;
     for (const KestrelModPtr &mod : selected)
-        DeleteMod(*mod);
+        deleteMod(m_state, *mod);
     ScanModFolders(autoRefresh());
+}
+
+void MainWindow::CovertActExecute()
+{
+    if (m_fileList->view()->hasFocus())
+        m_commands->convButClick(selectedRows());
+}
+
+SelectedMod MainWindow::row(const KestrelModPtr &mod) const
+{
+    return SelectedMod{mod, mod && m_fileList->isChecked(mod)};
+}
+
+QList<SelectedMod> MainWindow::selectedRows() const
+{
+    QList<SelectedMod> rows;
+    for (const KestrelModPtr &mod : m_fileList->selectedMods())
+        rows.append(row(mod));
+    return rows;
 }
 
 void MainWindow::DeleteActExecute()
 {
     if (m_fileList->view()->hasFocus())
         DelButClick();
-}
-
-void MainWindow::DeleteMod(const KestrelMod &mod)
-{
-    if (mod.Name.isEmpty())
-        return;
-    const QString folder = mod.Enabled ? m_state.FCustomPath : m_state.FDisabledPath;
-    for (const QString &name : modFileNames(mod)) {
-        const QFileInfo info(folder + name);
-        if (info.isDir() && !info.isSymLink())
-            RemoveFolderTree(folder + name);
-        else
-            QFile::remove(folder + name);
-    }
 }
 
 void MainWindow::FileListViewClick()
@@ -880,8 +862,7 @@ void MainWindow::FilePanelDblClick()
     if (!mod)
         return;
     m_state.FEditedMod = mod;
-    if (m_hooks.showModEditor)
-        m_hooks.showModEditor(mod);
+    m_commands->showModEditor(mod);
 }
 
 void MainWindow::ModIMGDblClick()
@@ -906,8 +887,8 @@ void MainWindow::showMainPopupMenu(const QPoint &globalPos)
         std::function<void()> handler;
     } items[] = {
         {m_selectAllAct, [this] { SelectAllActExecute(); }},
-        {m_convertAct, [this] { if (m_hooks.convButClick) m_hooks.convButClick(); }},
-        {m_patchAct, [this] { if (m_hooks.patchButClick) m_hooks.patchButClick(); }},
+        {m_convertAct, [this] { m_commands->convButClick(selectedRows()); }},
+        {m_patchAct, [this] { m_commands->patchButClick(selectedRows()); }},
         {m_deleteAct, [this] { DelButClick(); }},
     };
     for (const auto &item : items) {
@@ -924,6 +905,6 @@ void MainWindow::showThumbPopupMenu(const QPoint &globalPos)
         return;
     QMenu menu(this);
     QAction *import = menu.addAction(QStringLiteral("Import Thumbnail"));
-    if (menu.exec(globalPos) == import && m_hooks.importThumbnail)
-        guarded(m_hooks.importThumbnail);
+    if (menu.exec(globalPos) == import)
+        guarded([this] { m_commands->importThumbnail(selectedRows()); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SettingsFile.h"
+#include "app/ui/WindowCommands.h"
 #include "catalogue/AppState.h"
 #include "listview/ui/ModListView.h"
 
@@ -33,23 +34,8 @@ public:
         QStringList arguments;          // command-line arguments after the program name
         QString steamPath;              // default: platform::steamPath(); "-" for none
         // Installation, mod tools and online services with their pages
-        // (the program); without them the hand-off points stay unconnected.
+        // (the program); without them the window's commands do nothing.
         bool withSubsystems = false;
-    };
-
-    // Operations other subsystems provide. Each is called from its hand-off
-    // point; an operation not given here is not available in this build.
-    struct Hooks {
-        std::function<void(const QString &path)> installFile;
-        std::function<void()> insButClick;
-        std::function<void()> exportButClick;
-        std::function<void()> convButClick;
-        std::function<void()> patchButClick;
-        std::function<void(const KestrelModPtr &)> showModEditor;
-        std::function<void()> importThumbnail;
-        std::function<void()> checkUpdateAtStart;
-        std::function<void()> navigateModSiteHome;
-        std::function<void(const KestrelModPtr &dragged, const KestrelModPtr &target)> combineMods;
     };
 
     explicit MainWindow(Options options, QWidget *parent = nullptr);
@@ -57,7 +43,9 @@ public:
 
     AppState &state() { return m_state; }
     Prompter &prompter() { return *m_prompter; }
-    Hooks &hooks() { return m_hooks; }
+    // Where the window's install, tool and online commands go: Subsystems
+    // when built with them; window tests put a recorder here.
+    void setCommands(WindowCommands &commands) { m_commands = &commands; }
 
     // Puts the window in the middle of the screen it is on.
     void centreOnScreen();
@@ -90,7 +78,8 @@ public:
     void FileListViewDblClick();
     void DelButClick();
     void DeleteActExecute();
-    void DeleteMod(const KestrelMod &mod);
+    // Ctrl+E: converts the selection while the main list has the focus.
+    void CovertActExecute();
     void FileListViewClick();
     void FilePanelDblClick();
     void ModIMGDblClick();
@@ -151,10 +140,10 @@ private:
     void onPageChanged(int index);
     void showMainPopupMenu(const QPoint &globalPos);
     void buildThemes();
-    // Moves a mod's files between the custom and disabled folders; the error
-    // text of a split package that could not be moved whole, else empty.
-    QString moveMod(const KestrelMod &mod, bool enable);
     QString discoveryCandidate() const;
+    // The main list's selected rows in row order, with their check boxes.
+    QList<SelectedMod> selectedRows() const;
+    SelectedMod row(const KestrelModPtr &mod) const;
 
     Options m_options;
     AppState m_state;
@@ -162,7 +151,8 @@ private:
     QString m_cleanedGameFolder;        // the game folder whose leftovers were cleaned this run
     std::unique_ptr<Prompter> m_ownPrompter;
     Prompter *m_prompter = nullptr;
-    Hooks m_hooks;
+    NoWindowCommands m_noCommands;
+    WindowCommands *m_commands = &m_noCommands;
     std::unique_ptr<Subsystems> m_subsystems;
     std::unique_ptr<ThemeManager> m_themes;
 

@@ -41,17 +41,6 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
     m_updatePanel->setStyleSheet(QStringLiteral("QGroupBox { border: none; margin-top: 0; padding-top: 0; }"));
     window.updatePanelSlot()->layout()->addWidget(m_updatePanel);
 
-    MainWindow::Hooks &h = window.hooks();
-    h.installFile = [this](const QString &path) { m_installer->InstallFile(path); };
-    h.insButClick = [this] { m_installer->InsButClick(); };
-    h.exportButClick = [this] { m_tools->ExportButClick(); };
-    h.convButClick = [this] { m_tools->ConvButClick(); };
-    h.patchButClick = [this] { m_tools->PatchButClick(); };
-    h.showModEditor = [this](const KestrelModPtr &mod) { m_editorPage->ShowModEditor(mod); };
-    h.importThumbnail = [this] { m_tools->ImportThumbActExecute(); };
-    h.checkUpdateAtStart = [this] { m_updater->CheckUpdateAtStart(); };
-    h.navigateModSiteHome = [this] { m_sitePage->navigateHome(); };
-    h.combineMods = [this](const KestrelModPtr &a, const KestrelModPtr &b) { m_tools->FileListViewDragDrop(a, b); };
     window.fileListView()->setDropRule([this](const KestrelModPtr &dragged, const KestrelModPtr &target) {
         return m_tools->FileListViewDragOver(dragged, target);
     });
@@ -79,6 +68,22 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
 
 Subsystems::~Subsystems() = default;
 
+void Subsystems::installFile(const QString &path) { m_installer->InstallFile(path); }
+void Subsystems::insButClick() { m_installer->InsButClick(); }
+void Subsystems::exportButClick(const QList<SelectedMod> &selected) { m_tools->ExportButClick(selected); }
+void Subsystems::convButClick(const QList<SelectedMod> &selected) { m_tools->ConvButClick(selected); }
+void Subsystems::patchButClick(const QList<SelectedMod> &selected) { m_tools->PatchButClick(selected); }
+void Subsystems::importThumbnail(const QList<SelectedMod> &selected) { m_tools->ImportThumbActExecute(selected); }
+
+void Subsystems::combineMods(const SelectedMod &dragged, const SelectedMod &target)
+{
+    m_tools->FileListViewDragDrop(dragged, target);
+}
+
+void Subsystems::showModEditor(const KestrelModPtr &mod) { m_editorPage->ShowModEditor(mod); }
+void Subsystems::checkUpdateAtStart() { m_updater->CheckUpdateAtStart(); }
+void Subsystems::navigateModSiteHome() { m_sitePage->navigateHome(); }
+
 void Subsystems::scanModFolders(bool doScan) { m_window.ScanModFolders(doScan); }
 bool Subsystems::autoRefresh() const { return m_window.autoRefresh(); }
 void Subsystems::showInstallManager() { m_window.showPage(QStringLiteral("InstPage")); }
@@ -91,9 +96,6 @@ void Subsystems::showModList()
 
 void Subsystems::openWebAddress(const QString &address) { QDesktopServices::openUrl(QUrl(address)); }
 bool Subsystems::cobaltStyle() const { return m_window.activeStyleName() == u"Cobalt"; }
-QList<KestrelModPtr> Subsystems::selectedMods() const { return m_window.fileListView()->selectedMods(); }
-bool Subsystems::isRowChecked(const KestrelModPtr &mod) const { return m_window.fileListView()->isChecked(mod); }
-bool Subsystems::mainListHasFocus() const { return m_window.fileListView()->view()->hasFocus(); }
 void Subsystems::filePanelDblClick() { m_window.FilePanelDblClick(); }
 
 void Subsystems::showEditorPage(const QString &caption)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/WindowCommands.h"
 #include "install/InstallHost.h"
 #include "online/OnlineHost.h"
 #include "tools/ToolsHost.h"
@@ -18,9 +19,9 @@ class UpdatePanel;
 class Updater;
 
 // Installation, the mod tools and the online services, connected to the main
-// window: this object is the host each of them talks to, and it hands their
-// entry points to the window's buttons, menus, drops and pages.
-class Subsystems : public InstallHost, public ToolsHost, public OnlineHost {
+// window: this object is the host each of them talks to, and it carries out
+// the window's commands (buttons, menus, drops, pages) on them.
+class Subsystems : public WindowCommands, public InstallHost, public ToolsHost, public OnlineHost {
 public:
     explicit Subsystems(MainWindow &window);
     ~Subsystems() override;
@@ -40,10 +41,19 @@ public:
     void openWebAddress(const QString &address) override;
     bool cobaltStyle() const override;
 
+    // WindowCommands
+    void installFile(const QString &path) override;
+    void insButClick() override;
+    void exportButClick(const QList<SelectedMod> &selected) override;
+    void convButClick(const QList<SelectedMod> &selected) override;
+    void patchButClick(const QList<SelectedMod> &selected) override;
+    void importThumbnail(const QList<SelectedMod> &selected) override;
+    void combineMods(const SelectedMod &dragged, const SelectedMod &target) override;
+    void showModEditor(const KestrelModPtr &mod) override;
+    void checkUpdateAtStart() override;
+    void navigateModSiteHome() override;
+
     // ToolsHost
-    QList<KestrelModPtr> selectedMods() const override;
-    bool isRowChecked(const KestrelModPtr &mod) const override;
-    bool mainListHasFocus() const override;
     void filePanelDblClick() override;
     void showEditorPage(const QString &caption) override;
     QString activeStyleName() const override;

@@ -27,9 +27,6 @@ QString appTitle()
     return QApplication::applicationName();
 }
 
-} // namespace
-
-namespace {
 
 // Texts from files (a readme, a value of a mod-info file) can be of any
 // length; a message box shows a readable part of them.

@@ -9,7 +9,6 @@
 
 class QTreeView;
 class ModListModel;
-class ModListProxy;
 
 // A mod list: one row per record with a check box and the five columns
 // "File Name", "Format", "Size", "Modified", "Category"; multi-selection,

@@ -34,9 +34,6 @@ public:
     void TagEditPageEnter();
     // Show or hide author block 2, 3 or 4 as its check box says.
     void EnabAuthCheckBoxClick(int block);
-    void EnabAuth2CheckBoxClick() { EnabAuthCheckBoxClick(2); }
-    void EnabAuth3CheckBoxClick() { EnabAuthCheckBoxClick(3); }
-    void EnabAuth4CheckBoxClick() { EnabAuthCheckBoxClick(4); }
     void ApplyClick();
     void EditCloseBudClick();
     void ImportThumbButClick();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "catalogue/KestrelMod.h"
+
+#include <QList>
+#include <QString>
+
+// The commands of the main window that other subsystems carry out: the window
+// calls them with what they act on (rows, files); Subsystems implements them
+// on the installer, the mod tools and the online services; window tests
+// record them.
+class WindowCommands {
+public:
+    virtual ~WindowCommands() = default;
+
+    virtual void installFile(const QString &path) = 0;
+    virtual void insButClick() = 0;
+    virtual void exportButClick(const QList<SelectedMod> &selected) = 0;
+    virtual void convButClick(const QList<SelectedMod> &selected) = 0;
+    virtual void patchButClick(const QList<SelectedMod> &selected) = 0;
+    virtual void importThumbnail(const QList<SelectedMod> &selected) = 0;
+    virtual void combineMods(const SelectedMod &dragged, const SelectedMod &target) = 0;
+    virtual void showModEditor(const KestrelModPtr &mod) = 0;
+    virtual void checkUpdateAtStart() = 0;
+    virtual void navigateModSiteHome() = 0;
+};
+
+// A window built without the other subsystems: their commands do nothing.
+class NoWindowCommands : public WindowCommands {
+public:
+    void installFile(const QString &) override {}
+    void insButClick() override {}
+    void exportButClick(const QList<SelectedMod> &) override {}
+    void convButClick(const QList<SelectedMod> &) override {}
+    void patchButClick(const QList<SelectedMod> &) override {}
+    void importThumbnail(const QList<SelectedMod> &) override {}
+    void combineMods(const SelectedMod &, const SelectedMod &) override {}
+    void showModEditor(const KestrelModPtr &) override {}
+    void checkUpdateAtStart() override {}
+    void navigateModSiteHome() override {}
+};
