@@ -34,7 +34,7 @@ struct ArchiveEntry {
     QString name;
     QByteArray data;
     Kind kind = File;
-    QString link; // target of a link
+    QString link{}; // target of a link (an initializer keeps {name, data} lists warning-free)
 };
 
 // Writes a ZIP archive with libarchive (UTF-8 names with the UTF-8 flag).

@@ -91,8 +91,9 @@ QString unpackBad(const QByteArray &bytes)
                              || (error.isEmpty() && path.startsWith("pkgs/bad"));
         EXPECT_TRUE(allowed) << "unexpected " << path.toStdString();
     }
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         EXPECT_FALSE(s.exists("pkgs/bad")) << "target folder left behind";
+    }
     return error;
 }
 
