@@ -1,6 +1,6 @@
 #include "tools/Packer.h"
 
-#include "install/RunAndWait.h"
+#include "platform/RunAndWait.h"
 #include "vpk/VpkPacker.h"
 
 #include <QDir>
