@@ -9,8 +9,10 @@ class QFileDevice;
 // alone.
 namespace vpk {
 
-// Writes all of data, however the device splits it; false on the first
-// failed write (the reason is in file.errorString()).
+// Writes all of data, going on after a short write, so that a failure leaves
+// the system's reason in file.errorString() ("No space left on device")
+// rather than Qt's "Unknown error" of a partial write. The ZIP export writes
+// through it too.
 bool writeAll(QFileDevice &file, const char *data, qint64 length);
 
 // Removes a folder and everything below it. Links are removed, never
