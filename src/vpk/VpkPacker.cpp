@@ -25,7 +25,7 @@ void unpackPackage(const QString &vpkPath, const ProgressFn &progress)
 {
     if (!vpkPath.endsWith(QLatin1String(".vpk"), Qt::CaseInsensitive) || vpkPath.size() <= 4)
         throw VpkError(QStringLiteral("\"%1\" is not a VPK package: its name does not end in .vpk.")
-                               .arg(QDir::toNativeSeparators(vpkPath)));
+                           .arg(QDir::toNativeSeparators(vpkPath)));
     const auto package = Package::open(vpkPath);
     const QString target = vpkPath.chopped(4);
     // Unpacked beside the target first and put in place whole, so that a
@@ -44,14 +44,14 @@ void unpackPackage(const QString &vpkPath, const ProgressFn &progress)
     if (replacing && !QDir().rename(target, aside)) {
         removeTree(temporary);
         throw VpkError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
-                               .arg(QDir::toNativeSeparators(target)));
+                           .arg(QDir::toNativeSeparators(target)));
     }
     if (!QDir().rename(temporary, target)) {
         if (replacing)
             QDir().rename(aside, target);
         removeTree(temporary);
         throw VpkError(QStringLiteral("The unpacked package could not be put in place as \"%1\".")
-                               .arg(QDir::toNativeSeparators(target)));
+                           .arg(QDir::toNativeSeparators(target)));
     }
     // The old folder goes only once the new one is in its place.
     if (replacing)

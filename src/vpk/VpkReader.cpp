@@ -75,7 +75,7 @@ public:
         auto file = std::make_unique<QFile>(path);
         if (!file->open(QIODevice::ReadOnly))
             throw VpkError(QStringLiteral("Cannot open the package file \"%1\": %2.")
-                                   .arg(shown(path), file->errorString()));
+                               .arg(shown(path), file->errorString()));
         QFile &ref = *file;
         m_files.emplace(archiveIndex, std::move(file));
         return ref;
@@ -131,7 +131,7 @@ void Package::readHeaderAndTree()
         throw VpkError(QStringLiteral("The VPK package \"%1\" does not exist.").arg(shown(m_dirPath)));
     if (!file.open(QIODevice::ReadOnly))
         throw VpkError(QStringLiteral("Cannot open the VPK package \"%1\": %2.")
-                               .arg(shown(m_dirPath), file.errorString()));
+                           .arg(shown(m_dirPath), file.errorString()));
     m_fileSize = file.size();
     const QByteArray head = file.read(HeaderSizeV2);
     if (head.size() < HeaderSizeV1)
@@ -418,7 +418,7 @@ public:
         const QFileInfo rootInfo(m_root);
         if (rootInfo.exists() && !rootInfo.isDir())
             throw VpkError(QStringLiteral("Cannot unpack into \"%1\": a file of that name is in the way.")
-                                   .arg(shown(m_root)));
+                               .arg(shown(m_root)));
         // Create the missing levels one by one so that each can be taken back.
         QStringList missing;
         for (QString level = m_root; !QFileInfo::exists(level);) {
@@ -472,7 +472,7 @@ public:
                         [&](const char *data, qint64 length) {
                             if (!writeAll(file, data, length))
                                 throw VpkError(QStringLiteral("Cannot write \"%1\": %2.")
-                                                       .arg(shown(out), file.errorString()));
+                                                   .arg(shown(out), file.errorString()));
                         },
                         [this](const QString &reason) { m_package.fail(reason); });
             file.close();
@@ -482,7 +482,7 @@ public:
                                     QFileInfo(out).filesystemFilePath(), error);
             if (error)
                 throw VpkError(QStringLiteral("Cannot write \"%1\": %2.")
-                                       .arg(shown(out), QString::fromStdString(error.message())));
+                                   .arg(shown(out), QString::fromStdString(error.message())));
             if (!existed) {
                 std::lock_guard lock(m_createdMutex);
                 m_createdFiles.append(out);
@@ -508,12 +508,12 @@ public:
             const QFileInfo info(current);
             if (info.isSymLink())
                 throw VpkError(QStringLiteral("Cannot unpack \"%1\": \"%2\" is a link, and Kestrel "
-                                                  "never writes through links.")
-                                       .arg(entryPath, shown(current)));
+                                              "never writes through links.")
+                                   .arg(entryPath, shown(current)));
             if (info.exists()) {
                 if (!info.isDir())
                     throw VpkError(QStringLiteral("Cannot unpack \"%1\": the file \"%2\" is in the way.")
-                                           .arg(entryPath, shown(current)));
+                                       .arg(entryPath, shown(current)));
             } else {
                 if (!QDir().mkdir(current))
                     throw VpkError(QStringLiteral("Cannot create the folder \"%1\".").arg(shown(current)));
@@ -525,7 +525,7 @@ public:
         const QFileInfo outInfo(out);
         if (outInfo.isDir() && !outInfo.isSymLink())
             throw VpkError(QStringLiteral("Cannot unpack \"%1\": the folder \"%2\" is in the way.")
-                                   .arg(entryPath, shown(out)));
+                               .arg(entryPath, shown(out)));
         return out;
     }
 

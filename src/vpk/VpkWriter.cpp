@@ -81,7 +81,7 @@ std::vector<SourceFile> collectFiles(const QString &folder, const QString &skipP
         file.size = info.size();
         if (file.size >= MaxFileSize)
             throw VpkError(QStringLiteral("The file \"%1\" is 2 GiB or larger; a VPK package cannot hold it.")
-                                   .arg(shown(source)));
+                               .arg(shown(source)));
         const PathParts parts = splitEntryPath(file.stored);
         file.dir = blankIfEmpty(parts.dir);
         file.name = blankIfEmpty(parts.name);
@@ -92,12 +92,12 @@ std::vector<SourceFile> collectFiles(const QString &folder, const QString &skipP
                                            QString::fromUtf8(file.ext));
         if (safeEntryPath(file.stored) != file.stored || back != file.stored)
             throw VpkError(QStringLiteral("The file name \"%1\" cannot be stored in a VPK package.")
-                                   .arg(relative));
+                               .arg(relative));
         const auto clash = byStored.constFind(file.stored);
         if (clash != byStored.constEnd())
             throw VpkError(QStringLiteral("The files \"%1\" and \"%2\" differ only in upper and lower case; "
-                                              "a VPK package stores names in lower case and cannot hold both.")
-                                   .arg(clash.value(), relative));
+                                          "a VPK package stores names in lower case and cannot hold both.")
+                               .arg(clash.value(), relative));
         byStored.insert(file.stored, relative);
         files.push_back(std::move(file));
     }
@@ -145,7 +145,7 @@ QFile *openSource(QFile &file)
 {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw VpkError(QStringLiteral("Cannot read the file \"%1\": %2.")
-                               .arg(shown(file.fileName()), file.errorString()));
+                           .arg(shown(file.fileName()), file.errorString()));
     return &file;
 }
 
@@ -168,7 +168,7 @@ void computeCrcs(std::vector<SourceFile> &files, qint64 total, const ProgressFn 
             const qint64 got = source.read(buffer.data(), ChunkSize);
             if (got < 0)
                 throw VpkError(QStringLiteral("Cannot read the file \"%1\": %2.")
-                                       .arg(shown(file.source), source.errorString()));
+                                   .arg(shown(file.source), source.errorString()));
             if (got == 0)
                 break;
             crc = crc32Update(crc, buffer.data(), got);
@@ -198,7 +198,7 @@ QFile *createTemporary(QFile &file, const QString &outputPath)
             break;
     }
     throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                           .arg(shown(outputPath), file.errorString()));
+                       .arg(shown(outputPath), file.errorString()));
 }
 
 } // namespace
@@ -211,7 +211,7 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
     const QString output = QFileInfo(outputPath).absoluteFilePath();
     if (QFileInfo(output).isDir())
         throw VpkError(QStringLiteral("Cannot write the package \"%1\": a folder of that name is in the way.")
-                               .arg(shown(output)));
+                           .arg(shown(output)));
 
     std::vector<SourceFile> files = collectFiles(folderInfo.absoluteFilePath(), output);
     qint64 total = 0;
@@ -219,8 +219,8 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
         total += file.size;
     if (total > qint64(0xFFFFFFFF))
         throw VpkError(QStringLiteral("The files in \"%1\" are together larger than 4 GiB, "
-                                          "more than one VPK package can hold.")
-                               .arg(shown(folder)));
+                                      "more than one VPK package can hold.")
+                           .arg(shown(folder)));
     QByteArray tree = buildTree(files);
     computeCrcs(files, total, progress);
     for (const SourceFile &file : files)
@@ -233,7 +233,7 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
         auto put = [&](const char *data, qint64 length) {
             if (!writeAll(out, data, length))
                 throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                                       .arg(shown(output), out.errorString()));
+                                   .arg(shown(output), out.errorString()));
         };
         QByteArray header;
         append32(header, Signature);
@@ -284,14 +284,14 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
         out.close();
         if (out.error() != QFileDevice::NoError)
             throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                                   .arg(shown(output), out.errorString()));
+                               .arg(shown(output), out.errorString()));
 
         std::error_code error;
         std::filesystem::rename(QFileInfo(temporary).filesystemFilePath(),
                                 QFileInfo(output).filesystemFilePath(), error);
         if (error)
             throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                                   .arg(shown(output), QString::fromStdString(error.message())));
+                               .arg(shown(output), QString::fromStdString(error.message())));
     } catch (...) {
         out.close();
         QFile::remove(temporary);
