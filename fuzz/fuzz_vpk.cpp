@@ -1,8 +1,8 @@
 // libFuzzer harness for the VPK reader: every input is opened as a package
 // (and as the first part of a split package), listed, read, extracted and
-// verified. Anything but a KestrelError, a crash, a hang or a file written
+// verified. Anything but a VpkError, a crash, a hang or a file written
 // outside the extraction folder is a finding.
-#include "core/KestrelError.h"
+#include "vpk/VpkError.h"
 #include "vpk/VpkReader.h"
 
 #include <QDir>
@@ -44,18 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 std::abort();
             try {
                 (void)opened->read(entry);
-            } catch (const KestrelError &) {
+            } catch (const vpk::VpkError &) {
             }
         }
         try {
             opened->extractAll(out);
-        } catch (const KestrelError &) {
+        } catch (const vpk::VpkError &) {
         }
         try {
             opened->verify();
-        } catch (const KestrelError &) {
+        } catch (const vpk::VpkError &) {
         }
-    } catch (const KestrelError &) {
+    } catch (const vpk::VpkError &) {
     }
 
     // Nothing may exist but the two inputs and what lies under out/.

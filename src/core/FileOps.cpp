@@ -120,15 +120,3 @@ QString existingNameIgnoringCase(const QString &folder, const QString &name)
             return entry;
     return {};
 }
-
-bool writeAll(QFileDevice &file, const char *data, qint64 length)
-{
-    while (length > 0) {
-        const qint64 written = file.write(data, length);
-        if (written <= 0)
-            return false;
-        data += written;
-        length -= written;
-    }
-    return true;
-}

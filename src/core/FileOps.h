@@ -35,8 +35,3 @@ QStringList cleanLeftovers(const QString &folder);
 // files made on Windows arrive as README.txt or shot.PNG.
 QString existingNameIgnoringCase(const QString &folder, const QString &name);
 
-class QFileDevice;
-// Writes all of data, going on after a short write, so that a failure leaves
-// the system's reason in file.errorString() ("No space left on device")
-// rather than Qt's "Unknown error" of a partial write.
-bool writeAll(QFileDevice &file, const char *data, qint64 length);

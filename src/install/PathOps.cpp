@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "core/FileNames.h"
+#include "core/FileOps.h"
 
 #include <filesystem>
 #include <system_error>
@@ -13,15 +14,6 @@ namespace {
 
 constexpr QDir::Filters kAllEntries =
     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-
-std::filesystem::path fsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 // The folders the game reads content from, compared in any letter case.
 bool isGameContentFolderName(const QString &name)
@@ -131,7 +123,7 @@ bool plainMove(const QString &source, const QString &target)
     if (source == target || pathExists(target) || !pathExists(source))
         return false;
     std::error_code ec;
-    std::filesystem::rename(fsPath(source), fsPath(target), ec);
+    std::filesystem::rename(nativePath(source), nativePath(target), ec);
     return !ec;
 }
 
@@ -142,7 +134,7 @@ bool replacingMove(const QString &source, const QString &target)
     if (QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
         return false;
     std::error_code ec;
-    std::filesystem::rename(fsPath(source), fsPath(target), ec);
+    std::filesystem::rename(nativePath(source), nativePath(target), ec);
     return !ec;
 }
 

@@ -33,15 +33,6 @@ QString UpdateDescriptor::downloadPage(const QUrl &descriptorUrl) const
     return descriptorUrl.resolved(QUrl(QStringLiteral("/"))).toString();
 }
 
-TargetOs currentTargetOs()
-{
-#ifdef Q_OS_WIN
-    return TargetOs::Windows;
-#else
-    return TargetOs::Unix;
-#endif
-}
-
 bool isUpdateOffered(const QString &runningVersion, const QString &offeredVersion)
 {
     // QByteArray compares its bytes unsigned, a proper prefix being smaller.
@@ -59,15 +50,6 @@ bool isAllowedUpdateAddress(const QUrl &url)
         return false;
     const QString host = url.host().toLower();
     return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
-}
-
-QString updateFileName()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("KestrelUpdate.exe");
-#else
-    return QStringLiteral("KestrelUpdate");
-#endif
 }
 
 QString SelfReplaceCommand::text() const
@@ -106,13 +88,4 @@ SelfReplaceCommand selfReplaceCommand(TargetOs os, const QString &comspec, const
                    dataFolder + QStringLiteral("KestrelUpdate"),
                    exePath};
     return c;
-}
-
-SelfReplaceCommand selfReplaceCommand(const QString &dataFolder, const QString &exePath)
-{
-#ifdef Q_OS_WIN
-    return selfReplaceCommand(TargetOs::Windows, qEnvironmentVariable("COMSPEC"), dataFolder, exePath);
-#else
-    return selfReplaceCommand(TargetOs::Unix, QString(), dataFolder, exePath);
-#endif
 }

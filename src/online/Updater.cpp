@@ -5,6 +5,7 @@
 #include "core/TextFile.h"
 #include "online/HttpClient.h"
 #include "online/OnlineHost.h"
+#include "platform/Platform.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -162,10 +163,7 @@ void Updater::UpdateButClick()
         if (!file.commit())
             throw KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(target, file.errorString()));
     }
-#ifndef Q_OS_WIN
-    QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeGroup
-                                      | QFile::ExeOther);
-#endif
+    platform::makeExecutable(target);
 
     m_prompter.notice(QStringLiteral("The program will be reloaded. Press OK to continue."));
     if (QFile::exists(target)) {

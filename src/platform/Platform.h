@@ -27,6 +27,10 @@ qint64 folderSize(const QString &path);
 // Shows a file or folder selected in the platform's file manager.
 void showInFileManager(const QString &path);
 
+// Lets a downloaded program be started: sets the execute bits on Linux;
+// nothing to do on Windows.
+void makeExecutable(const QString &path);
+
 // True when the process runs with administrator/root rights.
 bool runningAsRoot();
 

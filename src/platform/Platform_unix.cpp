@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -130,6 +131,11 @@ void showInFileManager(const QString &path)
          QStringLiteral("array:string:") + uri, QStringLiteral("string:")});
     if (rc != 0)
         QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+void makeExecutable(const QString &path)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 }
 
 bool runningAsRoot()

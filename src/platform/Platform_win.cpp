@@ -67,6 +67,11 @@ void showInFileManager(const QString &path)
                             {QStringLiteral("/select,") + QDir::toNativeSeparators(path)});
 }
 
+void makeExecutable(const QString &)
+{
+    // Windows starts a program by its name; there are no execute bits.
+}
+
 bool runningAsRoot()
 {
     return false;

@@ -1,6 +1,8 @@
 #include "tools/Packer.h"
 
-#include "install/RunAndWait.h"
+#include "core/KestrelError.h"
+#include "platform/RunAndWait.h"
+#include "vpk/VpkError.h"
 #include "vpk/VpkPacker.h"
 
 #include <QDir>
@@ -14,12 +16,20 @@ void GamePacker::run(const QString &path)
 
 void BuiltinPacker::pack(const QString &folder)
 {
-    vpk::packFolder(folder, m_progress);
+    try {
+        vpk::packFolder(folder, m_progress);
+    } catch (const vpk::VpkError &e) {
+        throw KestrelError(e.message()); // the tools and the handler guard know Kestrel's errors
+    }
 }
 
 void BuiltinPacker::unpack(const QString &package)
 {
-    vpk::unpackPackage(package, m_progress);
+    try {
+        vpk::unpackPackage(package, m_progress);
+    } catch (const vpk::VpkError &e) {
+        throw KestrelError(e.message());
+    }
 }
 
 std::unique_ptr<ModPacker> makePacker(const QString &gamePackerPath, const GamePackerRule &rule,

@@ -1,8 +1,8 @@
 #include "tools/ZipExport.h"
 
 #include "catalogue/SplitPackage.h"
-#include "core/FileOps.h"
 #include "core/KestrelError.h"
+#include "vpk/VpkFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -59,7 +59,7 @@ struct ZipWriter::Impl {
     static la_ssize_t writeCallback(archive *, void *self, const void *data, size_t size)
     {
         auto *impl = static_cast<Impl *>(self);
-        return writeAll(impl->file, static_cast<const char *>(data), static_cast<qint64>(size))
+        return vpk::writeAll(impl->file, static_cast<const char *>(data), static_cast<qint64>(size))
                    ? static_cast<la_ssize_t>(size)
                    : -1;
     }

@@ -1,7 +1,7 @@
 #include "vpk/VpkPacker.h"
 
-#include "core/FileOps.h"
-#include "core/KestrelError.h"
+#include "vpk/VpkError.h"
+#include "vpk/VpkFiles.h"
 #include "vpk/VpkReader.h"
 #include "vpk/VpkWriter.h"
 
@@ -17,15 +17,15 @@ void packFolder(const QString &folder, const ProgressFn &progress)
     while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
         path.chop(1);
     if (path.isEmpty() || path == QLatin1String("/"))
-        throw KestrelError(QStringLiteral("No folder was given to pack."));
+        throw VpkError(QStringLiteral("No folder was given to pack."));
     writePackage(path, path + QLatin1String(".vpk"), progress);
 }
 
 void unpackPackage(const QString &vpkPath, const ProgressFn &progress)
 {
     if (!vpkPath.endsWith(QLatin1String(".vpk"), Qt::CaseInsensitive) || vpkPath.size() <= 4)
-        throw KestrelError(QStringLiteral("\"%1\" is not a VPK package: its name does not end in .vpk.")
-                               .arg(QDir::toNativeSeparators(vpkPath)));
+        throw VpkError(QStringLiteral("\"%1\" is not a VPK package: its name does not end in .vpk.")
+                           .arg(QDir::toNativeSeparators(vpkPath)));
     const auto package = Package::open(vpkPath);
     const QString target = vpkPath.chopped(4);
     // Unpacked beside the target first and put in place whole, so that a
@@ -36,26 +36,26 @@ void unpackPackage(const QString &vpkPath, const ProgressFn &progress)
     try {
         package->extractAll(temporary, progress);
     } catch (...) {
-        RemoveFolderTree(temporary);
+        removeTree(temporary);
         throw;
     }
     const bool replacing = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
     const QString aside = target + QStringLiteral(".kestrel-old");
     if (replacing && !QDir().rename(target, aside)) {
-        RemoveFolderTree(temporary);
-        throw KestrelError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
-                               .arg(QDir::toNativeSeparators(target)));
+        removeTree(temporary);
+        throw VpkError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
+                           .arg(QDir::toNativeSeparators(target)));
     }
     if (!QDir().rename(temporary, target)) {
         if (replacing)
             QDir().rename(aside, target);
-        RemoveFolderTree(temporary);
-        throw KestrelError(QStringLiteral("The unpacked package could not be put in place as \"%1\".")
-                               .arg(QDir::toNativeSeparators(target)));
+        removeTree(temporary);
+        throw VpkError(QStringLiteral("The unpacked package could not be put in place as \"%1\".")
+                           .arg(QDir::toNativeSeparators(target)));
     }
     // The old folder goes only once the new one is in its place.
     if (replacing)
-        RemoveFolderTree(aside);
+        removeTree(aside);
 }
 
 } // namespace vpk

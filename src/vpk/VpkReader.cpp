@@ -1,10 +1,10 @@
 #include "vpk/VpkReader.h"
 
-#include "core/FileOps.h"
-#include "core/KestrelError.h"
-#include "vpk/VpkChecksum.h"
-#include "vpk/VpkPath.h"
 #include "vpk/TwoThreads.h"
+#include "vpk/VpkChecksum.h"
+#include "vpk/VpkError.h"
+#include "vpk/VpkFiles.h"
+#include "vpk/VpkPath.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -74,8 +74,8 @@ public:
         const QString path = m_pathOf(archiveIndex);
         auto file = std::make_unique<QFile>(path);
         if (!file->open(QIODevice::ReadOnly))
-            throw KestrelError(QStringLiteral("Cannot open the package file \"%1\": %2.")
-                                   .arg(shown(path), file->errorString()));
+            throw VpkError(QStringLiteral("Cannot open the package file \"%1\": %2.")
+                               .arg(shown(path), file->errorString()));
         QFile &ref = *file;
         m_files.emplace(archiveIndex, std::move(file));
         return ref;
@@ -106,7 +106,7 @@ std::unique_ptr<Package> Package::open(const QString &path)
 
 void Package::fail(const QString &reason) const
 {
-    throw KestrelError(
+    throw VpkError(
         QStringLiteral("Cannot read the VPK package \"%1\": %2.").arg(shown(m_dirPath), reason));
 }
 
@@ -128,10 +128,10 @@ void Package::readHeaderAndTree()
 {
     QFile file(m_dirPath);
     if (!QFileInfo(m_dirPath).isFile())
-        throw KestrelError(QStringLiteral("The VPK package \"%1\" does not exist.").arg(shown(m_dirPath)));
+        throw VpkError(QStringLiteral("The VPK package \"%1\" does not exist.").arg(shown(m_dirPath)));
     if (!file.open(QIODevice::ReadOnly))
-        throw KestrelError(QStringLiteral("Cannot open the VPK package \"%1\": %2.")
-                               .arg(shown(m_dirPath), file.errorString()));
+        throw VpkError(QStringLiteral("Cannot open the VPK package \"%1\": %2.")
+                           .arg(shown(m_dirPath), file.errorString()));
     m_fileSize = file.size();
     const QByteArray head = file.read(HeaderSizeV2);
     if (head.size() < HeaderSizeV1)
@@ -417,8 +417,8 @@ public:
     {
         const QFileInfo rootInfo(m_root);
         if (rootInfo.exists() && !rootInfo.isDir())
-            throw KestrelError(QStringLiteral("Cannot unpack into \"%1\": a file of that name is in the way.")
-                                   .arg(shown(m_root)));
+            throw VpkError(QStringLiteral("Cannot unpack into \"%1\": a file of that name is in the way.")
+                               .arg(shown(m_root)));
         // Create the missing levels one by one so that each can be taken back.
         QStringList missing;
         for (QString level = m_root; !QFileInfo::exists(level);) {
@@ -430,7 +430,7 @@ public:
         }
         for (const QString &level : missing) {
             if (!QDir().mkdir(level))
-                throw KestrelError(QStringLiteral("Cannot create the folder \"%1\".").arg(shown(level)));
+                throw VpkError(QStringLiteral("Cannot create the folder \"%1\".").arg(shown(level)));
             m_createdDirs.append(level);
         }
     }
@@ -464,15 +464,15 @@ public:
             if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
                 break;
             if ((!QFileInfo(temp).isSymLink() && !QFileInfo::exists(temp)) || attempt > 100)
-                throw KestrelError(QStringLiteral("Cannot write \"%1\": %2.").arg(shown(out), file.errorString()));
+                throw VpkError(QStringLiteral("Cannot write \"%1\": %2.").arg(shown(out), file.errorString()));
         }
         try {
             streamEntry(entry, m_package.m_tree, m_package.m_headerSize,
                         m_package.dataPosition(entry), files, buffer,
                         [&](const char *data, qint64 length) {
                             if (!writeAll(file, data, length))
-                                throw KestrelError(QStringLiteral("Cannot write \"%1\": %2.")
-                                                       .arg(shown(out), file.errorString()));
+                                throw VpkError(QStringLiteral("Cannot write \"%1\": %2.")
+                                                   .arg(shown(out), file.errorString()));
                         },
                         [this](const QString &reason) { m_package.fail(reason); });
             file.close();
@@ -481,8 +481,8 @@ public:
             std::filesystem::rename(QFileInfo(temp).filesystemFilePath(),
                                     QFileInfo(out).filesystemFilePath(), error);
             if (error)
-                throw KestrelError(QStringLiteral("Cannot write \"%1\": %2.")
-                                       .arg(shown(out), QString::fromStdString(error.message())));
+                throw VpkError(QStringLiteral("Cannot write \"%1\": %2.")
+                                   .arg(shown(out), QString::fromStdString(error.message())));
             if (!existed) {
                 std::lock_guard lock(m_createdMutex);
                 m_createdFiles.append(out);
@@ -507,16 +507,16 @@ public:
                 continue;
             const QFileInfo info(current);
             if (info.isSymLink())
-                throw KestrelError(QStringLiteral("Cannot unpack \"%1\": \"%2\" is a link, and Kestrel "
-                                                  "never writes through links.")
-                                       .arg(entryPath, shown(current)));
+                throw VpkError(QStringLiteral("Cannot unpack \"%1\": \"%2\" is a link, and Kestrel "
+                                              "never writes through links.")
+                                   .arg(entryPath, shown(current)));
             if (info.exists()) {
                 if (!info.isDir())
-                    throw KestrelError(QStringLiteral("Cannot unpack \"%1\": the file \"%2\" is in the way.")
-                                           .arg(entryPath, shown(current)));
+                    throw VpkError(QStringLiteral("Cannot unpack \"%1\": the file \"%2\" is in the way.")
+                                       .arg(entryPath, shown(current)));
             } else {
                 if (!QDir().mkdir(current))
-                    throw KestrelError(QStringLiteral("Cannot create the folder \"%1\".").arg(shown(current)));
+                    throw VpkError(QStringLiteral("Cannot create the folder \"%1\".").arg(shown(current)));
                 m_createdDirs.append(current);
             }
             m_checkedDirs.insert(current);
@@ -524,8 +524,8 @@ public:
         const QString out = current + QLatin1Char('/') + parts.last();
         const QFileInfo outInfo(out);
         if (outInfo.isDir() && !outInfo.isSymLink())
-            throw KestrelError(QStringLiteral("Cannot unpack \"%1\": the folder \"%2\" is in the way.")
-                                   .arg(entryPath, shown(out)));
+            throw VpkError(QStringLiteral("Cannot unpack \"%1\": the folder \"%2\" is in the way.")
+                               .arg(entryPath, shown(out)));
         return out;
     }
 

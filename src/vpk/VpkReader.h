@@ -14,7 +14,7 @@ namespace vpk {
 // package ("name_dir.vpk" with "name_000.vpk", "name_001.vpk"...).
 // Opening reads and checks the whole directory tree, so a package that opens
 // has only safe entry names and every entry's data lies inside its file.
-// Every failure throws KestrelError with a readable text.
+// Every failure throws VpkError with a readable text.
 class Package {
 public:
     [[nodiscard]] static std::unique_ptr<Package> open(const QString &path);

@@ -1,10 +1,10 @@
 #include "vpk/VpkWriter.h"
 
-#include "core/FileOps.h"
-#include "core/KestrelError.h"
-#include "vpk/VpkChecksum.h"
-#include "vpk/VpkPath.h"
 #include "vpk/TwoThreads.h"
+#include "vpk/VpkChecksum.h"
+#include "vpk/VpkError.h"
+#include "vpk/VpkFiles.h"
+#include "vpk/VpkPath.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -80,8 +80,8 @@ std::vector<SourceFile> collectFiles(const QString &folder, const QString &skipP
         file.stored = relative.toLower();
         file.size = info.size();
         if (file.size >= MaxFileSize)
-            throw KestrelError(QStringLiteral("The file \"%1\" is 2 GiB or larger; a VPK package cannot hold it.")
-                                   .arg(shown(source)));
+            throw VpkError(QStringLiteral("The file \"%1\" is 2 GiB or larger; a VPK package cannot hold it.")
+                               .arg(shown(source)));
         const PathParts parts = splitEntryPath(file.stored);
         file.dir = blankIfEmpty(parts.dir);
         file.name = blankIfEmpty(parts.name);
@@ -91,13 +91,13 @@ std::vector<SourceFile> collectFiles(const QString &folder, const QString &skipP
         const QString back = joinEntryPath(QString::fromUtf8(file.dir), QString::fromUtf8(file.name),
                                            QString::fromUtf8(file.ext));
         if (safeEntryPath(file.stored) != file.stored || back != file.stored)
-            throw KestrelError(QStringLiteral("The file name \"%1\" cannot be stored in a VPK package.")
-                                   .arg(relative));
+            throw VpkError(QStringLiteral("The file name \"%1\" cannot be stored in a VPK package.")
+                               .arg(relative));
         const auto clash = byStored.constFind(file.stored);
         if (clash != byStored.constEnd())
-            throw KestrelError(QStringLiteral("The files \"%1\" and \"%2\" differ only in upper and lower case; "
-                                              "a VPK package stores names in lower case and cannot hold both.")
-                                   .arg(clash.value(), relative));
+            throw VpkError(QStringLiteral("The files \"%1\" and \"%2\" differ only in upper and lower case; "
+                                          "a VPK package stores names in lower case and cannot hold both.")
+                               .arg(clash.value(), relative));
         byStored.insert(file.stored, relative);
         files.push_back(std::move(file));
     }
@@ -144,14 +144,14 @@ QByteArray buildTree(std::vector<SourceFile> &files)
 QFile *openSource(QFile &file)
 {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw KestrelError(QStringLiteral("Cannot read the file \"%1\": %2.")
-                               .arg(shown(file.fileName()), file.errorString()));
+        throw VpkError(QStringLiteral("Cannot read the file \"%1\": %2.")
+                           .arg(shown(file.fileName()), file.errorString()));
     return &file;
 }
 
 [[noreturn]] void changedWhilePacking(const SourceFile &file)
 {
-    throw KestrelError(QStringLiteral("The file \"%1\" changed while it was being packed.").arg(shown(file.source)));
+    throw VpkError(QStringLiteral("The file \"%1\" changed while it was being packed.").arg(shown(file.source)));
 }
 
 // First pass: the CRC of every file, on two threads, since the tree that holds
@@ -167,8 +167,8 @@ void computeCrcs(std::vector<SourceFile> &files, qint64 total, const ProgressFn 
         for (;;) {
             const qint64 got = source.read(buffer.data(), ChunkSize);
             if (got < 0)
-                throw KestrelError(QStringLiteral("Cannot read the file \"%1\": %2.")
-                                       .arg(shown(file.source), source.errorString()));
+                throw VpkError(QStringLiteral("Cannot read the file \"%1\": %2.")
+                                   .arg(shown(file.source), source.errorString()));
             if (got == 0)
                 break;
             crc = crc32Update(crc, buffer.data(), got);
@@ -197,8 +197,8 @@ QFile *createTemporary(QFile &file, const QString &outputPath)
         if (!QFileInfo::exists(file.fileName()) && !QFileInfo(file.fileName()).isSymLink())
             break;
     }
-    throw KestrelError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                           .arg(shown(outputPath), file.errorString()));
+    throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
+                       .arg(shown(outputPath), file.errorString()));
 }
 
 } // namespace
@@ -207,20 +207,20 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
 {
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir())
-        throw KestrelError(QStringLiteral("The folder \"%1\" does not exist.").arg(shown(folder)));
+        throw VpkError(QStringLiteral("The folder \"%1\" does not exist.").arg(shown(folder)));
     const QString output = QFileInfo(outputPath).absoluteFilePath();
     if (QFileInfo(output).isDir())
-        throw KestrelError(QStringLiteral("Cannot write the package \"%1\": a folder of that name is in the way.")
-                               .arg(shown(output)));
+        throw VpkError(QStringLiteral("Cannot write the package \"%1\": a folder of that name is in the way.")
+                           .arg(shown(output)));
 
     std::vector<SourceFile> files = collectFiles(folderInfo.absoluteFilePath(), output);
     qint64 total = 0;
     for (const SourceFile &file : files)
         total += file.size;
     if (total > qint64(0xFFFFFFFF))
-        throw KestrelError(QStringLiteral("The files in \"%1\" are together larger than 4 GiB, "
-                                          "more than one VPK package can hold.")
-                               .arg(shown(folder)));
+        throw VpkError(QStringLiteral("The files in \"%1\" are together larger than 4 GiB, "
+                                      "more than one VPK package can hold.")
+                           .arg(shown(folder)));
     QByteArray tree = buildTree(files);
     computeCrcs(files, total, progress);
     for (const SourceFile &file : files)
@@ -232,8 +232,8 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
     try {
         auto put = [&](const char *data, qint64 length) {
             if (!writeAll(out, data, length))
-                throw KestrelError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                                       .arg(shown(output), out.errorString()));
+                throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
+                                   .arg(shown(output), out.errorString()));
         };
         QByteArray header;
         append32(header, Signature);
@@ -283,15 +283,15 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
         put(checksums.constData(), checksums.size());
         out.close();
         if (out.error() != QFileDevice::NoError)
-            throw KestrelError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                                   .arg(shown(output), out.errorString()));
+            throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
+                               .arg(shown(output), out.errorString()));
 
         std::error_code error;
         std::filesystem::rename(QFileInfo(temporary).filesystemFilePath(),
                                 QFileInfo(output).filesystemFilePath(), error);
         if (error)
-            throw KestrelError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                                   .arg(shown(output), QString::fromStdString(error.message())));
+            throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
+                               .arg(shown(output), QString::fromStdString(error.message())));
     } catch (...) {
         out.close();
         QFile::remove(temporary);

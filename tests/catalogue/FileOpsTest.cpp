@@ -89,9 +89,10 @@ TEST(GetFolderSize, LinksAreNeitherFollowedNorCountedTwice)
             const QString at = mod + u'/' + name;
             ASSERT_TRUE(QFile::link(QFileInfo(at).absolutePath() + u'/' + target, at)) << c.label;
         }
-        if (c.hardLink)
+        if (c.hardLink) {
             ASSERT_EQ(::link(QFile::encodeName(mod + "/sub/b.txt").constData(),
                              QFile::encodeName(mod + "/b-again.txt").constData()), 0);
+        }
         EXPECT_EQ(GetFolderSize(mod), c.size) << c.label;
     }
     // A mod that is itself a link is sized by its target.

@@ -113,8 +113,9 @@ TEST(ModFolderOps, ClickedRowSelectionAndTargetTable)
         for (const QString &f : aFiles) {
             const bool existedAtSource = c.target != Target::SourceMissing;
             EXPECT_EQ(QFileInfo::exists(from + f), existedAtSource && !c.aActs) << f.toStdString();
-            if (c.op != Op::Delete && to + f != blocker)
+            if (c.op != Op::Delete && to + f != blocker) {
                 EXPECT_EQ(QFileInfo::exists(to + f), c.aActs) << f.toStdString();
+            }
         }
         if (c.target == Target::File) {
             QFile f(blocker);
@@ -125,8 +126,9 @@ TEST(ModFolderOps, ClickedRowSelectionAndTargetTable)
             EXPECT_TRUE(QDir(blocker).isEmpty());
         }
         EXPECT_EQ(QFileInfo::exists(from + "b/cfg"), !c.bActs);
-        if (c.op != Op::Delete)
+        if (c.op != Op::Delete) {
             EXPECT_EQ(QFileInfo::exists(to + "b/cfg"), c.bActs);
+        }
         EXPECT_TRUE(QFileInfo::exists(from + "c/cfg"));
     }
 }

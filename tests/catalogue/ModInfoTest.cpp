@@ -96,19 +96,6 @@ TEST(ModInfo, NonAsciiTextSurvivesWriteAndRead)
     EXPECT_EQ(mod->Title, QStringLiteral("Ünïcode ✓"));
 }
 
-TEST(TextFile, DecodesEveryEncodingAndLineBreak)
-{
-    const QString text = QStringLiteral("a=1\r\nb=é\nc=3\rd");
-    for (TextEncoding enc : {TextEncoding::Utf8Bom, TextEncoding::Utf16LE, TextEncoding::Utf16BE,
-                             TextEncoding::Ansi, TextEncoding::Utf8}) {
-        const TextDocument doc = decodeTextDocument(encodeText(text, enc));
-        EXPECT_EQ(doc.lines, QStringList({"a=1", QStringLiteral("b=é"), "c=3", "d"}));
-        EXPECT_EQ(doc.encoding, enc);
-    }
-    // Windows-1252 bytes that are not valid UTF-8.
-    EXPECT_EQ(decodeTextDocument("\x80\x93x\x94").lines, QStringList({QStringLiteral("€“x”")}));
-}
-
 TEST(TModList, FindModTestsNameBeforeTitlePerRecord)
 {
     auto titled = makeMod("one");

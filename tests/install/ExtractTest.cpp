@@ -106,10 +106,12 @@ TEST_F(ExtractTest, BothPathsStageEveryLayoutAsWholeMods)
                 EXPECT_EQ(rowTitles(), layout.rows) << label;
                 EXPECT_EQ(host.calls.last(), "InstPage");
                 // Mods are classified as a whole.
-                if (const KestrelModPtr mod = row("Wrapper-ModA"))
+                if (const KestrelModPtr mod = row("Wrapper-ModA")) {
                     EXPECT_EQ(mod->Category, "Texture") << label;
-                if (const KestrelModPtr mod = row("cool-hud-master"))
+                }
+                if (const KestrelModPtr mod = row("cool-hud-master")) {
                     EXPECT_EQ(mod->Category, "HUD") << label;
+                }
                 if (layout.wholeFolder.isEmpty())
                     continue;
                 // Every file and folder of the mod arrived, nothing else.

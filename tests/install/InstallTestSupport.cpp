@@ -88,25 +88,6 @@ void packWithSevenZip(const QString &folder, const QString &archive, const QStri
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
-QStringList entriesOf(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-QStringList treeOf(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    const QDir base(folder);
-    while (it.hasNext())
-        out << base.relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
 void InstallFixture::SetUp()
 {
     state.GameFolder = game.root();

@@ -4,6 +4,7 @@
 #include "install/InstallHost.h"
 #include "install/Installer.h"
 
+#include "FileTree.h"
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
 
@@ -34,7 +35,7 @@ struct ArchiveEntry {
     QString name;
     QByteArray data;
     Kind kind = File;
-    QString link; // target of a link
+    QString link{}; // target of a link (an initializer keeps {name, data} lists warning-free)
 };
 
 // Writes a ZIP archive with libarchive (UTF-8 names with the UTF-8 flag).
@@ -46,11 +47,6 @@ void packWithSevenZip(const QString &folder, const QString &archive, const QStri
 // Writes the file and folder entries below folder.
 void writeTree(const QString &folder, const QList<ArchiveEntry> &entries);
 QString sevenZipProgram();
-
-// Sorted names of a folder's entries (files and folders, links included).
-QStringList entriesOf(const QString &folder);
-// Every path below a folder, relative, sorted ("a", "a/b.txt"...).
-QStringList treeOf(const QString &folder);
 
 // A game folder, a scripted prompter, a recording host and an installer
 // whose 7-Zip lookup answers sevenZip (empty: 7-Zip hidden).

@@ -1,5 +1,7 @@
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
+#include "FileTree.h"
+#include "RecordingHost.h"
 #include "TestServer.h"
 
 #include "catalogue/AppState.h"
@@ -10,7 +12,6 @@
 #include "online/OnlineHost.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 
@@ -57,23 +58,6 @@ QByteArray archiveBytes(int format, const QList<std::pair<QByteArray, QByteArray
     archive_write_free(a);
     return QByteArray(buffer.data(), static_cast<qsizetype>(used));
 }
-
-class RecordingHost : public OnlineHost {
-public:
-    QStringList calls;
-    Installer *installer = nullptr;
-    QString versionText() const override { return QStringLiteral("1.0.0.0"); }
-    void saveSettings() override { calls << QStringLiteral("save"); }
-    void showSettingsPage() override { calls << QStringLiteral("settings"); }
-    void closeWindow() override { calls << QStringLiteral("close"); }
-    void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }
-    void openWebAddress(const QString &address) override { calls << QStringLiteral("open:") + address; }
-    void stageDownloadedArchive(const QString &archive) override
-    {
-        calls << QStringLiteral("archive:") + QFileInfo(archive).fileName();
-        installer->StageDownloadedArchive(archive);
-    }
-};
 
 class FakeDocument : public ModSiteDocument {
 public:
@@ -188,19 +172,11 @@ protected:
         document.cookie = QStringLiteral("sid=abc; pref=dark");
         state.FCustomPath = game.custom();
         installer.setSevenZipLocator([] { return QString(); });
-        host.installer = &installer;
+        host.stageArchive = [this](const QString &archive) { installer.StageDownloadedArchive(archive); };
         server.put(QStringLiteral("mods/download/42/x"), kVpk);
         server.put(QStringLiteral("mods/images/0/index"), "\x89PNG image bytes");
     }
-    QStringList filesUnder(const QString &root) const
-    {
-        QStringList files;
-        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next().mid(root.size());
-        files.sort();
-        return files;
-    }
+    static QStringList filesUnder(const QString &root) { return filesBelow(root).keys(); }
 
     TestServer server;
     TempGame game;

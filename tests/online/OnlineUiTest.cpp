@@ -1,5 +1,6 @@
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
+#include "RecordingHost.h"
 #include "TestServer.h"
 
 #include "catalogue/AppState.h"
@@ -26,18 +27,6 @@
 #include <QElapsedTimer>
 
 namespace {
-
-class RecordingHost : public OnlineHost {
-public:
-    QStringList calls;
-    QString versionText() const override { return QStringLiteral("1.3.0.0"); }
-    void saveSettings() override { calls << QStringLiteral("save"); }
-    void showSettingsPage() override { calls << QStringLiteral("settings"); }
-    void closeWindow() override { calls << QStringLiteral("close"); }
-    void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }
-    void openWebAddress(const QString &address) override { calls << QStringLiteral("open:") + address; }
-    void stageDownloadedArchive(const QString &archive) override { calls << QStringLiteral("archive:") + archive; }
-};
 
 // Runs the event loop until pred holds or the time is up.
 template <typename Pred>
@@ -108,58 +97,94 @@ TEST(UpdatePanel, ButtonsLabelAndProgressFollowTheCheck)
     EXPECT_TRUE(panel.updateButton()->isVisible());
 }
 
-TEST(ModSitePage, BrowserCapturesDownloadLinksAndNeverDownloadsItself)
-{
-    prepareWebEngineEnvironment();
-    TestServer server;
-    ASSERT_TRUE(server.started());
-    TempGame game;
-    AppState state;
-    state.GameFolder = game.root();
-    state.FInfoPath = game.info();
-    HttpClient http;
-    http.setTimeouts(1000, 5000);
-    ScriptedPrompter prompter;
-    RecordingHost host;
-    const QString host127 = QStringLiteral("127.0.0.1");
-    ModSitePage page(state, http, prompter, host, nullptr,
-                     {QStringLiteral("TestSite"), host127, server.url(QStringLiteral("/home.html")).toString()});
-    page.resize(800, 600);
-    page.show();
+// A mod-site page on a local test site, with a mod page whose link is a
+// download address and sets a cookie.
+class ModSitePageTest : public ::testing::Test {
+protected:
+    // Before the fixture's page makes the first browser object.
+    static void SetUpTestSuite() { prepareWebEngineEnvironment(); }
 
-    server.put(QStringLiteral("home.html"),
-               "<html><head><title>Home</title></head><body>home</body></html>");
-    server.put(QStringLiteral("mods/42.html"),
-               "<html><head><title>Cool Mod - 127.0.0.1</title>"
-               "<script>document.cookie = 'sid=abc; path=/';</script></head>"
-               "<body><a id='dl' href='/mods/download/42/x'>Download</a></body></html>");
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.started());
+        state.GameFolder = game.root();
+        state.FInfoPath = game.info();
+        http.setTimeouts(1000, 5000);
+        page.resize(800, 600);
+        page.show();
+        server.put(QStringLiteral("home.html"), "<html><head><title>Home</title></head><body>home</body></html>");
+        server.put(QStringLiteral("mods/42.html"),
+                   "<html><head><title>Cool Mod - 127.0.0.1</title>"
+                   "<script>document.cookie = 'sid=abc; path=/';</script></head>"
+                   "<body><a id='dl' href='/mods/download/42/x'>Download</a></body></html>");
+        server.put(QStringLiteral("mods/download/42/x"), vpk);
+        server.put(QStringLiteral("mods/images/0/index"), "PNG BYTES");
+    }
+
+    // The first tab press, which loads the home page.
+    void openHome()
+    {
+        page.tabPressed(false);
+        ASSERT_TRUE(loaded.wait(20000)) << "the browser did not load (WebEngine unavailable?)";
+    }
+    void openModPage()
+    {
+        loaded.clear();
+        web->setUrl(server.url(QStringLiteral("/mods/42.html")));
+        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty() && web->title() == QStringLiteral("Cool Mod - 127.0.0.1"); },
+                            20000))
+            << web->url().toString().toStdString() << " " << web->title().toStdString();
+    }
+
     // A download is staged by its first bytes: these are a VPK package's.
     const QByteArray vpk = QByteArray("\x34\x12\xAA\x55", 4) + "VPK BYTES";
-    server.put(QStringLiteral("mods/download/42/x"), vpk);
-    server.put(QStringLiteral("mods/images/0/index"), "PNG BYTES");
-
+    TestServer server;
+    TempGame game;
+    AppState state;
+    HttpClient http;
+    ScriptedPrompter prompter;
+    RecordingHost host;
+    ModSitePage page{state, http, prompter, host, nullptr,
+                     {QStringLiteral("TestSite"), QStringLiteral("127.0.0.1"),
+                      server.url(QStringLiteral("/home.html")).toString()}};
     QWebEnginePage *web = page.browser()->page();
-    QSignalSpy loaded(web, &QWebEnginePage::loadFinished);
+    QSignalSpy loaded{web, &QWebEnginePage::loadFinished};
+};
 
-    // First tab press goes home; a press that only switches to the page does not.
-    page.tabPressed(false);
-    ASSERT_TRUE(loaded.wait(20000)) << "the browser did not load (WebEngine unavailable?)";
+// The first tab press goes home; a press that only switches to the page does
+// not; a press while the page is shown goes home again.
+TEST_F(ModSitePageTest, TabPressGoesHomeFirstAndWhenThePageIsShown)
+{
+    ASSERT_NO_FATAL_FAILURE(openHome());
     EXPECT_TRUE(state.FModSiteOpened);
     EXPECT_EQ(web->url(), server.url(QStringLiteral("/home.html")));
     EXPECT_DOUBLE_EQ(page.browser()->zoomFactor(), 0.82);
 
+    ASSERT_NO_FATAL_FAILURE(openModPage());
     loaded.clear();
-    web->setUrl(server.url(QStringLiteral("/mods/42.html")));
-    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty() && web->title() == QStringLiteral("Cool Mod - 127.0.0.1"); },
-                        20000))
-        << web->url().toString().toStdString() << " " << web->title().toStdString();
     page.tabPressed(false);
     EXPECT_FALSE(loaded.wait(500));
     EXPECT_EQ(web->url(), server.url(QStringLiteral("/mods/42.html")));
 
+    page.tabPressed(true);
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_EQ(web->url(), server.url(QStringLiteral("/home.html")));
+}
+
+TEST_F(ModSitePageTest, ReadsTheShownDocumentsTitleAndCookie)
+{
+    ASSERT_NO_FATAL_FAILURE(openHome());
+    ASSERT_NO_FATAL_FAILURE(openModPage());
     EXPECT_EQ(page.documentCookie(), QStringLiteral("sid=abc"));
     EXPECT_EQ(page.documentTitle(), QStringLiteral("Cool Mod - 127.0.0.1"));
-    // Clicking the download link: navigation cancelled, id shown, question asked, files staged.
+}
+
+// Clicking the download link: navigation cancelled, id shown, question asked,
+// files staged with the page's cookie, the browser stays on the page.
+TEST_F(ModSitePageTest, DownloadLinkIsCapturedAndStagedWithThePageCookie)
+{
+    ASSERT_NO_FATAL_FAILURE(openHome());
+    ASSERT_NO_FATAL_FAILURE(openModPage());
     prompter.answers = {Prompter::Ok};
     QSignalSpy captured(&page, &ModSitePage::downloadCaptured);
     web->runJavaScript(QStringLiteral("document.getElementById('dl').click();"));
@@ -169,19 +194,22 @@ TEST(ModSitePage, BrowserCapturesDownloadLinksAndNeverDownloadsItself)
     EXPECT_EQ(prompter.texts(), QStringList({"42", "Do you want to download Cool Mod?"}));
     EXPECT_EQ(prompter.shown[1].caption, QStringLiteral("TestSite download"));
     EXPECT_EQ(host.calls, QStringList{QStringLiteral("install:") + game.info() + QStringLiteral("unzip/Cool Mod/")});
-    EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[TestSite] Cool Mod - 42.vpk")),
-              vpk);
+    EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[TestSite] Cool Mod - 42.vpk")), vpk);
     EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[TestSite] Cool Mod - 42.vpk.png")),
               QByteArray("PNG BYTES"));
-    EXPECT_EQ(web->url(), server.url(QStringLiteral("/mods/42.html"))); // the browser stayed
-    // The page's cookie went with the downloads.
+    EXPECT_EQ(web->url(), server.url(QStringLiteral("/mods/42.html")));
     bool cookieSent = false;
     for (const QString &line : server.requests())
         if (line.startsWith(QStringLiteral("/mods/download/42/x")))
             cookieSent = line.contains(QStringLiteral("sid=abc"));
     EXPECT_TRUE(cookieSent) << server.requests().join('\n').toStdString();
+}
 
-    // A file the site serves for saving is refused by the browser.
+// A file the site serves for saving is refused by the browser: Kestrel
+// downloads only through the capture.
+TEST_F(ModSitePageTest, FilesServedForSavingAreRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(openHome());
     server.put(QStringLiteral("files/thing.zip"), "PK zip bytes");
     QSignalSpy downloads(web->profile(), &QWebEngineProfile::downloadRequested);
     web->setUrl(server.url(QStringLiteral("/files/thing.zip")));
@@ -189,9 +217,5 @@ TEST(ModSitePage, BrowserCapturesDownloadLinksAndNeverDownloadsItself)
     auto *request = downloads.at(0).at(0).value<QWebEngineDownloadRequest *>();
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->state(), QWebEngineDownloadRequest::DownloadCancelled);
-
-    // A press while the page is shown goes home again.
-    page.tabPressed(true);
-    ASSERT_TRUE(loaded.wait(20000));
-    EXPECT_EQ(web->url(), server.url(QStringLiteral("/home.html")));
+    EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(' ').toStdString();
 }

@@ -1,4 +1,5 @@
 #include "ScriptedPrompter.h"
+#include "RecordingHost.h"
 #include "TestServer.h"
 
 #include "catalogue/AppState.h"
@@ -22,26 +23,6 @@ QByteArray thisSystemsFileKey()
 {
     return currentTargetOs() == TargetOs::Windows ? "File" : "LinuxFile";
 }
-
-class RecordingHost : public OnlineHost {
-public:
-    QString version = QStringLiteral("1.3.0.0");
-    QStringList calls;
-    AppState *state = nullptr;
-    bool updatedWhenSaved = false;
-
-    QString versionText() const override { return version; }
-    void saveSettings() override
-    {
-        calls << QStringLiteral("save");
-        updatedWhenSaved = state && state->FUpdated;
-    }
-    void showSettingsPage() override { calls << QStringLiteral("settings"); }
-    void closeWindow() override { calls << QStringLiteral("close"); }
-    void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }
-    void openWebAddress(const QString &address) override { calls << QStringLiteral("open:") + address; }
-    void stageDownloadedArchive(const QString &archive) override { calls << QStringLiteral("archive:") + archive; }
-};
 
 class RecordingView : public UpdateView {
 public:

@@ -160,8 +160,9 @@ TEST_F(Export, LayoutMessagesAndZipFormat)
     for (const CentralEntry &e : entries) {
         EXPECT_EQ(e.method, 8) << e.name.toStdString();
         EXPECT_FALSE(e.zip64Extra) << e.name.toStdString();
-        if (QString::fromUtf8(e.name) != QString::fromLatin1(e.name))
+        if (QString::fromUtf8(e.name) != QString::fromLatin1(e.name)) {
             EXPECT_TRUE(e.flags & 0x0800) << "UTF-8 flag missing on " << e.name.toStdString();
+        }
     }
     EXPECT_EQ(entries.back().name, "notes.txt");
     EXPECT_FALSE(bytes.contains(QByteArray("PK\x06\x06", 4))) << "ZIP64 end record";

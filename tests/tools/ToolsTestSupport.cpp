@@ -53,20 +53,6 @@ QStringList standInCalls(const TempGame &game)
     return QString::fromUtf8(game.read(QStringLiteral("bin/calls.txt"))).split(u'\n', Qt::SkipEmptyParts);
 }
 
-QMap<QString, QByteArray> filesBelow(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    const QDir base(folder);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        files.insert(base.relativeFilePath(path), f.readAll());
-    }
-    return files;
-}
-
 QMap<QString, QByteArray> standInPackageFiles(const QString &package)
 {
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileTree.h"
 #include "TempGame.h"
 #include "ScriptedPrompter.h"
 #include "catalogue/AppState.h"
@@ -60,8 +61,6 @@ struct ToolsFixtureBase {
 void installStandInPacker(const TempGame &game, bool failing = false);
 QStringList standInCalls(const TempGame &game);
 
-// Every file below a folder: relative path -> contents.
-QMap<QString, QByteArray> filesBelow(const QString &folder);
 // Contents of a stand-in (tar) package.
 QMap<QString, QByteArray> standInPackageFiles(const QString &package);
 // Makes a stand-in package from a map of files.

@@ -1,9 +1,10 @@
-// Damaged and hostile packages: every one gives a KestrelError with a clear
+// Damaged and hostile packages: every one gives a vpk::VpkError with a clear
 // text, never a crash or a hang, and nothing is written outside the target
 // folder (nor left inside it).
+#include "FileTree.h"
 #include "VpkTestUtil.h"
 
-#include "core/KestrelError.h"
+#include "vpk/VpkError.h"
 #include "vpk/VpkPacker.h"
 #include "vpk/VpkReader.h"
 
@@ -81,7 +82,7 @@ QString unpackBad(const QByteArray &bytes)
     QString error;
     try {
         unpackPackage(s.path("pkgs/bad.vpk"));
-    } catch (const KestrelError &e) {
+    } catch (const vpk::VpkError &e) {
         error = e.message();
     }
     QStringList everything;
@@ -94,8 +95,9 @@ QString unpackBad(const QByteArray &bytes)
                              || (error.isEmpty() && path.startsWith("pkgs/bad"));
         EXPECT_TRUE(allowed) << "unexpected " << path.toStdString();
     }
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         EXPECT_FALSE(s.exists("pkgs/bad")) << "target folder left behind";
+    }
     return error;
 }
 
@@ -153,7 +155,7 @@ TEST(VpkBadInput, EachFaultGivesAClearError)
 }
 
 // Every prefix and every single-byte change of a valid package either reads
-// or fails with KestrelError: no crash, no hang, no write outside the target.
+// or fails with vpk::VpkError: no crash, no hang, no write outside the target.
 TEST(VpkBadInput, TruncationsAndByteFlipsNeverEscape)
 {
     for (const QByteArray &good : {v1(goodTree()), v2(goodTree())}) {
@@ -194,8 +196,8 @@ TEST(VpkBadInput, FailedExtractionKeepsExistingFolderContents)
     Scratch s;
     s.write("pkgs/bad/mine.txt", "user file");
     s.write("pkgs/bad.vpk", v1(goodTree(), "helloWORLD")); // second entry's CRC is wrong
-    EXPECT_THROW(unpackPackage(s.path("pkgs/bad.vpk")), KestrelError);
-    EXPECT_EQ(filesUnder(s.path("pkgs/bad")), (QMap<QString, QByteArray>{{"mine.txt", "user file"}}));
+    EXPECT_THROW(unpackPackage(s.path("pkgs/bad.vpk")), vpk::VpkError);
+    EXPECT_EQ(filesBelow(s.path("pkgs/bad")), (QMap<QString, QByteArray>{{"mine.txt", "user file"}}));
     EXPECT_FALSE(s.exists("pkgs/bad/dir"));
 }
 
@@ -211,7 +213,7 @@ TEST(VpkBadInput, VerifyChecksTheWholeFileMd5)
     try {
         Package::open(s.path("stored.vpk"))->verify();
         ADD_FAILURE() << "damage not found";
-    } catch (const KestrelError &e) {
+    } catch (const vpk::VpkError &e) {
         EXPECT_TRUE(e.message().contains("MD5 checksum of the whole file")) << e.message().toStdString();
     }
 }
@@ -220,8 +222,8 @@ TEST(VpkBadInput, NotAPackagePath)
 {
     Scratch s;
     s.write("mod.zip", v1(goodTree()));
-    EXPECT_THROW(unpackPackage(s.path("mod.zip")), KestrelError);
-    EXPECT_THROW(unpackPackage(s.path("absent.vpk")), KestrelError);
+    EXPECT_THROW(unpackPackage(s.path("mod.zip")), vpk::VpkError);
+    EXPECT_THROW(unpackPackage(s.path("absent.vpk")), vpk::VpkError);
     EXPECT_FALSE(s.exists("absent"));
     EXPECT_FALSE(s.exists("mod"));
 }
@@ -264,7 +266,7 @@ TEST(VpkBadInput, AFullDiskNamesItsReasonAndLeavesNothing)
         try {
             run();
             ADD_FAILURE() << label << ": no error";
-        } catch (const KestrelError &e) {
+        } catch (const vpk::VpkError &e) {
             EXPECT_TRUE(e.message().contains("No space left on device")) << label << ": " << e.message().toStdString();
             EXPECT_FALSE(e.message().contains("Unknown error")) << label;
         }

@@ -1,8 +1,9 @@
 // Reading packages built byte by byte here, independent of Kestrel's writer:
 // version 1 and 2, single-file and split, preload bytes kept in the tree.
+#include "FileTree.h"
 #include "VpkTestUtil.h"
 
-#include "core/KestrelError.h"
+#include "vpk/VpkError.h"
 #include "vpk/VpkPacker.h"
 #include "vpk/VpkReader.h"
 
@@ -119,7 +120,7 @@ TEST(VpkRead, SingleFileVersionsOneAndTwo)
         EXPECT_NO_THROW(package->verify());
 
         unpackPackage(s.path("hand.vpk"));
-        EXPECT_EQ(filesUnder(s.path("hand")),
+        EXPECT_EQ(filesBelow(s.path("hand")),
                   (QMap<QString, QByteArray>{{"materials/x/shiny.vmt", ShinyBody}, {"config.cfg", Config}}));
     }
 }
@@ -133,11 +134,11 @@ TEST(VpkRead, SplitVersionOnePackage)
     EXPECT_EQ(package->totalSize(), 12);
     EXPECT_NO_THROW(package->verify());
     package->extractAll(s.path("all"));
-    EXPECT_EQ(filesUnder(s.path("all")), SplitContents);
+    EXPECT_EQ(filesBelow(s.path("all")), SplitContents);
 
     // The one-path contract works on the directory file too.
     unpackPackage(s.path("pak01_dir.vpk"));
-    EXPECT_EQ(filesUnder(s.path("pak01_dir")), SplitContents);
+    EXPECT_EQ(filesBelow(s.path("pak01_dir")), SplitContents);
 }
 
 TEST(VpkRead, SplitVersionTwoChecksArchiveMd5)
@@ -151,10 +152,10 @@ TEST(VpkRead, SplitVersionTwoChecksArchiveMd5)
     try {
         damaged->verify();
         ADD_FAILURE() << "damage not found";
-    } catch (const KestrelError &e) {
+    } catch (const vpk::VpkError &e) {
         EXPECT_TRUE(e.message().contains("MD5")) << e.message().toStdString();
     }
-    EXPECT_THROW(damaged->extractAll(s.path("out")), KestrelError);
+    EXPECT_THROW(damaged->extractAll(s.path("out")), vpk::VpkError);
     EXPECT_FALSE(s.exists("out"));
 }
 
@@ -166,7 +167,7 @@ TEST(VpkRead, MissingSplitPartIsNamed)
     try {
         const auto package = Package::open(s.path("pak01_dir.vpk"));
         ADD_FAILURE() << "no error";
-    } catch (const KestrelError &e) {
+    } catch (const vpk::VpkError &e) {
         EXPECT_TRUE(e.message().contains("pak01_001.vpk")) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("missing"));
     }

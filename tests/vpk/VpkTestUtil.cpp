@@ -76,17 +76,3 @@ bool Scratch::exists(const QString &rel) const
 {
     return QFileInfo::exists(path(rel));
 }
-
-QMap<QString, QByteArray> filesUnder(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir root(folder);
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        files.insert(root.relativeFilePath(path), file.readAll());
-    }
-    return files;
-}

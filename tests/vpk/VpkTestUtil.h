@@ -39,5 +39,3 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Every file under folder: relative path -> contents.
-QMap<QString, QByteArray> filesUnder(const QString &folder);

@@ -1,8 +1,9 @@
 // Packing folders: the exact bytes of the package, the round trip back to a
 // folder, and the cases the packer refuses.
+#include "FileTree.h"
 #include "VpkTestUtil.h"
 
-#include "core/KestrelError.h"
+#include "vpk/VpkError.h"
 #include "vpk/VpkChecksum.h"
 #include "vpk/VpkPacker.h"
 #include "vpk/VpkReader.h"
@@ -103,7 +104,7 @@ TEST(VpkWrite, RoundTripKeepsBytesAndLowerCasesPaths)
     QMap<QString, QByteArray> expected;
     for (auto it = source.begin(); it != source.end(); ++it)
         expected.insert(it.key().toLower(), it.value());
-    EXPECT_EQ(filesUnder(s.path("out/Mod")), expected);
+    EXPECT_EQ(filesBelow(s.path("out/Mod")), expected);
     // One call per file and pass, never going back.
     EXPECT_EQ(packDone.size(), 2 * source.size());
     EXPECT_TRUE(std::is_sorted(packDone.begin(), packDone.end()));
@@ -132,7 +133,7 @@ TEST(VpkWrite, WrittenPackageListsAndExtractsSingleEntries)
     EXPECT_EQ(package->find("materials/missing.vmt"), nullptr);
 
     package->extract(*vmt, s.path("single"));
-    EXPECT_EQ(filesUnder(s.path("single")), (QMap<QString, QByteArray>{{"materials/a.vmt", pattern(1000, 3)}}));
+    EXPECT_EQ(filesBelow(s.path("single")), (QMap<QString, QByteArray>{{"materials/a.vmt", pattern(1000, 3)}}));
 }
 
 // Packing again replaces the package; unpacking into an existing folder
@@ -148,10 +149,15 @@ TEST(VpkWrite, RepackAndUnpackReplaceExistingOutputs)
 
     // Unpacking replaces the folder whole (the caller asked first): no mix
     // of old and new files, and no temporary folder left.
+    // The old folder goes even where parts of it are read-only.
     s.write("Mod/user.txt", "old");
+    s.write("Mod/locked/kept.txt", "old");
+    QFile::setPermissions(s.path("Mod/locked/kept.txt"), QFile::ReadOwner);
+    QFile::setPermissions(s.path("Mod/locked"), QFile::ReadOwner | QFile::ExeOwner);
     unpackPackage(s.path("Mod.vpk"));
     EXPECT_EQ(s.read("Mod/a.txt"), "second version");
     EXPECT_FALSE(QFileInfo::exists(s.path("Mod/user.txt")));
+    EXPECT_FALSE(QFileInfo::exists(s.path("Mod/locked")));
     EXPECT_EQ(QDir(s.path(".")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"Mod", "Mod.vpk"}));
 }
 
@@ -188,7 +194,7 @@ TEST(VpkWrite, RefusedFoldersLeaveNothingBehind)
         try {
             packFolder(s.path("Mod"));
             ADD_FAILURE() << "no error";
-        } catch (const KestrelError &e) {
+        } catch (const vpk::VpkError &e) {
             EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
         }
         EXPECT_EQ(s.read("Mod.vpk"), "old package");
@@ -196,7 +202,7 @@ TEST(VpkWrite, RefusedFoldersLeaveNothingBehind)
     }
 
     Scratch s;
-    EXPECT_THROW(packFolder(s.path("nothing-here")), KestrelError);
+    EXPECT_THROW(packFolder(s.path("nothing-here")), vpk::VpkError);
     EXPECT_FALSE(s.exists("nothing-here.vpk"));
 }
 
@@ -211,17 +217,17 @@ TEST(VpkWrite, ThrowingProgressCancelsCleanly)
         auto count = std::make_shared<int>(0);
         return [count, calls](qint64, qint64, const QString &) {
             if (++*count == calls)
-                throw KestrelError("cancelled");
+                throw vpk::VpkError("cancelled");
         };
     };
-    EXPECT_THROW(packFolder(s.path("Mod"), cancelAt(5)), KestrelError);
-    EXPECT_THROW(packFolder(s.path("Mod"), cancelAt(25)), KestrelError);
+    EXPECT_THROW(packFolder(s.path("Mod"), cancelAt(5)), vpk::VpkError);
+    EXPECT_THROW(packFolder(s.path("Mod"), cancelAt(25)), vpk::VpkError);
     EXPECT_EQ(QDir(s.root()).entryList(QDir::Files), QStringList{});
 
     packFolder(s.path("Mod"));
     QDir().mkpath(s.path("out"));
     QFile::rename(s.path("Mod.vpk"), s.path("out/Mod.vpk"));
-    EXPECT_THROW(unpackPackage(s.path("out/Mod.vpk"), cancelAt(10)), KestrelError);
+    EXPECT_THROW(unpackPackage(s.path("out/Mod.vpk"), cancelAt(10)), vpk::VpkError);
     EXPECT_FALSE(s.exists("out/Mod"));
 }
 

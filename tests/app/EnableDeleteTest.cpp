@@ -188,16 +188,3 @@ TEST_F(MainListFixture, ASplitPackageThatCannotMoveWholeStaysWholeAndSaysWhy)
     EXPECT_EQ(prompter.shown[0].kind, "error");
     EXPECT_TRUE(prompter.shown[0].text.contains("Pack_001.vpk")) << prompter.shown[0].text.toStdString();
 }
-
-TEST(RemoveFolderTree, EmptyPathAndLinksOutside)
-{
-    EXPECT_TRUE(RemoveFolderTree(QString()));
-    TempGame outside;
-    outside.write("keep/precious.txt", "keep me");
-    TempGame tree;
-    tree.mkdir("doomed/sub");
-    QFile::link(outside.path("keep"), tree.path("doomed/sub/link"));
-    EXPECT_TRUE(RemoveFolderTree(tree.path("doomed/")));
-    EXPECT_FALSE(tree.exists("doomed"));
-    EXPECT_EQ(outside.read("keep/precious.txt"), "keep me");
-}

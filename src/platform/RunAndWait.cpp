@@ -1,4 +1,4 @@
-#include "install/RunAndWait.h"
+#include "platform/RunAndWait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
