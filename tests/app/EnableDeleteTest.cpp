@@ -1,5 +1,6 @@
 #include "app/ui/MainWindow.h"
 #include "core/FileOps.h"
+#include "listview/ui/ModDetailsPanel.h"
 
 #include "ScriptedPrompter.h"
 #include "WindowOptions.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,29 @@ TEST_F(MainListFixture, DeleteAsksWithTheTitleOrTheCount)
     prompter.shown.clear();
     window->DelButClick(); // nothing selected: no question
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+// The details panel never describes a mod that is gone: after a delete with
+// Auto Refresh off (the rows stay until the next scan), and when the
+// selection empties.
+TEST_F(MainListFixture, TheDetailsPanelShowsNoDeletedMod)
+{
+    game.mkdir("tf/custom/hud");
+    game.mkdir("tf/custom/other");
+    scan();
+    window->refCheckBox()->setChecked(false);
+    select({"hud"});
+    ASSERT_TRUE(window->filePanel()->leftText().startsWith("File: hud"));
+    prompter.answers = {Prompter::Ok};
+    window->DelButClick();
+    EXPECT_FALSE(game.exists("tf/custom/hud"));
+    EXPECT_TRUE(window->filePanel()->leftText().isEmpty());
+    EXPECT_TRUE(window->filePanel()->shownPicture().isEmpty());
+
+    select({"other"});
+    ASSERT_TRUE(window->filePanel()->leftText().startsWith("File: other"));
+    list().view()->clearSelection();
+    EXPECT_TRUE(window->filePanel()->leftText().isEmpty());
 }
 
 TEST_F(MainListFixture, DeletingADisabledFolderModRemovesReadOnlyContent)

@@ -819,6 +819,9 @@ void MainWindow::DelButClick()
         return;
     for (const KestrelModPtr &mod : selected)
         deleteMod(m_state, *mod);
+    // The panel showed one of them; with Auto Refresh off their rows stay
+    // until the next scan, but the panel shows no mod that is gone.
+    m_filePanel->clear();
     ScanModFolders(autoRefresh());
 }
 
@@ -849,9 +852,20 @@ void MainWindow::DeleteActExecute()
 
 void MainWindow::FileListViewClick()
 {
-    const KestrelModPtr mod = m_fileList->firstSelectedMod();
-    if (!mod)
+    // The first selected mod that is still on disk: with Auto Refresh off a
+    // deleted mod's row stays until the next scan.
+    KestrelModPtr mod;
+    for (const KestrelModPtr &candidate : m_fileList->selectedMods()) {
+        const QString folder = m_fileList->isChecked(candidate) ? m_state.FCustomPath : m_state.FDisabledPath;
+        if (QFileInfo::exists(folder + modFileNames(*candidate).value(0))) {
+            mod = candidate;
+            break;
+        }
+    }
+    if (!mod) {
+        m_filePanel->clear();
         return;
+    }
     m_filePanel->showMod(*mod, m_fileList->columnTexts(mod), m_state.FInfoPath, false, true,
                          activeStyleName() == u"Cobalt");
 }

@@ -161,6 +161,15 @@ void ModDetailsPanel::showMod(const KestrelMod &mod, const QStringList &columnTe
     m_shown = QStringLiteral("icon:") + QString::number(icon);
 }
 
+void ModDetailsPanel::clear()
+{
+    m_left->clear();
+    m_right->clear();
+    m_hyper->clear();
+    m_image->clear();
+    m_shown.clear();
+}
+
 QString ModDetailsPanel::leftText() const { return m_left->text(); }
 QString ModDetailsPanel::rightText() const { return m_right->text(); }
 QString ModDetailsPanel::hyperText() const { return m_hyper->text(); }

@@ -21,6 +21,9 @@ public:
     void showMod(const KestrelMod &mod, const QStringList &columnTexts, const QString &infoFolder,
                  bool staged, bool addInfoHint, bool cobaltIcons);
 
+    // Shows nothing: the mod it showed is gone or nothing is selected.
+    void clear();
+
     QString leftText() const;
     QString rightText() const;
     QString hyperText() const;
