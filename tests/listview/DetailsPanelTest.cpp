@@ -3,6 +3,8 @@
 #include "TempGame.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QLayout>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -100,4 +102,28 @@ TEST(ModDetailsPanelLook, TheBorderTakesTheAccentColourWhateverThePanelIsCalled)
         EXPECT_EQ(QColor(shot.pixel(0, 150)), QColor(196, 188, 169)) << name;
         EXPECT_EQ(QColor(shot.pixel(201, 150)), QColor(196, 188, 169)) << name;
     }
+}
+
+// A wide thumbnail is scaled into the panel, keeping its aspect ratio.
+TEST(ModDetailsPanelLook, AWideThumbnailFitsInsideThePanel)
+{
+    TempGame game;
+    QImage wide(1200, 300, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    ASSERT_TRUE(wide.save(game.info() + "wide.png", "PNG"));
+    KestrelMod mod = record("wide");
+    mod.ThumbExt = ".png";
+    ModDetailsPanel panel;
+    panel.resize(202, 448);
+    panel.show();
+    panel.showMod(mod, {"Folder", "1 B", "1/1/20", "Override"}, game.info(), false, false, true);
+    panel.layout()->activate();
+    ASSERT_EQ(panel.shownPicture(), game.info() + "wide.png");
+    const QLabel *image = panel.findChildren<QLabel *>().last();
+    const QPixmap shown = image->pixmap();
+    EXPECT_LE(shown.width(), panel.contentsRect().width());
+    EXPECT_EQ(shown.width() / shown.height(), 4);
+    EXPECT_TRUE(panel.contentsRect().contains(image->geometry()))
+        << "the picture overflows the panel: " << image->geometry().x() << "," << image->geometry().width() << " in "
+        << panel.contentsRect().x() << "," << panel.contentsRect().width();
 }

@@ -96,7 +96,8 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     m_hyper->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
     m_image = new QLabel(this);
-    m_image->setFixedSize(200, 200);
+    // Inside the 2-pixel border on both sides of the 202-pixel panel.
+    m_image->setFixedSize(196, 196);
     m_image->setAlignment(Qt::AlignCenter);
     m_image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_image, &QWidget::customContextMenuRequested, this,
@@ -150,7 +151,7 @@ void ModDetailsPanel::showMod(const KestrelMod &mod, const QStringList &columnTe
             continue;
         QPixmap pix(file);
         if (!pix.isNull()) {
-            m_image->setPixmap(pix.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            m_image->setPixmap(pix.scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
             m_shown = file;
             return;
         }
