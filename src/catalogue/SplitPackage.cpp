@@ -21,18 +21,12 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-bool existsOrLink(const QString &path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(nativePath(path), ec));
-}
-
 // A rename that never replaces; the system's reason on failure.
 QString renameNoReplace(const QString &from, const QString &to)
 {
-    if (!existsOrLink(from))
+    if (!pathExists(from))
         return QStringLiteral("\"%1\" does not exist.").arg(shown(from));
-    if (existsOrLink(to))
+    if (pathExists(to))
         return QStringLiteral("\"%1\" already exists.").arg(shown(to));
     std::error_code ec;
     std::filesystem::rename(nativePath(from), nativePath(to), ec);
@@ -175,11 +169,9 @@ QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)
             renameNoReplace(it->to, it->from);
     };
     for (const QString &path : replaced) {
-        if (!existsOrLink(path))
+        if (!pathExists(path))
             continue;
-        QString aside = path + QStringLiteral(".kestrel-old");
-        for (int n = 2; existsOrLink(aside); ++n)
-            aside = path + QStringLiteral(".kestrel-old%1").arg(n);
+        const QString aside = asidePath(path);
         const QString error = renameNoReplace(path, aside);
         if (!error.isEmpty()) {
             undo();
@@ -212,7 +204,7 @@ QList<FileMove> modFileMoves(const KestrelMod &mod, const QString &fromFolder, c
 QStringList installedPackageFiles(const QString &folder, const QString &name)
 {
     QStringList paths;
-    if (existsOrLink(folder + name))
+    if (pathExists(folder + name))
         paths.append(folder + name);
     for (const QString &part : splitPartsIn(folder, name))
         paths.append(folder + part);

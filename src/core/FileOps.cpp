@@ -83,6 +83,20 @@ bool RemoveFolderTree(const QString &path)
     return removeTreeNative(nativePath(trimmed));
 }
 
+bool pathExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString asidePath(const QString &path)
+{
+    QString aside = path + QStringLiteral(".kestrel-old");
+    for (int n = 2; pathExists(aside); ++n)
+        aside = path + QStringLiteral(".kestrel-old%1").arg(n);
+    return aside;
+}
+
 bool isKestrelLeftover(const QString &name)
 {
     return name.contains(QLatin1String(".kestrel-"));
@@ -99,8 +113,7 @@ QStringList cleanLeftovers(const QString &folder)
             continue;
         const QRegularExpressionMatch old = oldVersion.match(name);
         const QString original = old.hasMatch() ? folder + old.captured(1) : QString();
-        if (!original.isEmpty() && !QFileInfo::exists(original) && !QFileInfo(original).isSymLink()
-            && QDir().rename(folder + name, original)) {
+        if (!original.isEmpty() && !pathExists(original) && QDir().rename(folder + name, original)) {
             done << name;
             continue;
         }

@@ -25,6 +25,13 @@ bool removeTreeNative(const std::filesystem::path &path);
 // (a package being written), "x.txt.kestrel-tmp". They are never mods.
 bool isKestrelLeftover(const QString &name);
 
+// True when something (file, folder or link, even a dangling one) is at path.
+bool pathExists(const QString &path);
+
+// A free name beside path to move it aside while a new version takes its
+// place: "x.kestrel-old", else "x.kestrel-old2", "x.kestrel-old3"...
+QString asidePath(const QString &path);
+
 // Cleans what an interrupted run left in a folder (ending in "/"): an
 // "x.kestrel-old" whose x is missing is the only copy of x and is renamed
 // back; every other leftover is removed. Returns the names it acted on.

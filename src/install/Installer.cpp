@@ -525,9 +525,7 @@ bool Installer::replaceInstalled(const QString &source, const QString &installed
 {
     if (!pathExists(source))
         return false;
-    QString aside = installed + QStringLiteral(".kestrel-old");
-    for (int n = 2; pathExists(aside); ++n)
-        aside = installed + QStringLiteral(".kestrel-old%1").arg(n);
+    const QString aside = asidePath(installed);
     if (!plainMove(installed, aside))
         return false;
     if (!plainMove(source, installed)) {

@@ -112,12 +112,6 @@ QString fileExtension(const QString &path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-bool pathExists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 bool plainMove(const QString &source, const QString &target)
 {
     if (source == target || pathExists(target) || !pathExists(source))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileOps.h"
+
 #include <QString>
 
 // Small text operations on names and paths shared by installation, combining
@@ -20,9 +22,6 @@ QString LastFolderName(const QString &path);
 // The extension as installation compares it: the file name's text from its
 // last "." on, dot included; empty when the name has no ".".
 QString fileExtension(const QString &path);
-
-// True when something (file, folder or link, even a dangling one) is at path.
-bool pathExists(const QString &path);
 
 // A plain move (rename): fails, changing nothing, when anything already
 // exists at the target.

@@ -40,7 +40,7 @@ QString combinedModName(const QString &firstName, const QString &secondName)
 void checkCombinedNameFree(const AppState &state, const QString &combinedName)
 {
     for (const QString &path : {state.FCustomPath + combinedName, state.FCustomPath + combinedName + QStringLiteral(".vpk")}) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        if (pathExists(path))
             throw KestrelError(QStringLiteral("Cannot combine the mods: \"%1\" already exists.\n"
                                               "Rename or remove it, then combine again.")
                                    .arg(QDir::toNativeSeparators(path)));

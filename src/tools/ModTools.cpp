@@ -60,7 +60,7 @@ void ModTools::ConvertMod(const KestrelMod &mod, bool inCustom)
     // into): it is replaced only on a yes, and only once the new one is there.
     const QString target = conversionTarget(m_state, mod, inCustom);
     QString aside;
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+    if (pathExists(target)) {
         const QString name = QFileInfo(target).fileName();
         if (m_prompter.ask(QStringLiteral("Replace?"),
                            QStringLiteral("\"%1\" already exists. Do you want to replace it with the converted \"%2\"?")
@@ -68,15 +68,13 @@ void ModTools::ConvertMod(const KestrelMod &mod, bool inCustom)
                            Prompter::Yes | Prompter::No, Prompter::Icon::Question)
             != Prompter::Yes)
             return;
-        aside = target + QStringLiteral(".kestrel-old");
-        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-            aside = target + QStringLiteral(".kestrel-old%1").arg(n);
+        aside = asidePath(target);
         if (!QDir().rename(target, aside))
             throw KestrelError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
                                    .arg(QDir::toNativeSeparators(target)));
     }
     const auto putBack = [&] {
-        if (!aside.isEmpty() && !QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+        if (!aside.isEmpty() && !pathExists(target))
             QDir().rename(aside, target);
     };
     try {
