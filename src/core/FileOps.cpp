@@ -9,38 +9,7 @@
 
 namespace fs = std::filesystem;
 
-fs::path nativePath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString fromNativePath(const fs::path &path)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(path.wstring()).replace(u'\\', u'/');
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-#endif
-}
-
 namespace {
-
-void makeOwnerWritable(const fs::path &path, fs::file_type type)
-{
-    std::error_code ec;
-    // Only real folders (and on Windows, where a read-only file cannot be
-    // deleted, real files) of the tree: never what a link points at.
-    if (type == fs::file_type::directory)
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
-#ifdef Q_OS_WIN
-    else if (type == fs::file_type::regular)
-        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add | fs::perm_options::nofollow, ec);
-#endif
-}
 
 void removeBelow(const fs::path &folder)
 {
@@ -49,7 +18,7 @@ void removeBelow(const fs::path &folder)
         const fs::path child = it->path();
         std::error_code sec;
         const fs::file_type type = fs::symlink_status(child, sec).type();
-        makeOwnerWritable(child, type);
+        makeRemovable(child, type);
         if (type == fs::file_type::directory)
             removeBelow(child);
         std::error_code rec;
@@ -66,7 +35,7 @@ bool removeTreeNative(const fs::path &path)
     if (ec || type == fs::file_type::not_found)
         return true;
     if (type == fs::file_type::directory) {
-        makeOwnerWritable(path, type);
+        makeRemovable(path, type);
         removeBelow(path);
     }
     fs::remove(path, ec);

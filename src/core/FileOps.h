@@ -10,6 +10,11 @@
 std::filesystem::path nativePath(const QString &path);
 QString fromNativePath(const std::filesystem::path &path);
 
+// Lets a tree removal delete an entry of the given type: adds the owner's
+// rights to a real folder (on Windows, where a read-only file cannot be
+// deleted, write rights to a real file too). Never follows a link.
+void makeRemovable(const std::filesystem::path &path, std::filesystem::file_type type);
+
 // Deletes a folder with everything below it. Links are removed as links and
 // never followed, so nothing outside the folder changes; read-only folders
 // inside it are made writable (on Windows read-only files too) so that their

@@ -2,6 +2,7 @@
 
 #include "core/FileOps.h"
 #include "core/KestrelError.h"
+#include "install/ArchiveNames.h"
 #include "install/PathOps.h"
 
 #include <QDir>
@@ -17,10 +18,6 @@
 #include <cstring>
 #include <memory>
 
-#ifndef Q_OS_WIN
-#include <clocale>
-#include <locale.h>
-#endif
 
 namespace {
 
@@ -29,35 +26,6 @@ struct ReadCloser {
 };
 struct WriteCloser {
     void operator()(archive *a) const { archive_write_free(a); }
-};
-
-// libarchive converts entry names to the C library's character set; in the
-// plain "C" locale a non-ASCII name then comes back as nothing at all. For
-// the time an archive is read this thread uses a UTF-8 character set (the
-// process-wide locale stays as it is).
-class Utf8NamesScope {
-public:
-#ifndef Q_OS_WIN
-    Utf8NamesScope()
-    {
-        m_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-        if (!m_locale)
-            m_locale = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", nullptr);
-        if (m_locale)
-            m_previous = uselocale(m_locale);
-    }
-    ~Utf8NamesScope()
-    {
-        if (m_locale) {
-            uselocale(m_previous);
-            freelocale(m_locale);
-        }
-    }
-
-private:
-    locale_t m_locale = nullptr;
-    locale_t m_previous = nullptr;
-#endif
 };
 
 QString shownName(const QString &archivePath)
@@ -127,28 +95,13 @@ QString safeRelativePath(QString name, bool &unsafe)
     for (const QString &part : name.split(u'/', Qt::SkipEmptyParts)) {
         if (part == u".")
             continue;
-        if (part == u".." || part.contains(QChar(0))
-#ifdef Q_OS_WIN
-            || part.contains(u':') // alternate data streams and devices
-#endif
-        ) {
+        if (part == u".." || part.contains(QChar(0)) || archiveNamePartUnsafeHere(part)) {
             unsafe = true;
             return {};
         }
         parts << part;
     }
     return parts.join(u'/');
-}
-
-void setTargetPath(archive_entry *entry, const QString &path)
-{
-    // Given in the form write_disk opens directly, so no locale conversion
-    // can lose a non-ASCII name.
-#ifdef Q_OS_WIN
-    archive_entry_copy_pathname_w(entry, reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
-#else
-    archive_entry_copy_pathname(entry, QFile::encodeName(path).constData());
-#endif
 }
 
 QString linkReason(const QString &name)

@@ -1,4 +1,6 @@
+#include "app/ui/MainListPage.h"
 #include "app/ui/MainWindow.h"
+#include "listview/ui/ModListView.h"
 #include "core/FileOps.h"
 #include "listview/ui/ModDetailsPanel.h"
 
@@ -37,7 +39,7 @@ struct MainListFixture : ::testing::Test {
                 return m;
         return nullptr;
     }
-    void scan() { window->ScanModFolders(true); }
+    void scan() { window->mainList().ScanModFolders(true); }
     void select(std::initializer_list<const char *> titles)
     {
         for (const char *t : titles)
@@ -115,16 +117,16 @@ TEST_F(MainListFixture, DeleteAsksWithTheTitleOrTheCount)
     scan();
 
     select({"HUD Pack"});
-    window->DelButClick(); // no answer queued: Cancel
+    window->mainList().DelButClick(); // no answer queued: Cancel
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Are you sure?");
     EXPECT_EQ(prompter.shown[0].text, "Delete HUD Pack");
     EXPECT_EQ(prompter.shown[0].buttons, Prompter::Ok | Prompter::Cancel);
     EXPECT_TRUE(game.exists("tf/custom/hud"));
 
-    window->SelectAllActExecute();
+    window->mainList().SelectAllActExecute();
     prompter.answers = {Prompter::Ok};
-    window->DelButClick();
+    window->mainList().DelButClick();
     EXPECT_EQ(prompter.shown[1].text, "Delete 3 files?");
     EXPECT_FALSE(game.exists("tf/custom/hud"));
     EXPECT_FALSE(game.exists("tf/custom/a.vpk"));
@@ -132,7 +134,7 @@ TEST_F(MainListFixture, DeleteAsksWithTheTitleOrTheCount)
     EXPECT_EQ(window->state().FModList.Count(), 0);
 
     prompter.shown.clear();
-    window->DelButClick(); // nothing selected: no question
+    window->mainList().DelButClick(); // nothing selected: no question
     EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -148,7 +150,7 @@ TEST_F(MainListFixture, TheDetailsPanelShowsNoDeletedMod)
     select({"hud"});
     ASSERT_TRUE(window->filePanel()->leftText().startsWith("File: hud"));
     prompter.answers = {Prompter::Ok};
-    window->DelButClick();
+    window->mainList().DelButClick();
     EXPECT_FALSE(game.exists("tf/custom/hud"));
     EXPECT_TRUE(window->filePanel()->leftText().isEmpty());
     EXPECT_TRUE(window->filePanel()->shownPicture().isEmpty());
@@ -168,7 +170,7 @@ TEST_F(MainListFixture, DeletingADisabledFolderModRemovesReadOnlyContent)
     scan();
     select({"old"});
     prompter.answers = {Prompter::Ok};
-    window->DelButClick();
+    window->mainList().DelButClick();
     EXPECT_FALSE(game.exists("tf/custom_disabled/old"));
 }
 
@@ -191,9 +193,9 @@ TEST_F(MainListFixture, ASplitPackageMovesAndIsDeletedWithAllItsNumberedFiles)
     EXPECT_EQ(QDir(game.disabled()).entryList(QDir::Files), QStringList({"Lost_000.vpk", "Lost_001.vpk"}));
     EXPECT_TRUE(prompter.shown.empty());
 
-    window->SelectAllActExecute();
+    window->mainList().SelectAllActExecute();
     prompter.answers = {Prompter::Ok};
-    window->DelButClick();
+    window->mainList().DelButClick();
     EXPECT_TRUE(QDir(game.custom()).isEmpty());
     EXPECT_TRUE(QDir(game.disabled()).isEmpty());
 }

@@ -1,4 +1,6 @@
+#include "app/ui/MainListPage.h"
 #include "app/ui/MainWindow.h"
+#include "listview/ui/ModListView.h"
 
 #include "ScriptedPrompter.h"
 #include "WindowOptions.h"
@@ -374,7 +376,7 @@ TEST_F(WindowFixture, ConvertGetsTheSelectedRowsAndCtrlENeedsTheListFocus)
     game.mkdir("tf/custom_disabled/off/cfg");
     game.mkdir("tf/custom/unselected/cfg");
     MainWindow &w = open();
-    w.ScanModFolders(true);
+    w.mainList().ScanModFolders(true);
     for (const KestrelModPtr &m : w.fileListView()->modsInRowOrder())
         if (m->Name != "unselected")
             w.fileListView()->selectMod(m);
@@ -387,7 +389,7 @@ TEST_F(WindowFixture, ConvertGetsTheSelectedRowsAndCtrlENeedsTheListFocus)
     rows.sort();
     EXPECT_EQ(rows, QStringList({"off-", "on+"}));
 
-    w.CovertActExecute(); // the list does not have the focus
+    w.mainList().CovertActExecute(); // the list does not have the focus
     EXPECT_EQ(commands.conversions.size(), 1);
 }
 
@@ -399,7 +401,7 @@ TEST_F(WindowFixture, CheckBoxesMoveInTheGameFolderInUseWhateverTheBoxHolds)
     writeSettings("Path=" + game.root().toUtf8() + "\r\n");
     game.mkdir("tf/custom/a/cfg");
     MainWindow &w = open();
-    w.ScanModFolders(true);
+    w.mainList().ScanModFolders(true);
     const auto rowOf = [&w](const QString &name) {
         for (const KestrelModPtr &m : w.fileListView()->modsInRowOrder())
             if (m->Name == name)

@@ -1,3 +1,4 @@
+#include "app/ui/MainListPage.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Subsystems.h"
 #include "listview/ui/ModListView.h"
@@ -53,9 +54,9 @@ TEST_F(WiredFixture, ADroppedPackageIsInstalledAndListed)
 TEST_F(WiredFixture, TheDetailsPanelOpensTheEditorTab)
 {
     game.mkdir("tf/custom/hud/resource");
-    window->ScanModFolders(true);
+    window->mainList().ScanModFolders(true);
     window->fileListView()->selectMod(row("hud"));
-    window->FilePanelDblClick();
+    window->mainList().FilePanelDblClick();
     QTabWidget *pager = window->pager();
     EXPECT_EQ(pager->currentWidget(), window->page("TagEditPage"));
     EXPECT_TRUE(pager->isTabVisible(pager->indexOf(window->page("TagEditPage"))));

@@ -1,5 +1,6 @@
 #include "app/ui/MainWindow.h"
 
+#include "app/ui/MainListPage.h"
 #include "app/ui/Subsystems.h"
 #include "app/ui/Themes.h"
 #include "install/ui/InstallManagerPage.h"
@@ -56,14 +57,6 @@ const QString kSetPage = QStringLiteral("SetPage");
 
 const QString kDonateUrl1 = QStringLiteral("https://ko-fi.com/kestrelmods");
 const QString kDonateUrl2 = QStringLiteral("https://www.paypal.com/donate/?hosted_button_id=KESTREL");
-
-QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setIconSize(QSize(25, 25));
-    return b;
-}
 
 } // namespace
 
@@ -128,11 +121,17 @@ void MainWindow::FormCreate()
     } pages[] = {{kMainPage, "Modifications List"}, {kEditPage, "ModEditor"}, {kInstPage, "Install Manager"},
                  {kSitePage, "Mod Site"}, {kSetPage, "Settings"}};
     for (const auto &p : pages) {
-        auto *w = new QWidget;
-        w->setObjectName(p.name);
+        QWidget *w = nullptr;
+        if (p.name == kMainPage) {
+            m_mainList = new MainListPage(m_state, *m_prompter, [this] { return m_refCheck->isChecked(); });
+            addActions(m_mainList->windowActions());
+            w = m_mainList;
+        } else {
+            w = new QWidget;
+            w->setObjectName(p.name);
+        }
         m_pager->addTab(w, QString::fromLatin1(p.caption));
     }
-    buildMainPage(page(kMainPage));
     buildSettingsPage(page(kSetPage));
     auto placeholder = [](QWidget *page, const QString &text) {
         auto *l = new QVBoxLayout(page);
@@ -146,7 +145,7 @@ void MainWindow::FormCreate()
     placeholder(page(kSitePage), QStringLiteral("The mod site is not available in this build."));
     if (m_options.withSubsystems) {
         m_subsystems = std::make_unique<Subsystems>(*this);
-        m_commands = m_subsystems.get();
+        setCommands(*m_subsystems);
     }
     buildThemes();
 
@@ -156,7 +155,7 @@ void MainWindow::FormCreate()
     m_state.FSettingsLoaded = false;
 
     setFixedSize(890, 580);
-    m_versionInfo->setText(QStringLiteral("v.") + GetVersionText());
+    m_mainList->versionInfo()->setText(QStringLiteral("v.") + GetVersionText());
     setWindowTitle(windowTitle() + QStringLiteral(" v.") + GetVersionText());
     setPageVisible(kEditPage, false);
     setAcceptDrops(true);
@@ -167,108 +166,6 @@ void MainWindow::FormCreate()
     if (QFileInfo::exists(m_state.FSettingsPath))
         guarded([this] { LoadSettings(); });
     m_state.FInstalling = false;
-}
-
-void MainWindow::buildMainPage(QWidget *pageWidget)
-{
-    m_fileList = new ModListView(m_state, m_state.FModList, pageWidget);
-    m_fileList->setObjectName(QStringLiteral("FileListView"));
-    m_filePanel = new ModDetailsPanel(pageWidget);
-    m_filePanel->setObjectName(QStringLiteral("FilePanel"));
-    m_filePanel->setFixedHeight(448);
-
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_fileList, 1);
-    top->addWidget(m_filePanel, 0, Qt::AlignTop);
-
-    auto *buttons = new QHBoxLayout;
-    const struct {
-        const char *name;
-        const char *caption;
-        std::function<void()> handler;
-    } cmds[] = {
-        {"RefBut", "Refresh", [this] { RefButClick(); }},
-        {"InsBut", "Install new Mod", [this] { m_commands->insButClick(); }},
-        {"ExportBut", "Export ZIP package", [this] { m_commands->exportButClick(selectedRows()); }},
-        {"DelBut", "Delete selected", [this] { DelButClick(); }},
-        {"ConvBut", "Convert/Extract VPK", [this] { m_commands->convButClick(selectedRows()); }},
-        {"PatchBut", "Patch", [this] { m_commands->patchButClick(selectedRows()); }},
-    };
-    for (const auto &c : cmds) {
-        auto *b = makeButton(QString::fromLatin1(c.name), QString::fromLatin1(c.caption), pageWidget);
-        connect(b, &QPushButton::clicked, this, [this, h = c.handler] { guarded(h); });
-        buttons->addWidget(b);
-    }
-
-    auto *grouping = new QHBoxLayout;
-    m_groupCheck = new QCheckBox(QStringLiteral("Enable Grouping"), pageWidget);
-    m_groupCheck->setObjectName(QStringLiteral("GroupCheckBox"));
-    grouping->addWidget(m_groupCheck);
-    const char *radioNames[] = {"EnabledRadioBut", "TypeRadioBut", "CategRadioBut"};
-    const char *radioCaptions[] = {"Group by Enabled/Disabled", "Group by Type", "Group by Category"};
-    for (int i = 0; i < 3; ++i) {
-        m_groupRadios[i] = new QRadioButton(QString::fromLatin1(radioCaptions[i]), pageWidget);
-        m_groupRadios[i]->setObjectName(QString::fromLatin1(radioNames[i]));
-        m_groupRadios[i]->setEnabled(false);
-        grouping->addWidget(m_groupRadios[i]);
-        connect(m_groupRadios[i], &QRadioButton::clicked, this, [this] { guarded([this] { ApplyGrouping(); }); });
-    }
-    m_groupRadios[0]->setChecked(true);
-    grouping->addStretch(1);
-    m_versionInfo = new QLabel(pageWidget);
-    m_versionInfo->setObjectName(QStringLiteral("VersionInfo"));
-    grouping->addWidget(m_versionInfo);
-    connect(m_groupCheck, &QCheckBox::clicked, this, [this] { guarded([this] { GroupCheckBoxClick(); }); });
-
-    auto *layout = new QVBoxLayout(pageWidget);
-    layout->addLayout(top, 1);
-    layout->addLayout(buttons);
-    layout->addLayout(grouping);
-
-    // List events.
-    connect(m_fileList, &ModListView::modChecked, this, [this](const KestrelModPtr &mod, bool checked) {
-        guarded([&] { FileListViewItemChecked(mod, checked); });
-    });
-    connect(m_fileList, &ModListView::selectionChanged, this, [this] { guarded([this] { FileListViewClick(); }); });
-    connect(m_fileList, &ModListView::modDoubleClicked, this, [this] { guarded([this] { FileListViewDblClick(); }); });
-    connect(m_fileList, &ModListView::contextMenuRequested, this, &MainWindow::showMainPopupMenu);
-    connect(m_fileList, &ModListView::modDropped, this, [this](const KestrelModPtr &a, const KestrelModPtr &b) {
-        guarded([&] { m_commands->combineMods(row(a), row(b)); });
-    });
-    connect(m_filePanel, &ModDetailsPanel::doubleClicked, this, [this] { guarded([this] { FilePanelDblClick(); }); });
-    connect(m_filePanel, &ModDetailsPanel::pictureDoubleClicked, this, [this] { guarded([this] { ModIMGDblClick(); }); });
-    connect(m_filePanel, &ModDetailsPanel::pictureContextMenu, this, &MainWindow::showThumbPopupMenu);
-
-    // Actions of the main list: Ctrl+A anywhere in the window; Del and Ctrl+E
-    // only while the list has the focus; Ctrl+P and Ctrl+R anywhere.
-    m_selectAllAct = new QAction(QStringLiteral("Select All"), this);
-    m_selectAllAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    m_selectAllAct->setShortcutContext(Qt::WindowShortcut);
-    addAction(m_selectAllAct);
-    connect(m_selectAllAct, &QAction::triggered, this, [this] { guarded([this] { SelectAllActExecute(); }); });
-
-    m_deleteAct = new QAction(QStringLiteral("Delete selected"), this);
-    m_deleteAct->setShortcut(QKeySequence(Qt::Key_Delete));
-    m_deleteAct->setShortcutContext(Qt::WidgetShortcut);
-    m_fileList->view()->addAction(m_deleteAct);
-    connect(m_deleteAct, &QAction::triggered, this, [this] { guarded([this] { DeleteActExecute(); }); });
-
-    m_convertAct = new QAction(QStringLiteral("Convert/Extract VPK"), this);
-    m_convertAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    m_convertAct->setShortcutContext(Qt::WidgetShortcut);
-    m_fileList->view()->addAction(m_convertAct);
-    connect(m_convertAct, &QAction::triggered, this, [this] {
-        guarded([this] { CovertActExecute(); });
-    });
-
-    m_patchAct = new QAction(QStringLiteral("Patch"), this);
-    m_patchAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    m_patchAct->setShortcutContext(Qt::WindowShortcut);
-    addAction(m_patchAct);
-    connect(m_patchAct, &QAction::triggered, this, [this] { guarded([this] { m_commands->patchButClick(selectedRows()); }); });
-
-    auto *refresh = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    connect(refresh, &QShortcut::activated, this, [this] { guarded([this] { RefButClick(); }); });
 }
 
 void MainWindow::buildSettingsPage(QWidget *pageWidget)
@@ -282,7 +179,7 @@ void MainWindow::buildSettingsPage(QWidget *pageWidget)
     m_foldEdit = new QLineEdit(folderBox);
     m_foldEdit->setObjectName(QStringLiteral("FoldEdit"));
     connect(m_foldEdit, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.GameFolder = t; });
-    auto *open = makeButton(QStringLiteral("OpenFoldBut"), QStringLiteral("Change folder"), folderBox);
+    auto *open = makePageButton(QStringLiteral("OpenFoldBut"), QStringLiteral("Change folder"), folderBox);
     connect(open, &QPushButton::clicked, this, [this] { guarded([this] { OpenFoldButClick(); }); });
     row->addWidget(m_foldEdit, 1);
     row->addWidget(open);
@@ -351,10 +248,22 @@ void MainWindow::buildSettingsPage(QWidget *pageWidget)
     layout->addWidget(about);
 }
 
-QRadioButton *MainWindow::groupRadio(int mode) const
+void MainWindow::setCommands(WindowCommands &commands)
 {
-    return (mode >= 1 && mode <= 3) ? m_groupRadios[mode - 1] : nullptr;
+    m_commands = &commands;
+    m_mainList->setCommands(commands);
 }
+
+bool MainWindow::autoRefresh() const
+{
+    return m_refCheck->isChecked();
+}
+
+ModListView *MainWindow::fileListView() const { return m_mainList->fileListView(); }
+ModDetailsPanel *MainWindow::filePanel() const { return m_mainList->filePanel(); }
+QCheckBox *MainWindow::groupCheckBox() const { return m_mainList->groupCheckBox(); }
+QRadioButton *MainWindow::groupRadio(int mode) const { return m_mainList->groupRadio(mode); }
+QLabel *MainWindow::versionInfo() const { return m_mainList->versionInfo(); }
 
 QWidget *MainWindow::page(const QString &objectName) const
 {
@@ -431,7 +340,7 @@ void MainWindow::MainPageEnter()
 {
     if (!m_state.FSettingsLoaded)
         LoadSettings();
-    ScanModFolders(true);
+    m_mainList->ScanModFolders(true);
     if (m_state.FUpdated)
         ShowChangelog();
     m_state.FUpdated = false;
@@ -493,11 +402,6 @@ void MainWindow::MainPagerTabClick(int index)
         return;
     if (modSiteTabGoesHome(m_state, m_pager->currentWidget() == site))
         m_commands->navigateModSiteHome();
-}
-
-void MainWindow::RefButClick()
-{
-    ScanModFolders(true);
 }
 
 void MainWindow::HandleDropFiles(const QStringList &paths)
@@ -589,12 +493,7 @@ void MainWindow::setUpdatedFlag() { m_state.FUpdated = true; }
 
 void MainWindow::selectGrouping(int mode)
 {
-    if (mode < 1 || mode > 3)
-        return;
-    m_groupCheck->setChecked(true);
-    GroupCheckBoxClick();
-    m_groupRadios[mode - 1]->setChecked(true);
-    ApplyGrouping();
+    m_mainList->selectGrouping(mode);
 }
 
 void MainWindow::applyTheme(const QString &name)
@@ -615,7 +514,7 @@ void MainWindow::buildThemes()
                                                   {"ExportBut", 5}, {"PatchBut", 4}};
     for (const auto &[name, index] : icons)
         w.buttons.append({button(QString::fromLatin1(name)), index});
-    w.panelColour.append([panel = m_filePanel](const QColor &c) { panel->setAccentColor(c); });
+    w.panelColour.append([panel = m_mainList->filePanel()](const QColor &c) { panel->setAccentColor(c); });
     if (m_subsystems) {
         InstallManagerPage *inst = m_subsystems->installPage();
         w.buttons.append({inst->instSelBut(), 1});
@@ -699,8 +598,7 @@ void MainWindow::SaveSettings()
     v.autoRefresh = m_refCheck->isChecked();
     v.autoUpdate = m_updCheck->isChecked();
     v.updated = m_state.FUpdated;
-    if (m_groupCheck->isChecked())
-        v.grouping = m_groupRadios[2]->isChecked() ? 3 : m_groupRadios[1]->isChecked() ? 2 : m_groupRadios[0]->isChecked() ? 1 : 0;
+    v.grouping = m_mainList->groupingMode();
     QDir().mkpath(m_state.FDataFolder);
     writeKestrelTextFile(m_state.FSettingsPath, settingsLines(v));
 }
@@ -727,198 +625,4 @@ void MainWindow::SetPageExit()
     m_foldEdit->setText(inUse.left(inUse.size() - int(QStringLiteral("/tf/custom/").size())));
 }
 
-// ---- the catalogue and the main list --------------------------------------
 
-bool MainWindow::autoRefresh() const
-{
-    return m_refCheck->isChecked();
-}
-
-void MainWindow::ScanModFolders(bool doScan)
-{
-    if (!doScan)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList problems = ::ScanModFolders(m_state);
-    m_fileList->refill();
-    ApplyGrouping();
-    QApplication::restoreOverrideCursor();
-    // Each problem is told once per run, not at every rescan.
-    QStringList fresh;
-    for (const QString &problem : problems)
-        if (!m_reportedScanProblems.contains(problem))
-            fresh << problem;
-    if (!fresh.isEmpty()) {
-        m_reportedScanProblems += fresh;
-        prompter().ask(QStringLiteral("Mod info files"),
-                       QStringLiteral("Some mod info files could not be used; those mods are listed under their "
-                                      "file names.\n\n")
-                           + fresh.mid(0, 20).join(u'\n') + (fresh.size() > 20 ? QStringLiteral("\n...") : QString()),
-                       Prompter::Ok, Prompter::Icon::Warning);
-    }
-}
-
-void MainWindow::GroupCheckBoxClick()
-{
-    const bool on = m_groupCheck->isChecked();
-    for (QRadioButton *r : m_groupRadios)
-        r->setEnabled(on);
-    ApplyGrouping();
-}
-
-void MainWindow::ApplyGrouping()
-{
-    using G = ModListView::Grouping;
-    G g = G::None;
-    if (m_groupCheck->isChecked()) {
-        if (m_groupRadios[0]->isChecked())
-            g = G::ByEnabled;
-        else if (m_groupRadios[1]->isChecked())
-            g = G::ByType;
-        else if (m_groupRadios[2]->isChecked())
-            g = G::ByCategory;
-    }
-    m_fileList->setGrouping(g);
-}
-
-void MainWindow::FileListViewItemChecked(const KestrelModPtr &mod, bool checked)
-{
-    if (m_state.FListFilling || !mod)
-        return;
-    // The folders were set when the game folder was applied: an emptied or
-    // edited box moves nothing until it is applied.
-    const QStringList errors = moveMods(m_state, modsActedOn(mod, m_fileList->selectedMods()), checked);
-    ScanModFolders(autoRefresh());
-    if (!errors.isEmpty())
-        throw KestrelError(errors.join(u'\n'));
-}
-
-void MainWindow::SelectAllActExecute()
-{
-    m_fileList->selectAll();
-}
-
-void MainWindow::FileListViewDblClick()
-{
-    const KestrelModPtr mod = m_fileList->firstSelectedMod();
-    if (!mod)
-        return;
-    const QString folder = m_fileList->isChecked(mod) ? m_state.FCustomPath : m_state.FDisabledPath;
-    platform::showInFileManager(folder + modFileNames(*mod).value(0));
-}
-
-void MainWindow::DelButClick()
-{
-    const QList<KestrelModPtr> selected = m_fileList->selectedMods();
-    if (selected.isEmpty())
-        return;
-    const QString question = selected.size() > 1
-                                 ? QStringLiteral("Delete ") + QString::number(selected.size()) + QStringLiteral(" files?")
-                                 : QStringLiteral("Delete ") + selected.first()->Title;
-    if (!m_prompter->confirm(QStringLiteral("Are you sure?"), question))
-        return;
-    for (const KestrelModPtr &mod : selected)
-        deleteMod(m_state, *mod);
-    // The panel showed one of them; with Auto Refresh off their rows stay
-    // until the next scan, but the panel shows no mod that is gone.
-    m_filePanel->clear();
-    ScanModFolders(autoRefresh());
-}
-
-void MainWindow::CovertActExecute()
-{
-    if (m_fileList->view()->hasFocus())
-        m_commands->convButClick(selectedRows());
-}
-
-SelectedMod MainWindow::row(const KestrelModPtr &mod) const
-{
-    return SelectedMod{mod, mod && m_fileList->isChecked(mod)};
-}
-
-QList<SelectedMod> MainWindow::selectedRows() const
-{
-    QList<SelectedMod> rows;
-    for (const KestrelModPtr &mod : m_fileList->selectedMods())
-        rows.append(row(mod));
-    return rows;
-}
-
-void MainWindow::DeleteActExecute()
-{
-    if (m_fileList->view()->hasFocus())
-        DelButClick();
-}
-
-void MainWindow::FileListViewClick()
-{
-    // The first selected mod that is still on disk: with Auto Refresh off a
-    // deleted mod's row stays until the next scan.
-    KestrelModPtr mod;
-    for (const KestrelModPtr &candidate : m_fileList->selectedMods()) {
-        const QString folder = m_fileList->isChecked(candidate) ? m_state.FCustomPath : m_state.FDisabledPath;
-        if (QFileInfo::exists(folder + modFileNames(*candidate).value(0))) {
-            mod = candidate;
-            break;
-        }
-    }
-    if (!mod) {
-        m_filePanel->clear();
-        return;
-    }
-    m_filePanel->showMod(*mod, m_fileList->columnTexts(mod), m_state.FInfoPath, false, true,
-                         activeStyleName() == u"Cobalt");
-}
-
-void MainWindow::FilePanelDblClick()
-{
-    const KestrelModPtr mod = m_fileList->firstSelectedMod();
-    if (!mod)
-        return;
-    m_state.FEditedMod = mod;
-    m_commands->showModEditor(mod);
-}
-
-void MainWindow::ModIMGDblClick()
-{
-    const KestrelModPtr mod = m_fileList->firstSelectedMod();
-    if (!mod)
-        return;
-    const QString file = m_state.FInfoPath + mod->Name + QStringLiteral(".png");
-    if (QFileInfo::exists(file))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-}
-
-void MainWindow::showMainPopupMenu(const QPoint &globalPos)
-{
-    if (!m_fileList->firstSelectedMod())
-        return;
-    // The menu belongs to the list, so its items act as the list's keys do
-    // while it has the focus, whatever holds the focus once the menu closes.
-    QMenu menu(this);
-    const struct {
-        QAction *like;
-        std::function<void()> handler;
-    } items[] = {
-        {m_selectAllAct, [this] { SelectAllActExecute(); }},
-        {m_convertAct, [this] { m_commands->convButClick(selectedRows()); }},
-        {m_patchAct, [this] { m_commands->patchButClick(selectedRows()); }},
-        {m_deleteAct, [this] { DelButClick(); }},
-    };
-    for (const auto &item : items) {
-        QAction *a = menu.addAction(item.like->text());
-        a->setShortcut(item.like->shortcut()); // shown beside the caption
-        connect(a, &QAction::triggered, this, [this, h = item.handler] { guarded(h); });
-    }
-    menu.exec(globalPos);
-}
-
-void MainWindow::showThumbPopupMenu(const QPoint &globalPos)
-{
-    if (!m_fileList->firstSelectedMod())
-        return;
-    QMenu menu(this);
-    QAction *import = menu.addAction(QStringLiteral("Import Thumbnail"));
-    if (menu.exec(globalPos) == import)
-        guarded([this] { m_commands->importThumbnail(selectedRows()); });
-}

@@ -3,21 +3,21 @@
 #include "app/SettingsFile.h"
 #include "app/ui/WindowCommands.h"
 #include "catalogue/AppState.h"
-#include "listview/ui/ModListView.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
 
-class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class MainListPage;
 class ModDetailsPanel;
+class ModListView;
 class Prompter;
 class Subsystems;
 class ThemeManager;
@@ -45,7 +45,7 @@ public:
     Prompter &prompter() { return *m_prompter; }
     // Where the window's install, tool and online commands go: Subsystems
     // when built with them; window tests put a recorder here.
-    void setCommands(WindowCommands &commands) { m_commands = &commands; }
+    void setCommands(WindowCommands &commands);
 
     // Puts the window in the middle of the screen it is on.
     void centreOnScreen();
@@ -58,7 +58,6 @@ public:
     QString GetCommandLinePath() const;
     void MainPageEnter();
     void MainPagerTabClick(int index);
-    void RefButClick();
     void HandleDropFiles(const QStringList &paths);
     void ShowChangelog();
     bool FormCloseQuery(); // true when the window may close
@@ -70,27 +69,14 @@ public:
     void OpenFoldButClick();
     void SetPageExit();
 
-    // The catalogue and the main list.
-    void ScanModFolders(bool doScan);
+    // The "Modifications List" page: the main list and its handlers.
+    MainListPage &mainList() const { return *m_mainList; }
     bool autoRefresh() const;
-    void FileListViewItemChecked(const KestrelModPtr &mod, bool checked);
-    void SelectAllActExecute();
-    void FileListViewDblClick();
-    void DelButClick();
-    void DeleteActExecute();
-    // Ctrl+E: converts the selection while the main list has the focus.
-    void CovertActExecute();
-    void FileListViewClick();
-    void FilePanelDblClick();
-    void ModIMGDblClick();
-    void GroupCheckBoxClick();
-    void ApplyGrouping();
 
     // The active style's name (what the settings file stores as Theme).
     QString activeStyleName() const;
     ThemeManager &themes() { return *m_themes; }
     Subsystems *subsystems() const { return m_subsystems.get(); }
-    void showThumbPopupMenu(const QPoint &globalPos);
 
     // SettingsTarget: how stored settings reach the window.
     void applyGameFolder(const QString &folder) override;
@@ -102,15 +88,15 @@ public:
 
     // Widgets other subsystems and tests reach.
     QTabWidget *pager() const { return m_pager; }
-    ModListView *fileListView() const { return m_fileList; }
-    ModDetailsPanel *filePanel() const { return m_filePanel; }
+    ModListView *fileListView() const;
+    ModDetailsPanel *filePanel() const;
     QLineEdit *foldEdit() const { return m_foldEdit; }
     QCheckBox *refCheckBox() const { return m_refCheck; }
     QCheckBox *updCheckBox() const { return m_updCheck; }
-    QCheckBox *groupCheckBox() const { return m_groupCheck; }
+    QCheckBox *groupCheckBox() const;
     QRadioButton *groupRadio(int mode) const; // 1..3
     QWidget *page(const QString &objectName) const;
-    QLabel *versionInfo() const { return m_versionInfo; }
+    QLabel *versionInfo() const;
     QPushButton *button(const QString &objectName) const;
     // Replaces a page's placeholder contents with a subsystem's widget.
     void setPageWidget(const QString &pageName, QWidget *widget);
@@ -135,19 +121,13 @@ private:
     // refused with a message and changes nothing.
     bool useGameFolder(const QString &folder);
     void FormCreate();
-    void buildMainPage(QWidget *page);
     void buildSettingsPage(QWidget *page);
     void onPageChanged(int index);
-    void showMainPopupMenu(const QPoint &globalPos);
     void buildThemes();
     QString discoveryCandidate() const;
-    // The main list's selected rows in row order, with their check boxes.
-    QList<SelectedMod> selectedRows() const;
-    SelectedMod row(const KestrelModPtr &mod) const;
 
     Options m_options;
     AppState m_state;
-    QStringList m_reportedScanProblems; // scan problems already told to the user
     QString m_cleanedGameFolder;        // the game folder whose leftovers were cleaned this run
     std::unique_ptr<Prompter> m_ownPrompter;
     Prompter *m_prompter = nullptr;
@@ -157,20 +137,12 @@ private:
     std::unique_ptr<ThemeManager> m_themes;
 
     QTabWidget *m_pager = nullptr;
-    ModListView *m_fileList = nullptr;
-    ModDetailsPanel *m_filePanel = nullptr;
+    MainListPage *m_mainList = nullptr;
     QLineEdit *m_foldEdit = nullptr;
     QCheckBox *m_refCheck = nullptr;
     QCheckBox *m_updCheck = nullptr;
-    QCheckBox *m_groupCheck = nullptr;
-    QRadioButton *m_groupRadios[3] = {};
-    QLabel *m_versionInfo = nullptr;
     QWidget *m_themePanel = nullptr;
     QWidget *m_updateSlot = nullptr;
-    QAction *m_selectAllAct = nullptr;
-    QAction *m_deleteAct = nullptr;
-    QAction *m_convertAct = nullptr;
-    QAction *m_patchAct = nullptr;
     int m_previousPage = 0;
     bool m_firstShow = true;
 };

@@ -1,5 +1,6 @@
 #include "app/ui/Subsystems.h"
 
+#include "app/ui/MainListPage.h"
 #include "app/ui/MainWindow.h"
 #include "install/Installer.h"
 #include "install/ui/InstallManagerPage.h"
@@ -61,9 +62,9 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
 
     // The editor's picture behaves like the details panel's.
     QObject::connect(m_editorPage, &ModEditorPage::pictureDoubleClicked, &window,
-                     [&window] { window.guarded([&window] { window.ModIMGDblClick(); }); });
+                     [&window] { window.guarded([&window] { window.mainList().ModIMGDblClick(); }); });
     QObject::connect(m_editorPage, &ModEditorPage::pictureContextMenu, &window,
-                     [&window](const QPoint &p) { window.showThumbPopupMenu(p); });
+                     [&window](const QPoint &p) { window.mainList().showThumbPopupMenu(p); });
 }
 
 Subsystems::~Subsystems() = default;
@@ -84,7 +85,7 @@ void Subsystems::showModEditor(const KestrelModPtr &mod) { m_editorPage->ShowMod
 void Subsystems::checkUpdateAtStart() { m_updater->CheckUpdateAtStart(); }
 void Subsystems::navigateModSiteHome() { m_sitePage->navigateHome(); }
 
-void Subsystems::scanModFolders(bool doScan) { m_window.ScanModFolders(doScan); }
+void Subsystems::scanModFolders(bool doScan) { m_window.mainList().ScanModFolders(doScan); }
 bool Subsystems::autoRefresh() const { return m_window.autoRefresh(); }
 void Subsystems::showInstallManager() { m_window.showPage(QStringLiteral("InstPage")); }
 
@@ -96,7 +97,7 @@ void Subsystems::showModList()
 
 void Subsystems::openWebAddress(const QString &address) { QDesktopServices::openUrl(QUrl(address)); }
 bool Subsystems::cobaltStyle() const { return m_window.activeStyleName() == u"Cobalt"; }
-void Subsystems::filePanelDblClick() { m_window.FilePanelDblClick(); }
+void Subsystems::filePanelDblClick() { m_window.mainList().FilePanelDblClick(); }
 
 void Subsystems::showEditorPage(const QString &caption)
 {

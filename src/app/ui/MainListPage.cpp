@@ -1,0 +1,360 @@
+#include "app/ui/MainListPage.h"
+
+#include "app/ui/Themes.h"
+#include "catalogue/ModFolderOps.h"
+#include "catalogue/ModScan.h"
+#include "catalogue/SplitPackage.h"
+#include "core/HandlerGuard.h"
+#include "core/KestrelError.h"
+#include "core/Prompter.h"
+#include "listview/ui/ModDetailsPanel.h"
+#include "listview/ui/ModListView.h"
+#include "platform/Platform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+QPushButton *makePageButton(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setIconSize(QSize(25, 25));
+    return b;
+}
+
+MainListPage::MainListPage(AppState &state, Prompter &prompter, std::function<bool()> autoRefresh, QWidget *parent)
+    : QWidget(parent), m_state(state), m_prompter(prompter), m_autoRefresh(std::move(autoRefresh))
+{
+    setObjectName(QStringLiteral("MainPage"));
+    build();
+}
+
+void MainListPage::guarded(const std::function<void()> &handler)
+{
+    runGuarded(m_prompter, handler);
+}
+
+void MainListPage::build()
+{
+    m_fileList = new ModListView(m_state, m_state.FModList, this);
+    m_fileList->setObjectName(QStringLiteral("FileListView"));
+    m_filePanel = new ModDetailsPanel(this);
+    m_filePanel->setObjectName(QStringLiteral("FilePanel"));
+    m_filePanel->setFixedHeight(448);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_fileList, 1);
+    top->addWidget(m_filePanel, 0, Qt::AlignTop);
+
+    auto *buttons = new QHBoxLayout;
+    const struct {
+        const char *name;
+        const char *caption;
+        std::function<void()> handler;
+    } cmds[] = {
+        {"RefBut", "Refresh", [this] { RefButClick(); }},
+        {"InsBut", "Install new Mod", [this] { m_commands->insButClick(); }},
+        {"ExportBut", "Export ZIP package", [this] { m_commands->exportButClick(selectedRows()); }},
+        {"DelBut", "Delete selected", [this] { DelButClick(); }},
+        {"ConvBut", "Convert/Extract VPK", [this] { m_commands->convButClick(selectedRows()); }},
+        {"PatchBut", "Patch", [this] { m_commands->patchButClick(selectedRows()); }},
+    };
+    for (const auto &c : cmds) {
+        auto *b = makePageButton(QString::fromLatin1(c.name), QString::fromLatin1(c.caption), this);
+        connect(b, &QPushButton::clicked, this, [this, h = c.handler] { guarded(h); });
+        buttons->addWidget(b);
+    }
+
+    auto *grouping = new QHBoxLayout;
+    m_groupCheck = new QCheckBox(QStringLiteral("Enable Grouping"), this);
+    m_groupCheck->setObjectName(QStringLiteral("GroupCheckBox"));
+    grouping->addWidget(m_groupCheck);
+    const char *radioNames[] = {"EnabledRadioBut", "TypeRadioBut", "CategRadioBut"};
+    const char *radioCaptions[] = {"Group by Enabled/Disabled", "Group by Type", "Group by Category"};
+    for (int i = 0; i < 3; ++i) {
+        m_groupRadios[i] = new QRadioButton(QString::fromLatin1(radioCaptions[i]), this);
+        m_groupRadios[i]->setObjectName(QString::fromLatin1(radioNames[i]));
+        m_groupRadios[i]->setEnabled(false);
+        grouping->addWidget(m_groupRadios[i]);
+        connect(m_groupRadios[i], &QRadioButton::clicked, this, [this] { guarded([this] { ApplyGrouping(); }); });
+    }
+    m_groupRadios[0]->setChecked(true);
+    grouping->addStretch(1);
+    m_versionInfo = new QLabel(this);
+    m_versionInfo->setObjectName(QStringLiteral("VersionInfo"));
+    grouping->addWidget(m_versionInfo);
+    connect(m_groupCheck, &QCheckBox::clicked, this, [this] { guarded([this] { GroupCheckBoxClick(); }); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+    layout->addLayout(grouping);
+
+    // List events.
+    connect(m_fileList, &ModListView::modChecked, this, [this](const KestrelModPtr &mod, bool checked) {
+        guarded([&] { FileListViewItemChecked(mod, checked); });
+    });
+    connect(m_fileList, &ModListView::selectionChanged, this, [this] { guarded([this] { FileListViewClick(); }); });
+    connect(m_fileList, &ModListView::modDoubleClicked, this, [this] { guarded([this] { FileListViewDblClick(); }); });
+    connect(m_fileList, &ModListView::contextMenuRequested, this, &MainListPage::showMainPopupMenu);
+    connect(m_fileList, &ModListView::modDropped, this, [this](const KestrelModPtr &a, const KestrelModPtr &b) {
+        guarded([&] { m_commands->combineMods(row(a), row(b)); });
+    });
+    connect(m_filePanel, &ModDetailsPanel::doubleClicked, this, [this] { guarded([this] { FilePanelDblClick(); }); });
+    connect(m_filePanel, &ModDetailsPanel::pictureDoubleClicked, this, [this] { guarded([this] { ModIMGDblClick(); }); });
+    connect(m_filePanel, &ModDetailsPanel::pictureContextMenu, this, &MainListPage::showThumbPopupMenu);
+
+    // Actions of the main list: Ctrl+A, Ctrl+P and Ctrl+R anywhere in the
+    // window (see windowActions); Del and Ctrl+E only while the list has the
+    // focus.
+    auto action = [this](const char *caption, const QKeySequence &keys, Qt::ShortcutContext context,
+                         std::function<void()> handler) {
+        auto *a = new QAction(QString::fromLatin1(caption), this);
+        a->setShortcut(keys);
+        a->setShortcutContext(context);
+        connect(a, &QAction::triggered, this, [this, h = std::move(handler)] { guarded(h); });
+        return a;
+    };
+    m_selectAllAct = action("Select All", QKeySequence(Qt::CTRL | Qt::Key_A), Qt::WindowShortcut,
+                            [this] { SelectAllActExecute(); });
+    m_deleteAct = action("Delete selected", QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut,
+                         [this] { DeleteActExecute(); });
+    m_convertAct = action("Convert/Extract VPK", QKeySequence(Qt::CTRL | Qt::Key_E), Qt::WidgetShortcut,
+                          [this] { CovertActExecute(); });
+    m_patchAct = action("Patch", QKeySequence(Qt::CTRL | Qt::Key_P), Qt::WindowShortcut,
+                        [this] { m_commands->patchButClick(selectedRows()); });
+    m_refreshAct = action("Refresh", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WindowShortcut,
+                          [this] { RefButClick(); });
+    m_fileList->view()->addAction(m_deleteAct);
+    m_fileList->view()->addAction(m_convertAct);
+}
+
+QList<QAction *> MainListPage::windowActions() const
+{
+    return {m_selectAllAct, m_patchAct, m_refreshAct};
+}
+
+QRadioButton *MainListPage::groupRadio(int mode) const
+{
+    return (mode >= 1 && mode <= 3) ? m_groupRadios[mode - 1] : nullptr;
+}
+
+void MainListPage::RefButClick()
+{
+    ScanModFolders(true);
+}
+
+void MainListPage::ScanModFolders(bool doScan)
+{
+    if (!doScan)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QStringList problems = ::ScanModFolders(m_state);
+    m_fileList->refill();
+    ApplyGrouping();
+    QApplication::restoreOverrideCursor();
+    // Each problem is told once per run, not at every rescan.
+    QStringList fresh;
+    for (const QString &problem : problems)
+        if (!m_reportedScanProblems.contains(problem))
+            fresh << problem;
+    if (!fresh.isEmpty()) {
+        m_reportedScanProblems += fresh;
+        m_prompter.ask(QStringLiteral("Mod info files"),
+                       QStringLiteral("Some mod info files could not be used; those mods are listed under their "
+                                      "file names.\n\n")
+                           + fresh.mid(0, 20).join(u'\n') + (fresh.size() > 20 ? QStringLiteral("\n...") : QString()),
+                       Prompter::Ok, Prompter::Icon::Warning);
+    }
+}
+
+void MainListPage::GroupCheckBoxClick()
+{
+    const bool on = m_groupCheck->isChecked();
+    for (QRadioButton *r : m_groupRadios)
+        r->setEnabled(on);
+    ApplyGrouping();
+}
+
+void MainListPage::ApplyGrouping()
+{
+    using G = ModListView::Grouping;
+    static const G byMode[] = {G::None, G::ByEnabled, G::ByType, G::ByCategory};
+    m_fileList->setGrouping(byMode[groupingMode()]);
+}
+
+int MainListPage::groupingMode() const
+{
+    if (!m_groupCheck->isChecked())
+        return 0;
+    for (int i = 0; i < 3; ++i)
+        if (m_groupRadios[i]->isChecked())
+            return i + 1;
+    return 0;
+}
+
+void MainListPage::selectGrouping(int mode)
+{
+    if (mode < 1 || mode > 3)
+        return;
+    m_groupCheck->setChecked(true);
+    GroupCheckBoxClick();
+    m_groupRadios[mode - 1]->setChecked(true);
+    ApplyGrouping();
+}
+
+void MainListPage::FileListViewItemChecked(const KestrelModPtr &mod, bool checked)
+{
+    if (m_state.FListFilling || !mod)
+        return;
+    // The folders were set when the game folder was applied: an emptied or
+    // edited box moves nothing until it is applied.
+    const QStringList errors = moveMods(m_state, modsActedOn(mod, m_fileList->selectedMods()), checked);
+    ScanModFolders(m_autoRefresh());
+    if (!errors.isEmpty())
+        throw KestrelError(errors.join(u'\n'));
+}
+
+void MainListPage::SelectAllActExecute()
+{
+    m_fileList->selectAll();
+}
+
+QString MainListPage::folderOf(const KestrelModPtr &mod) const
+{
+    return m_fileList->isChecked(mod) ? m_state.FCustomPath : m_state.FDisabledPath;
+}
+
+void MainListPage::FileListViewDblClick()
+{
+    const KestrelModPtr mod = m_fileList->firstSelectedMod();
+    if (!mod)
+        return;
+    platform::showInFileManager(folderOf(mod) + modFileNames(*mod).value(0));
+}
+
+void MainListPage::DelButClick()
+{
+    const QList<KestrelModPtr> selected = m_fileList->selectedMods();
+    if (selected.isEmpty())
+        return;
+    const QString question = selected.size() > 1
+                                 ? QStringLiteral("Delete ") + QString::number(selected.size()) + QStringLiteral(" files?")
+                                 : QStringLiteral("Delete ") + selected.first()->Title;
+    if (!m_prompter.confirm(QStringLiteral("Are you sure?"), question))
+        return;
+    for (const KestrelModPtr &mod : selected)
+        deleteMod(m_state, *mod);
+    // The panel showed one of them; with Auto Refresh off their rows stay
+    // until the next scan, but the panel shows no mod that is gone.
+    m_filePanel->clear();
+    ScanModFolders(m_autoRefresh());
+}
+
+void MainListPage::CovertActExecute()
+{
+    if (m_fileList->view()->hasFocus())
+        m_commands->convButClick(selectedRows());
+}
+
+SelectedMod MainListPage::row(const KestrelModPtr &mod) const
+{
+    return SelectedMod{mod, mod && m_fileList->isChecked(mod)};
+}
+
+QList<SelectedMod> MainListPage::selectedRows() const
+{
+    QList<SelectedMod> rows;
+    for (const KestrelModPtr &mod : m_fileList->selectedMods())
+        rows.append(row(mod));
+    return rows;
+}
+
+void MainListPage::DeleteActExecute()
+{
+    if (m_fileList->view()->hasFocus())
+        DelButClick();
+}
+
+void MainListPage::FileListViewClick()
+{
+    // The first selected mod that is still on disk: with Auto Refresh off a
+    // deleted mod's row stays until the next scan.
+    KestrelModPtr mod;
+    for (const KestrelModPtr &candidate : m_fileList->selectedMods()) {
+        if (QFileInfo::exists(folderOf(candidate) + modFileNames(*candidate).value(0))) {
+            mod = candidate;
+            break;
+        }
+    }
+    if (!mod) {
+        m_filePanel->clear();
+        return;
+    }
+    m_filePanel->showMod(*mod, m_fileList->columnTexts(mod), m_state.FInfoPath, false, true,
+                         ThemeManager::activeStyleName() == u"Cobalt");
+}
+
+void MainListPage::FilePanelDblClick()
+{
+    const KestrelModPtr mod = m_fileList->firstSelectedMod();
+    if (!mod)
+        return;
+    m_state.FEditedMod = mod;
+    m_commands->showModEditor(mod);
+}
+
+void MainListPage::ModIMGDblClick()
+{
+    const KestrelModPtr mod = m_fileList->firstSelectedMod();
+    if (!mod)
+        return;
+    const QString file = m_state.FInfoPath + mod->Name + QStringLiteral(".png");
+    if (QFileInfo::exists(file))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void MainListPage::showMainPopupMenu(const QPoint &globalPos)
+{
+    if (!m_fileList->firstSelectedMod())
+        return;
+    // The menu belongs to the list, so its items act as the list's keys do
+    // while it has the focus, whatever holds the focus once the menu closes.
+    QMenu menu(this);
+    const struct {
+        QAction *like;
+        std::function<void()> handler;
+    } items[] = {
+        {m_selectAllAct, [this] { SelectAllActExecute(); }},
+        {m_convertAct, [this] { m_commands->convButClick(selectedRows()); }},
+        {m_patchAct, [this] { m_commands->patchButClick(selectedRows()); }},
+        {m_deleteAct, [this] { DelButClick(); }},
+    };
+    for (const auto &item : items) {
+        QAction *a = menu.addAction(item.like->text());
+        a->setShortcut(item.like->shortcut()); // shown beside the caption
+        connect(a, &QAction::triggered, this, [this, h = item.handler] { guarded(h); });
+    }
+    menu.exec(globalPos);
+}
+
+void MainListPage::showThumbPopupMenu(const QPoint &globalPos)
+{
+    if (!m_fileList->firstSelectedMod())
+        return;
+    QMenu menu(this);
+    QAction *import = menu.addAction(QStringLiteral("Import Thumbnail"));
+    if (menu.exec(globalPos) == import)
+        guarded([this] { m_commands->importThumbnail(selectedRows()); });
+}

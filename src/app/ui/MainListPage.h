@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/ui/WindowCommands.h"
+#include "catalogue/AppState.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class ModDetailsPanel;
+class ModListView;
+class Prompter;
+
+// A push button as the window's pages make them: named, with room for a
+// theme's icon.
+QPushButton *makePageButton(const QString &name, const QString &caption, QWidget *parent);
+
+// The "Modifications List" page: the main list with its details panel, the
+// command buttons and the grouping row, and their handlers. What a command
+// acts on (the selected rows with their check boxes) is handed to the
+// window's commands; mod folder changes go to the catalogue's operations.
+class MainListPage : public QWidget {
+    Q_OBJECT
+public:
+    // autoRefresh tells whether a change rescans at once (the settings page's
+    // "Auto Refresh").
+    MainListPage(AppState &state, Prompter &prompter, std::function<bool()> autoRefresh, QWidget *parent = nullptr);
+
+    void setCommands(WindowCommands &commands) { m_commands = &commands; }
+    // Actions whose keys work anywhere in the window (Ctrl+A, Ctrl+P,
+    // Ctrl+R); the window adds them to itself.
+    QList<QAction *> windowActions() const;
+
+    void RefButClick();
+    void ScanModFolders(bool doScan);
+    void FileListViewItemChecked(const KestrelModPtr &mod, bool checked);
+    void SelectAllActExecute();
+    void FileListViewDblClick();
+    void DelButClick();
+    void DeleteActExecute();
+    // Ctrl+E: converts the selection while the main list has the focus.
+    void CovertActExecute();
+    void FileListViewClick();
+    void FilePanelDblClick();
+    void ModIMGDblClick();
+    void GroupCheckBoxClick();
+    void ApplyGrouping();
+    void showThumbPopupMenu(const QPoint &globalPos);
+
+    // Grouping as the settings file stores it: 0 off, 1 by enabled, 2 by
+    // type, 3 by category.
+    int groupingMode() const;
+    void selectGrouping(int mode);
+
+    ModListView *fileListView() const { return m_fileList; }
+    ModDetailsPanel *filePanel() const { return m_filePanel; }
+    QCheckBox *groupCheckBox() const { return m_groupCheck; }
+    QRadioButton *groupRadio(int mode) const; // 1..3
+    QLabel *versionInfo() const { return m_versionInfo; }
+
+private:
+    void guarded(const std::function<void()> &handler);
+    void build();
+    void showMainPopupMenu(const QPoint &globalPos);
+    // The main list's selected rows in row order, with their check boxes.
+    QList<SelectedMod> selectedRows() const;
+    SelectedMod row(const KestrelModPtr &mod) const;
+    // The folder a listed mod is in now, by its check box.
+    QString folderOf(const KestrelModPtr &mod) const;
+
+    AppState &m_state;
+    Prompter &m_prompter;
+    std::function<bool()> m_autoRefresh;
+    NoWindowCommands m_noCommands;
+    WindowCommands *m_commands = &m_noCommands;
+    QStringList m_reportedScanProblems; // scan problems already told to the user
+
+    ModListView *m_fileList = nullptr;
+    ModDetailsPanel *m_filePanel = nullptr;
+    QCheckBox *m_groupCheck = nullptr;
+    QRadioButton *m_groupRadios[3] = {};
+    QLabel *m_versionInfo = nullptr;
+    QAction *m_selectAllAct = nullptr;
+    QAction *m_deleteAct = nullptr;
+    QAction *m_convertAct = nullptr;
+    QAction *m_patchAct = nullptr;
+    QAction *m_refreshAct = nullptr;
+};

@@ -1,0 +1,22 @@
+#include "core/FileOps.h"
+
+namespace fs = std::filesystem;
+
+fs::path nativePath(const QString &path)
+{
+    return fs::path(path.toStdWString());
+}
+
+QString fromNativePath(const fs::path &path)
+{
+    return QString::fromStdWString(path.wstring()).replace(u'\\', u'/');
+}
+
+void makeRemovable(const fs::path &path, fs::file_type type)
+{
+    std::error_code ec;
+    if (type == fs::file_type::directory)
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
+    else if (type == fs::file_type::regular)
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add | fs::perm_options::nofollow, ec);
+}
