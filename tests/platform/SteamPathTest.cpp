@@ -1,8 +1,8 @@
+#include "FakeHome.h"
 #include "TempGame.h"
 
 #include "platform/Platform.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -10,30 +10,11 @@
 
 namespace {
 
-// Points HOME at a temporary folder for the life of the object.
-class FakeHome {
-public:
-    explicit FakeHome(const QString &home) : m_saved(qgetenv("HOME")), m_hadHome(qEnvironmentVariableIsSet("HOME"))
-    {
-        qputenv("HOME", home.toLocal8Bit());
-    }
-    ~FakeHome()
-    {
-        if (m_hadHome)
-            qputenv("HOME", m_saved);
-        else
-            qunsetenv("HOME");
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_hadHome;
-};
-
 const QString kSteam = QStringLiteral(".steam/steam");
 const QString kRoot = QStringLiteral(".steam/root");
 const QString kShare = QStringLiteral(".local/share/Steam");
 const QString kFlatpak = QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam");
+const QString kSnap = QStringLiteral("snap/steam/common/.local/share/Steam");
 
 } // namespace
 
@@ -53,6 +34,8 @@ TEST(SteamPath, FirstExistingCandidateFolderBelowHome)
         {"root link folder", {kRoot}, {}, kRoot},
         {"shared data", {kShare}, {}, kShare},
         {"flatpak", {kFlatpak}, {}, kFlatpak},
+        {"snap", {kSnap}, {}, kSnap},
+        {"flatpak before snap", {kSnap, kFlatpak}, {}, kFlatpak},
         {"native before shared data", {kShare, kSteam}, {}, kSteam},
         {"root before flatpak", {kFlatpak, kRoot}, {}, kRoot},
         {"shared data before flatpak", {kFlatpak, kShare}, {}, kShare},
