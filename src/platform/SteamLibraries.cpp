@@ -147,10 +147,18 @@ private:
             }
             const char e = *m_pos++;
             switch (e) {
-            case 'n': text.append('\n'); break;
-            case 't': text.append('\t'); break;
-            case '\\': text.append('\\'); break;
-            case '"': text.append('"'); break;
+            case 'n':
+                text.append('\n');
+                break;
+            case 't':
+                text.append('\t');
+                break;
+            case '\\':
+                text.append('\\');
+                break;
+            case '"':
+                text.append('"');
+                break;
             default:
                 // Not an escape Steam writes: keep the backslash, as in an unescaped Windows path.
                 text.append('\\');
@@ -208,8 +216,8 @@ bool isNumber(const QString &s)
 // could lead elsewhere is refused.
 bool isPlainFolderName(const QString &name)
 {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\')
-           && !name.contains(u':');
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\') &&
+           !name.contains(u':');
 }
 
 struct SteamLibrary {

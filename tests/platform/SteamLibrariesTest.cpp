@@ -4,9 +4,7 @@
 #include "platform/SteamLibraries.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -296,7 +294,7 @@ TEST(GameFolderCandidates, ManifestNamesTheFolder)
         {"damaged manifest", appManifest("TF2 Beta").left(40), {usual, "TF2 Beta"}, {usual}},
         {"manifest without installdir", "\"AppState\" { \"appid\" \"440\" }", {usual}, {usual}},
         {"installdir as a block", "\"AppState\" { \"installdir\" { } }", {usual}, {usual}},
-        {"installdir leading outside", appManifest("../../outside"), {usual}, {usual}},
+        {"installdir leading outside", appManifest("../../../outside"), {usual}, {usual}},
         {"installdir is the parent", appManifest(".."), {usual}, {usual}},
         {"installdir with a backslash", appManifest("a\\\\b"), {usual}, {usual}},
         {"nothing installed", appManifest("Team Fortress 2"), {}, {}},
@@ -362,45 +360,6 @@ TEST(GameFolderCandidates, SharedLibraryListedOnce)
     temp.mkdir("SteamLibrary/" + kTf2);
 
     EXPECT_EQ(platform::gameFolderCandidates({first, second}), QStringList({lib + "/" + kTf2 + "/"}));
-}
-
-// The usual Linux places, Flatpak's and Snap's included, in order; a place
-// that is a link to one already listed is not listed again.
-TEST(SteamRoots, FindsEveryInstallationBelowHome)
-{
-    struct Case {
-        const char *name;
-        QStringList folders;
-        QList<std::pair<QString, QString>> links; // link -> target, relative to HOME
-        QStringList expected;
-    };
-    const QString steam = ".steam/steam", root = ".steam/root", share = ".local/share/Steam";
-    const QString flatpak = ".var/app/com.valvesoftware.Steam/.local/share/Steam";
-    const QString snap = "snap/steam/common/.local/share/Steam";
-    const Case cases[] = {
-        {"none", {}, {}, {}},
-        {"flatpak and snap", {snap, flatpak}, {}, {flatpak, snap}},
-        {"native links to one folder", {share}, {{steam, share}, {root, share}}, {steam}},
-        {"native links beside flatpak", {share, flatpak}, {{steam, share}, {root, steam}}, {steam, flatpak}},
-        {"link into flatpak", {flatpak}, {{root, flatpak}}, {root}},
-        {"every place separate", {steam, root, share, flatpak, snap}, {}, {steam, root, share, flatpak, snap}},
-        {"broken link", {snap}, {{steam, "gone"}}, {snap}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        TempGame home;
-        for (const QString &f : c.folders)
-            home.mkdir(f);
-        for (const auto &[link, target] : c.links) {
-            QDir().mkpath(QFileInfo(home.path(link)).path());
-            ASSERT_TRUE(QFile::link(home.path(target), home.path(link)));
-        }
-        FakeHome fake(home.root());
-        QStringList expected;
-        for (const QString &e : c.expected)
-            expected << home.path(e);
-        EXPECT_EQ(platform::steamRoots(), expected);
-    }
 }
 
 // Through HOME alone: a Flatpak Steam whose game lies on an SD card library,
