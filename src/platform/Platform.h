@@ -14,6 +14,10 @@ QString dataFolderBase();
 // Steam's installation folder as Steam records it, or empty.
 QString steamPath();
 
+// Every place Steam may be installed, most likely first; steamPath() is the
+// first of them that exists. Several may be links to one folder.
+QStringList steamRootCandidates();
+
 // File names whose presence in a folder marks it as the game folder.
 QStringList gameExecutableNames();
 

@@ -26,16 +26,22 @@ QString dataFolderBase()
     return base;
 }
 
-QString steamPath()
+QStringList steamRootCandidates()
 {
+    // The native package's usual places (often links to one another), then Flatpak's and Snap's.
     const QString home = QDir::homePath();
-    const QString candidates[] = {
+    return {
         home + QStringLiteral("/.steam/steam"),
         home + QStringLiteral("/.steam/root"),
         home + QStringLiteral("/.local/share/Steam"),
         home + QStringLiteral("/.var/app/com.valvesoftware.Steam/.local/share/Steam"),
+        home + QStringLiteral("/snap/steam/common/.local/share/Steam"),
     };
-    for (const QString &c : candidates)
+}
+
+QString steamPath()
+{
+    for (const QString &c : steamRootCandidates())
         if (QFileInfo(c).isDir())
             return c;
     return {};

@@ -31,6 +31,13 @@ QString steamPath()
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }
 
+QStringList steamRootCandidates()
+{
+    // Steam keeps one installation per Windows user; other drives are libraries, not installations.
+    const QString recorded = steamPath();
+    return recorded.isEmpty() ? QStringList() : QStringList{QDir::fromNativeSeparators(recorded)};
+}
+
 QStringList gameExecutableNames()
 {
     return {QStringLiteral("hl2.exe")};

@@ -1,39 +1,26 @@
+#include "FakeHome.h"
 #include "TempGame.h"
 
 #include "platform/Platform.h"
+#include "platform/SteamLibraries.h"
 
-#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
-
-// Points HOME at a temporary folder for the life of the object.
-class FakeHome {
-public:
-    explicit FakeHome(const QString &home) : m_saved(qgetenv("HOME")), m_hadHome(qEnvironmentVariableIsSet("HOME"))
-    {
-        qputenv("HOME", home.toLocal8Bit());
-    }
-    ~FakeHome()
-    {
-        if (m_hadHome)
-            qputenv("HOME", m_saved);
-        else
-            qunsetenv("HOME");
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_hadHome;
-};
 
 const QString kSteam = QStringLiteral(".steam/steam");
 const QString kRoot = QStringLiteral(".steam/root");
 const QString kShare = QStringLiteral(".local/share/Steam");
 const QString kFlatpak = QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam");
+const QString kSnap = QStringLiteral("snap/steam/common/.local/share/Steam");
 
 } // namespace
 
@@ -53,6 +40,8 @@ TEST(SteamPath, FirstExistingCandidateFolderBelowHome)
         {"root link folder", {kRoot}, {}, kRoot},
         {"shared data", {kShare}, {}, kShare},
         {"flatpak", {kFlatpak}, {}, kFlatpak},
+        {"snap", {kSnap}, {}, kSnap},
+        {"flatpak before snap", {kSnap, kFlatpak}, {}, kFlatpak},
         {"native before shared data", {kShare, kSteam}, {}, kSteam},
         {"root before flatpak", {kFlatpak, kRoot}, {}, kRoot},
         {"shared data before flatpak", {kFlatpak, kShare}, {}, kShare},
@@ -68,5 +57,42 @@ TEST(SteamPath, FirstExistingCandidateFolderBelowHome)
             home.write(f, "x");
         FakeHome fake(home.root());
         EXPECT_EQ(platform::steamPath(), c.expected.isEmpty() ? QString() : home.path(c.expected));
+    }
+}
+
+// The usual Linux places, Flatpak's and Snap's included, in order; a place
+// that is a link to one already listed is not listed again.
+TEST(SteamRoots, FindsEveryInstallationBelowHome)
+{
+    struct Case {
+        const char *name;
+        QStringList folders;
+        QList<std::pair<QString, QString>> links; // link -> target, relative to HOME
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"none", {}, {}, {}},
+        {"flatpak and snap", {kSnap, kFlatpak}, {}, {kFlatpak, kSnap}},
+        {"native links to one folder", {kShare}, {{kSteam, kShare}, {kRoot, kShare}}, {kSteam}},
+        {"native links beside flatpak", {kShare, kFlatpak}, {{kSteam, kShare}, {kRoot, kSteam}}, {kSteam, kFlatpak}},
+        {"link into flatpak", {kFlatpak}, {{kRoot, kFlatpak}}, {kRoot}},
+        {"every place separate", {kSteam, kRoot, kShare, kFlatpak, kSnap}, {},
+         {kSteam, kRoot, kShare, kFlatpak, kSnap}},
+        {"broken link", {kSnap}, {{kSteam, "gone"}}, {kSnap}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGame home;
+        for (const QString &f : c.folders)
+            home.mkdir(f);
+        for (const auto &[link, target] : c.links) {
+            QDir().mkpath(QFileInfo(home.path(link)).path());
+            ASSERT_TRUE(QFile::link(home.path(target), home.path(link)));
+        }
+        FakeHome fake(home.root());
+        QStringList expected;
+        for (const QString &e : c.expected)
+            expected << home.path(e);
+        EXPECT_EQ(platform::steamRoots(), expected);
     }
 }
