@@ -2,6 +2,7 @@
 
 #include "core/BusyScope.h"
 #include "core/FileOps.h"
+#include "catalogue/ModFolderOps.h"
 #include "catalogue/SplitPackage.h"
 #include "core/KestrelError.h"
 #include "tools/Combine.h"
@@ -18,6 +19,13 @@ namespace {
 
 const QString kPatchCaption = QStringLiteral("tf_english.txt patch");
 const QString kExportCaption = QStringLiteral("Export ZIP package");
+const QString kConvertCaption = QStringLiteral("Convert/Extract VPK");
+
+// Rescans with the "Auto Refresh" state when the scope ends, also by an exception.
+struct RescanOnExit {
+    ToolsHost &host;
+    ~RescanOnExit() { host.scanModFolders(host.autoRefresh()); }
+};
 
 } // namespace
 
@@ -39,21 +47,62 @@ void ModTools::ConvButClick(const QList<SelectedMod> &selected)
 {
     if (selected.isEmpty())
         return;
+    // The list shows the outcome once, whatever happens below.
+    RescanOnExit rescan{m_host};
+    QStringList made;
+    QStringList failed;
+    bool anyThrew = false;
+    QList<KestrelModPtr> enabledSources; // converted mods whose source lies in the custom folder
     {
         BusyScope busy([this](bool on) { m_host.setBusy(on); });
-        try {
-            for (const SelectedMod &row : selected)
-                ConvertMod(*row.mod, row.checked);
-        } catch (...) {
-            // Show what was converted before the failure, then report it.
-            m_host.scanModFolders(m_host.autoRefresh());
-            throw;
+        for (const SelectedMod &row : selected) {
+            const QString target = conversionTarget(m_state, *row.mod, row.checked);
+            const QString targetName = QFileInfo(target).fileName();
+            try {
+                if (!ConvertMod(*row.mod, row.checked))
+                    continue; // the user kept what was there
+            } catch (const std::exception &e) {
+                anyThrew = true;
+                failed << row.mod->Name + QStringLiteral(": ") + exceptionText(e);
+                continue;
+            }
+            if (!pathExists(target)) {
+                failed << row.mod->Name + QStringLiteral(": the packer made no \"%1\".").arg(targetName);
+                continue;
+            }
+            made << row.mod->Name + QStringLiteral(" \u2192 ") + targetName;
+            if (row.checked)
+                enabledSources << row.mod;
         }
     }
-    m_host.scanModFolders(m_host.autoRefresh());
+
+    QString text;
+    if (!made.isEmpty())
+        text = QStringLiteral("Converted:\n") + made.join(u'\n');
+    if (!failed.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Not converted:\n")
+                + failed.join(u'\n');
+    // Nothing made and something went wrong: the failure is the message.
+    if (made.isEmpty() && anyThrew)
+        throw KestrelError(text);
+    if (text.isEmpty())
+        return;
+    if (enabledSources.isEmpty()) {
+        m_prompter.notice(text);
+        return;
+    }
+    // Both copies of an enabled mod load in the game; one of them can go to
+    // the disabled folder, as its check box would move it.
+    text += QStringLiteral("\n\nThe converted mods are still enabled beside their new copies, so both load in the "
+                           "game. Do you want to disable the converted mods so that only the new copies load?");
+    if (m_prompter.ask(kConvertCaption, text, Prompter::Yes | Prompter::No, Prompter::Icon::Question) != Prompter::Yes)
+        return;
+    const QStringList errors = moveMods(m_state, enabledSources, false);
+    if (!errors.isEmpty())
+        throw KestrelError(errors.join(u'\n'));
 }
 
-void ModTools::ConvertMod(const KestrelMod &mod, bool inCustom)
+bool ModTools::ConvertMod(const KestrelMod &mod, bool inCustom)
 {
     // What the conversion makes may already exist (an unrelated hud.vpk
     // beside the folder hud, or edited files in the folder a package unpacks
@@ -67,7 +116,7 @@ void ModTools::ConvertMod(const KestrelMod &mod, bool inCustom)
                                .arg(name, mod.Title),
                            Prompter::Yes | Prompter::No, Prompter::Icon::Question)
             != Prompter::Yes)
-            return;
+            return false;
         aside = asidePath(target);
         if (!QDir().rename(target, aside))
             throw KestrelError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
@@ -87,6 +136,7 @@ void ModTools::ConvertMod(const KestrelMod &mod, bool inCustom)
     putBack(); // a packer that made nothing (the game's) leaves the old one
     if (!aside.isEmpty() && QFileInfo::exists(aside))
         RemoveFolderTree(aside);
+    return true;
 }
 
 // ---- Combining ----
@@ -152,10 +202,7 @@ void ModTools::FileListViewDragDrop(const SelectedMod &firstRow, const SelectedM
         throw;
     }
     // The list shows the outcome either way, as after every other action.
-    struct Rescan {
-        ToolsHost &host;
-        ~Rescan() { host.scanModFolders(host.autoRefresh()); }
-    } rescan{m_host};
+    RescanOnExit rescan{m_host};
     const QString combined = combinedModName(a.Name, b.Name) + QStringLiteral(".vpk");
     ::CombineMods(m_state, *packer, a, b);
     // The combined mod carries the target mod's info file and thumbnail.

@@ -22,11 +22,16 @@ public:
     void setGamePackerRule(GamePackerRule rule) { m_packerRule = std::move(rule); }
     std::unique_ptr<ModPacker> makePacker() const;
 
-    // "Convert/Extract VPK" button: converts every selected mod, then rescans
-    // with the "Auto Refresh" state.
+    // "Convert/Extract VPK" button: converts every selected mod, then shows one
+    // message listing what was made and what failed (with the reason). When
+    // converted mods lie in the custom folder it asks whether to disable them
+    // (a yes moves them to the disabled folder, never replacing anything), so
+    // only one copy of each loads. Rescans once with the "Auto Refresh" state.
+    // When nothing was made because conversions failed, the list is thrown.
     void ConvButClick(const QList<SelectedMod> &selected);
-    // One mod in the custom folder (inCustom) or the disabled folder.
-    void ConvertMod(const KestrelMod &mod, bool inCustom);
+    // One mod in the custom folder (inCustom) or the disabled folder. False
+    // when the user chose to keep what already had the converted name.
+    bool ConvertMod(const KestrelMod &mod, bool inCustom);
 
     // Drop rule of the main list: a row onto another row that is not an
     // "Override" mod.

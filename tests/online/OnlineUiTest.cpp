@@ -15,8 +15,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -25,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -136,6 +140,22 @@ protected:
             << web->url().toString().toStdString() << " " << web->title().toStdString();
     }
 
+    // One of the page's own widgets, by object name.
+    template <typename T>
+    T *child(const char *name)
+    {
+        return page.findChild<T *>(QString::fromLatin1(name));
+    }
+    // Waits for a finished load that shows the given address.
+    bool loadedAt(const QUrl &url) { return waitFor([&] { return !loaded.isEmpty() && web->url() == url; }, 20000); }
+    // How often the test server was asked for this path.
+    int requestsFor(const QString &path)
+    {
+        const QStringList lines = server.requests();
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const QString &line) { return line.startsWith(path + u'\t'); }));
+    }
+
     // A download is staged by its first bytes: these are a VPK package's.
     const QByteArray vpk = QByteArray("\x34\x12\xAA\x55", 4) + "VPK BYTES";
     TestServer server;
@@ -198,6 +218,7 @@ TEST_F(ModSitePageTest, DownloadLinkIsCapturedAndStagedWithThePageCookie)
     EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[TestSite] Cool Mod - 42.vpk.png")),
               QByteArray("PNG BYTES"));
     EXPECT_EQ(web->url(), server.url(QStringLiteral("/mods/42.html")));
+    EXPECT_FALSE(child<QWidget>("SiteErrorPanel")->isVisible()); // the cancelled navigation is no failure
     bool cookieSent = false;
     for (const QString &line : server.requests())
         if (line.startsWith(QStringLiteral("/mods/download/42/x")))
@@ -218,4 +239,123 @@ TEST_F(ModSitePageTest, FilesServedForSavingAreRefused)
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->state(), QWebEngineDownloadRequest::DownloadCancelled);
     EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(' ').toStdString();
+    // The abandoned navigation is no failure to reach the site.
+    ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }, 10000));
+    EXPECT_FALSE(child<QWidget>("SiteErrorPanel")->isVisible());
+    EXPECT_TRUE(page.browser()->isVisible());
+}
+
+// Back and Forward follow the browser's history and are enabled only when it
+// has somewhere to go; Home goes to the site's home address; Reload fetches
+// the shown page again.
+TEST_F(ModSitePageTest, ToolbarButtonsWalkTheBrowsersHistory)
+{
+    auto *back = child<QToolButton>("SiteBackBut");
+    auto *forward = child<QToolButton>("SiteForwardBut");
+    auto *home = child<QToolButton>("SiteHomeBut");
+    auto *reload = child<QToolButton>("SiteReloadBut");
+    ASSERT_TRUE(back && forward && home && reload);
+    for (QToolButton *button : {back, forward, home, reload}) {
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+    }
+    const QUrl homeUrl = server.url(QStringLiteral("/home.html"));
+    const QUrl modUrl = server.url(QStringLiteral("/mods/42.html"));
+    ASSERT_NO_FATAL_FAILURE(openHome());
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(openModPage());
+    EXPECT_TRUE(waitFor([&] { return back->isEnabled(); }, 5000));
+    EXPECT_FALSE(forward->isEnabled());
+
+    loaded.clear();
+    back->click();
+    ASSERT_TRUE(loadedAt(homeUrl)) << web->url().toString().toStdString();
+    EXPECT_TRUE(waitFor([&] { return forward->isEnabled() && !back->isEnabled(); }, 5000));
+
+    loaded.clear();
+    forward->click();
+    ASSERT_TRUE(loadedAt(modUrl)) << web->url().toString().toStdString();
+    EXPECT_TRUE(waitFor([&] { return back->isEnabled() && !forward->isEnabled(); }, 5000));
+
+    loaded.clear();
+    home->click(); // a new visit after the mod page
+    ASSERT_TRUE(loadedAt(homeUrl)) << web->url().toString().toStdString();
+    EXPECT_TRUE(waitFor([&] { return back->isEnabled() && !forward->isEnabled(); }, 5000));
+    loaded.clear();
+    back->click();
+    ASSERT_TRUE(loadedAt(modUrl)) << web->url().toString().toStdString();
+    loaded.clear();
+    back->click();
+    ASSERT_TRUE(loadedAt(homeUrl));
+
+    const int fetched = requestsFor(QStringLiteral("/home.html"));
+    loaded.clear();
+    reload->click();
+    ASSERT_TRUE(loadedAt(homeUrl));
+    EXPECT_EQ(requestsFor(QStringLiteral("/home.html")), fetched + 1);
+}
+
+// While a page loads the loading bar shows and Reload becomes Stop; a Stop
+// ends the load without any failure message.
+TEST_F(ModSitePageTest, LoadingBarAndStopWhileAPageLoads)
+{
+    auto *bar = child<QProgressBar>("SiteLoadingBar");
+    auto *reload = child<QToolButton>("SiteReloadBut");
+    auto *panel = child<QWidget>("SiteErrorPanel");
+    ASSERT_TRUE(bar && reload && panel);
+    ASSERT_NO_FATAL_FAILURE(openHome());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(reload->toolTip(), QStringLiteral("Reload"));
+
+    web->setUrl(server.url(QStringLiteral("/hang"))); // answers nothing for half a minute
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }, 10000));
+    EXPECT_EQ(reload->toolTip(), QStringLiteral("Stop"));
+
+    loaded.clear();
+    reload->click();
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(reload->toolTip(), QStringLiteral("Reload"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(page.browser()->isVisible());
+}
+
+// An address nobody answers on shows Kestrel's message with the address and
+// the reason instead of the browser's error page; Retry, once the site is up,
+// loads it and shows the browser again.
+TEST_F(ModSitePageTest, UnreachableSiteShowsAMessageUntilRetryLoadsIt)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a free port, closed again at once
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    const QUrl address(QStringLiteral("http://127.0.0.1:%1/home.html").arg(port));
+    auto *panel = child<QWidget>("SiteErrorPanel");
+    auto *label = child<QLabel>("SiteErrorLabel");
+    auto *retry = child<QPushButton>("SiteRetryBut");
+    ASSERT_TRUE(panel && label && retry);
+    EXPECT_FALSE(panel->isVisible());
+
+    web->setUrl(address);
+    ASSERT_TRUE(loaded.wait(20000)) << "the browser did not load (WebEngine unavailable?)";
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }, 5000));
+    EXPECT_FALSE(page.browser()->isVisible());
+    const QStringList lines = label->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << label->text().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("The mod site could not be reached."));
+    EXPECT_EQ(lines[2], address.toDisplayString());
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("REFUSED"))) << lines[3].toStdString();
+
+    TestServer site(port);
+    ASSERT_TRUE(site.started());
+    site.put(QStringLiteral("home.html"), "<html><head><title>Up again</title></head><body>up</body></html>");
+    loaded.clear();
+    retry->click();
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty() && web->title() == QStringLiteral("Up again"); }, 20000))
+        << web->title().toStdString();
+    EXPECT_TRUE(waitFor([&] { return page.browser()->isVisible(); }, 5000));
+    EXPECT_FALSE(panel->isVisible());
 }

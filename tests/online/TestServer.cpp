@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-TestServer::TestServer()
+TestServer::TestServer(quint16 port)
 {
     m_process.setProgram(QStringLiteral("python3"));
-    m_process.setArguments({QStringLiteral(KESTREL_TEST_HTTP_SERVER), m_root.path()});
+    m_process.setArguments({QStringLiteral(KESTREL_TEST_HTTP_SERVER), m_root.path(), QString::number(port)});
     m_process.start();
     if (!m_process.waitForStarted(10000))
         return;

@@ -9,7 +9,8 @@
 // The Python test server of this folder, started on 127.0.0.1 for one test.
 class TestServer {
 public:
-    TestServer();
+    // On a free port, or on the given one (not started when it is taken).
+    explicit TestServer(quint16 port = 0);
     ~TestServer();
 
     bool started() const { return m_port != 0; }

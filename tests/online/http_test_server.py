@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A small HTTP server for the online tests, bound to 127.0.0.1.
 
-Serves the files of a folder (argv[1]) (a path ending in "/" serves its
+Serves the files of a folder (argv[1]), on the port argv[2] when given, (a path ending in "/" serves its
 "index" file) and a few special paths:
   /status/<code>        answers with that status and a short body
   /close-early          promises 1000 bytes, sends 10 and closes the connection
@@ -84,7 +84,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    port = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)
     server.serve_forever()

@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,7 +81,10 @@ TEST_F(Conversion, PackingAFolderRunsTheGamePackerAndCopiesTheInfoUnderTheNewNam
     EXPECT_EQ(game.read("tf/custom/hud/resource/ui/a.res"), "res");
     EXPECT_EQ(game.read("tf/custom_info/hud.txt"), infoBefore);
     EXPECT_EQ(host.scans, QList<bool>({false}));
-    EXPECT_TRUE(prompter.shown.empty());
+    // One message: what was made, with the question about the enabled source
+    // (unanswered: both stay).
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith(u"Converted:\nhud \u2192 hud.vpk\n\n")) << prompter.texts().join('|').toStdString();
 }
 
 TEST_F(Conversion, UnpackingAPackageOverwritesTheFolderInfoWithAFolderTitle)
@@ -328,8 +333,10 @@ TEST_F(Conversion, ExistingTargetsAreReplacedOnlyOnYes)
         prompter.shown.clear();
         prompter.answers = {c.answer};
         tools.ConvButClick(host.rows());
-        ASSERT_EQ(prompter.textsOf("ask").size(), 1) << c.label;
-        EXPECT_EQ(prompter.shown.back().caption, "Replace?") << c.label;
+        const auto replaceQuestions = std::count_if(prompter.shown.begin(), prompter.shown.end(),
+                                                    [](const auto &shown) { return shown.caption == "Replace?"; });
+        ASSERT_EQ(replaceQuestions, 1) << c.label;
+        EXPECT_EQ(prompter.shown.front().caption, "Replace?") << c.label;
         const QMap<QString, QByteArray> after = filesBelow(game.custom());
         if (c.answer == Prompter::No) {
             EXPECT_EQ(after, before) << c.label;
@@ -370,4 +377,137 @@ TEST_F(Conversion, UnpackingIsWholeAndLeftoversAreNoMods)
               (QStringList{"bad.vpk", "gone", "kept"}));
     EXPECT_EQ(game.read("tf/custom/gone/cfg/a.cfg"), "the only copy");
     EXPECT_EQ(game.read("tf/custom/kept/cfg/a.cfg"), "new");
+}
+
+// Converting with Kestrel's own packer, and the mods' folders as lists of names.
+struct ConversionMessage : ::testing::Test, ToolsFixtureBase {
+    ModTools tools{state, prompter, host};
+    void SetUp() override { tools.setGamePackerRule([](const QString &) { return false; }); }
+    static QStringList namesIn(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // Packs a one-file folder into folder/name.vpk and removes the folder.
+    static void makePackage(const QString &folder, const QString &name)
+    {
+        const QString source = folder + name;
+        writeFiles(source, {{"cfg/x.cfg", "x"}});
+        vpk::packFolder(source);
+        RemoveFolderTree(source);
+    }
+};
+
+// However many mods are converted, one message says what each became; the
+// question about disabling comes only when a converted mod is enabled.
+TEST_F(ConversionMessage, OneMessageListsWhatWasMade)
+{
+    const struct {
+        const char *label;
+        QStringList rows; // "+name" enabled, "-name" disabled; names ending in .vpk are packages
+        const char *kind;
+        const char *start;
+    } cases[] = {
+        {"one enabled folder", {"+hud"}, "ask", "Converted:\nhud \u2192 hud.vpk\n\n"},
+        {"several, in row order", {"+hud", "-pack.vpk", "+sounds.vpk"}, "ask",
+         "Converted:\nhud \u2192 hud.vpk\npack.vpk \u2192 pack\nsounds.vpk \u2192 sounds\n\n"},
+        {"only disabled ones", {"-pack.vpk", "-hud"}, "notice", "Converted:\npack.vpk \u2192 pack\nhud \u2192 hud.vpk"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        RemoveFolderTree(game.custom());
+        RemoveFolderTree(game.disabled());
+        host.selection.clear();
+        host.scans.clear();
+        prompter.shown.clear();
+        for (const QString &row : c.rows) {
+            const bool enabled = row.startsWith('+');
+            const QString name = row.mid(1);
+            const QString folder = enabled ? game.custom() : game.disabled();
+            const bool isFolder = !name.endsWith(".vpk");
+            if (isFolder)
+                writeFiles(folder + name, {{"cfg/x.cfg", "x"}});
+            else
+                makePackage(folder, removeExtensionOf(name));
+            host.selection << mod(name, isFolder, enabled);
+        }
+
+        tools.ConvButClick(host.rows());
+
+        ASSERT_EQ(prompter.shown.size(), 1u) << prompter.texts().join('|').toStdString();
+        EXPECT_EQ(prompter.shown[0].kind, c.kind);
+        EXPECT_TRUE(prompter.shown[0].text.startsWith(QString::fromUtf8(c.start))) << prompter.shown[0].text.toStdString();
+        if (prompter.shown[0].kind == "notice") {
+            EXPECT_EQ(prompter.shown[0].text, QString::fromUtf8(c.start));
+        }
+        EXPECT_EQ(host.scans.size(), 1);
+    }
+}
+
+// Yes moves the converted sources that were enabled to the disabled folder,
+// never over a mod of the same name there; the new copies, sources that were
+// already disabled and mods that failed to convert stay where they are. No
+// leaves both copies enabled.
+TEST_F(ConversionMessage, DisablingTheSourcesOnYesOnly)
+{
+    const struct {
+        const char *label;
+        Prompter::Button answer;
+        bool nameTakenInDisabled; // a different "a" already in the disabled folder
+        QStringList custom, disabled;
+    } cases[] = {
+        {"yes", Prompter::Yes, false, {"a.vpk", "b", "bad.vpk"}, {"a", "b.vpk", "c", "c.vpk"}},
+        {"no", Prompter::No, false, {"a", "a.vpk", "b", "b.vpk", "bad.vpk"}, {"c", "c.vpk"}},
+        {"yes, name taken", Prompter::Yes, true, {"a", "a.vpk", "b", "bad.vpk"}, {"a", "b.vpk", "c", "c.vpk"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        RemoveFolderTree(game.custom());
+        RemoveFolderTree(game.disabled());
+        writeFiles(game.custom() + "a", {{"cfg/a.cfg", "a"}});
+        makePackage(game.custom(), "b");
+        writeFiles(game.disabled() + "c", {{"cfg/c.cfg", "c"}});
+        game.write("tf/custom/bad.vpk", "not a package");
+        if (c.nameTakenInDisabled)
+            writeFiles(game.disabled() + "a", {{"cfg/other.cfg", "other"}});
+        host.selection = {mod("a", true, true), mod("b.vpk", false, true), mod("c", true, false),
+                          mod("bad.vpk", false, true)};
+        host.scans.clear();
+        prompter.shown.clear();
+        prompter.answers = {c.answer};
+
+        tools.ConvButClick(host.rows());
+
+        ASSERT_EQ(prompter.shown.size(), 1u) << prompter.texts().join('|').toStdString();
+        const QString text = prompter.shown[0].text;
+        EXPECT_EQ(prompter.shown[0].buttons, Prompter::Yes | Prompter::No);
+        EXPECT_TRUE(text.startsWith(u"Converted:\na \u2192 a.vpk\nb.vpk \u2192 b\nc \u2192 c.vpk\n\n"
+                                    u"Not converted:\nbad.vpk: ")) << text.toStdString();
+        EXPECT_EQ(namesIn(game.custom()), c.custom);
+        EXPECT_EQ(namesIn(game.disabled()), c.disabled);
+        EXPECT_EQ(game.read("tf/custom/bad.vpk"), "not a package");
+        if (c.nameTakenInDisabled) {
+            EXPECT_EQ(filesBelow(game.disabled() + "a"), (QMap<QString, QByteArray>{{"cfg/other.cfg", "other"}}));
+        }
+        EXPECT_EQ(host.scans.size(), 1);
+    }
+}
+
+// When nothing could be converted the failures are the error, listed by mod,
+// and every source stays.
+TEST_F(ConversionMessage, OnlyFailuresAreThrownAsOneList)
+{
+    game.write("tf/custom/bad.vpk", "not a package");
+    game.write("tf/custom/worse.vpk", "nor this");
+    host.selection = {mod("bad.vpk", false, true), mod("worse.vpk", false, true)};
+    try {
+        tools.ConvButClick(host.rows());
+        ADD_FAILURE() << "no error";
+    } catch (const KestrelError &e) {
+        const QString text = exceptionText(e);
+        EXPECT_TRUE(text.startsWith("Not converted:\nbad.vpk: ")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\nworse.vpk: ")) << text.toStdString();
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(namesIn(game.custom()), QStringList({"bad.vpk", "worse.vpk"}));
+    EXPECT_EQ(host.scans.size(), 1);
 }

@@ -5,11 +5,19 @@
 #include "online/HttpClient.h"
 
 #include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QNetworkCookie>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -46,6 +54,28 @@ int clampToInt(qint64 v)
     return int(qBound<qint64>(qint64(0), v, qint64(INT_MAX)));
 }
 
+// A flat tool button with a standard icon, added to the bar's row.
+QToolButton *addToolButton(QWidget *bar, const char *objectName, const QString &toolTip, QStyle::StandardPixmap icon)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setToolTip(toolTip);
+    button->setIcon(bar->style()->standardIcon(icon));
+    button->setAutoRaise(true);
+    bar->layout()->addWidget(button);
+    return button;
+}
+
+// A main-frame load that could not reach the site: the connection, the name
+// lookup or the transfer failed. A user's Stop and a navigation abandoned for
+// a download come as stopped, not failed; the site's own error answers (404
+// and the like) are pages it sent.
+bool siteUnreachable(const QWebEngineLoadingInfo &info)
+{
+    return info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+           && info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain;
+}
+
 } // namespace
 
 ModSitePage::ModSitePage(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host,
@@ -66,6 +96,10 @@ ModSitePage::ModSitePage(AppState &state, HttpClient &http, Prompter &prompter, 
     m_view->setPage(page);
     connect(m_profile, &QWebEngineProfile::downloadRequested, this, &ModSitePage::WebBrowserFileDownload);
     connect(page, &QWebEnginePage::loadFinished, this, &ModSitePage::WebBrowserDownloadComplete);
+    connect(page, &QWebEnginePage::loadingChanged, this, &ModSitePage::loadingChanged);
+    connect(page, &QWebEnginePage::urlChanged, this, &ModSitePage::updateControls);
+    for (QWebEnginePage::WebAction history : {QWebEnginePage::Back, QWebEnginePage::Forward})
+        connect(page->action(history), &QAction::changed, this, &ModSitePage::updateControls);
     connect(m_profile->cookieStore(), &QWebEngineCookieStore::cookieAdded, this, &ModSitePage::cookieAdded);
     connect(m_profile->cookieStore(), &QWebEngineCookieStore::cookieRemoved, this, &ModSitePage::cookieRemoved);
     m_profile->cookieStore()->loadAllCookies();
@@ -86,13 +120,106 @@ ModSitePage::ModSitePage(AppState &state, HttpClient &http, Prompter &prompter, 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_view, 1);
+    layout->addWidget(makeToolbar());
+    layout->addWidget(m_loadingBar);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(makeErrorPanel());
+    layout->addWidget(m_stack, 1);
     layout->addWidget(m_progress);
+    updateControls();
+}
+
+QWidget *ModSitePage::makeToolbar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("SiteToolbar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    m_backBut = addToolButton(bar, "SiteBackBut", QStringLiteral("Back"), QStyle::SP_ArrowBack);
+    connect(m_backBut, &QToolButton::clicked, m_view, &QWebEngineView::back);
+    m_forwardBut = addToolButton(bar, "SiteForwardBut", QStringLiteral("Forward"), QStyle::SP_ArrowForward);
+    connect(m_forwardBut, &QToolButton::clicked, m_view, &QWebEngineView::forward);
+    QToolButton *home = addToolButton(bar, "SiteHomeBut", QStringLiteral("Home"), QStyle::SP_DirHomeIcon);
+    connect(home, &QToolButton::clicked, this, &ModSitePage::navigateHome);
+    m_reloadBut = addToolButton(bar, "SiteReloadBut", QStringLiteral("Reload"), QStyle::SP_BrowserReload);
+    connect(m_reloadBut, &QToolButton::clicked, this, &ModSitePage::reloadOrStop);
+    row->addStretch(1);
+
+    // Thin and without text: only a sign that a page is on its way.
+    m_loadingBar = new QProgressBar(this);
+    m_loadingBar->setObjectName(QStringLiteral("SiteLoadingBar"));
+    m_loadingBar->setRange(0, 100);
+    m_loadingBar->setTextVisible(false);
+    m_loadingBar->setFixedHeight(4);
+    m_loadingBar->hide();
+    connect(m_view, &QWebEngineView::loadProgress, m_loadingBar, &QProgressBar::setValue);
+    return bar;
+}
+
+QWidget *ModSitePage::makeErrorPanel()
+{
+    m_errorPanel = new QWidget(this);
+    m_errorPanel->setObjectName(QStringLiteral("SiteErrorPanel"));
+    auto *column = new QVBoxLayout(m_errorPanel);
+    column->addStretch(1);
+    m_errorLabel = new QLabel(m_errorPanel);
+    m_errorLabel->setObjectName(QStringLiteral("SiteErrorLabel"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_errorLabel);
+    auto *retry = new QPushButton(QStringLiteral("Retry"), m_errorPanel);
+    retry->setObjectName(QStringLiteral("SiteRetryBut"));
+    retry->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    connect(retry, &QPushButton::clicked, this, [this] { m_view->setUrl(m_failedUrl); });
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(2);
+    return m_errorPanel;
+}
+
+void ModSitePage::loadingChanged(const QWebEngineLoadingInfo &info)
+{
+    m_loading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    m_loadingBar->setVisible(m_loading);
+    if (m_loading)
+        m_loadingBar->setValue(0);
+    if (siteUnreachable(info)) {
+        m_failedUrl = info.url();
+        QString text = QStringLiteral("The mod site could not be reached.\n\n") + info.url().toDisplayString();
+        if (!info.errorString().isEmpty())
+            text += QStringLiteral("\n") + info.errorString();
+        m_errorLabel->setText(text);
+        m_stack->setCurrentWidget(m_errorPanel);
+    } else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage()) {
+        m_stack->setCurrentWidget(m_view);
+    }
+    updateControls();
+}
+
+void ModSitePage::updateControls()
+{
+    m_backBut->setEnabled(m_view->history()->canGoBack());
+    m_forwardBut->setEnabled(m_view->history()->canGoForward());
+    m_reloadBut->setIcon(style()->standardIcon(m_loading ? QStyle::SP_BrowserStop : QStyle::SP_BrowserReload));
+    m_reloadBut->setToolTip(m_loading ? QStringLiteral("Stop") : QStringLiteral("Reload"));
+}
+
+void ModSitePage::reloadOrStop()
+{
+    if (m_loading)
+        m_view->stop();
+    else if (m_stack->currentWidget() == m_errorPanel)
+        m_view->setUrl(m_failedUrl); // the browser's address may be its error page's
+    else
+        m_view->reload();
 }
 
 ModSitePage::~ModSitePage()
 {
-    // The page must go before its profile.
+    // The page must go before its profile, and tells this page nothing while it goes.
+    m_view->page()->disconnect(this);
     delete m_view;
     m_view = nullptr;
 }

@@ -10,14 +10,22 @@ struct AppState;
 class HttpClient;
 class OnlineHost;
 class Prompter;
+class QLabel;
 class QProgressBar;
+class QStackedWidget;
+class QToolButton;
 class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 
 // The mod-site page: an embedded browser on the mod site whose download
 // links are captured and fetched by Kestrel itself; the browser never saves
-// a file. ModsProgressBar across the bottom follows the HTTP client.
+// a file. A toolbar above the browser has Back, Forward, Home and Reload (Stop
+// while a page loads) and a thin bar showing the load. When the site cannot
+// be reached, a short message with a Retry button covers the browser's own
+// error page until a page loads again. ModsProgressBar across the bottom
+// follows the HTTP client.
 class ModSitePage : public QWidget, public ModSiteDocument {
     Q_OBJECT
 public:
@@ -54,6 +62,11 @@ private:
     void WebBrowserDownloadComplete();
     void cookieAdded(const QNetworkCookie &cookie);
     void cookieRemoved(const QNetworkCookie &cookie);
+    QWidget *makeToolbar();
+    QWidget *makeErrorPanel();
+    void loadingChanged(const QWebEngineLoadingInfo &info);
+    void updateControls();
+    void reloadOrStop();
 
     AppState &m_state;
     Prompter &m_prompter;
@@ -61,5 +74,14 @@ private:
     QWebEngineProfile *m_profile;
     QWebEngineView *m_view;
     QProgressBar *m_progress;
+    QToolButton *m_backBut = nullptr;
+    QToolButton *m_forwardBut = nullptr;
+    QToolButton *m_reloadBut = nullptr;
+    QProgressBar *m_loadingBar = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_errorPanel = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    QUrl m_failedUrl; // the address of the last load that could not reach the site
+    bool m_loading = false;
     QList<QNetworkCookie> m_cookies; // the browser's cookies, as its cookie store reports them
 };
