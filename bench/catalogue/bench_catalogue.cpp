@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace catalogue;
+using namespace listview;
+
 namespace {
 
 void writeFile(const QString &path, qint64 size)

@@ -33,6 +33,10 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace core;
+using namespace catalogue;
+using namespace install;
+
 namespace {
 
 struct YesPrompter : Prompter {

@@ -24,6 +24,10 @@
 #include <cstdio>
 #include <functional>
 
+using namespace core;
+using namespace catalogue;
+using namespace tools;
+
 namespace {
 
 double bestSeconds(int runs, const std::function<void()> &prepare, const std::function<void()> &work)

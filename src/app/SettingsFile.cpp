@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace app {
+
 namespace {
 
 // The platform's string-to-integer conversion: optional sign, decimal digits
@@ -31,7 +33,7 @@ void applySettingsLines(const QStringList &lines, SettingsTarget &target)
 {
     QString theme;
     for (const QString &line : lines) {
-        const auto [key, value] = splitKeyValue(line);
+        const auto [key, value] = core::splitKeyValue(line);
         if (key == u"Path") {
             target.applyGameFolder(value);
             continue;
@@ -113,3 +115,5 @@ GameFolderCheck checkGameFolder(const QString &given)
                             .arg(QDir::toNativeSeparators(folder))};
     return {folder, {}};
 }
+
+} // namespace app

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace app {
+
 // Where the settings read from Kestrel.cfg are applied. The main window
 // implements it; tests can record the calls.
 class SettingsTarget {
@@ -48,3 +50,5 @@ struct GameFolderCheck {
     QString problem;
 };
 GameFolderCheck checkGameFolder(const QString &folder);
+
+} // namespace app

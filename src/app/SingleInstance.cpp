@@ -4,6 +4,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+namespace app {
+
 namespace {
 
 // Bytes of the file name and a closing newline; the answer is one byte.
@@ -60,3 +62,5 @@ bool SingleInstance::listen()
     });
     return true;
 }
+
+} // namespace app

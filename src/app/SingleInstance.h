@@ -5,6 +5,8 @@
 
 class QLocalServer;
 
+namespace app {
+
 // One Kestrel at a time per user: the first start listens on a local socket;
 // a later start hands its command-line file to it and ends. Two Kestrels on
 // one game folder would share one staging folder and undo each other's work.
@@ -32,3 +34,5 @@ private:
     QString m_name;
     QLocalServer *m_server = nullptr;
 };
+
+} // namespace app

@@ -10,30 +10,30 @@
 
 int main(int argc, char **argv)
 {
-    prepareWebEngineEnvironment();
+    online::prepareWebEngineEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrel"));
-    QApplication::setApplicationVersion(MainWindow::GetVersionText());
+    QApplication::setApplicationVersion(app::MainWindow::GetVersionText());
     {
-        QtPrompter startupPrompter(nullptr);
-        ThemeManager::activateStyle(QStringLiteral("Cobalt"), startupPrompter);
+        core::QtPrompter startupPrompter(nullptr);
+        app::ThemeManager::activateStyle(QStringLiteral("Cobalt"), startupPrompter);
     }
 
     // A second start (a file opened from the file manager while Kestrel
     // runs) hands its file to the running Kestrel and ends.
     const QStringList arguments = QApplication::arguments().mid(1);
-    SingleInstance instance(platform::dataFolderBase());
+    app::SingleInstance instance(platform::dataFolderBase());
     if (instance.handToRunning(arguments.join(QString())))
         return 0;
     instance.listen();
 
-    MainWindow::Options options;
+    app::MainWindow::Options options;
     options.arguments = arguments;
     options.withSubsystems = true;
-    MainWindow window(options);
+    app::MainWindow window(options);
     window.centreOnScreen();
     window.show();
-    QObject::connect(&instance, &SingleInstance::fileHandedOver, &window, &MainWindow::HandOver);
+    QObject::connect(&instance, &app::SingleInstance::fileHandedOver, &window, &app::MainWindow::HandOver);
     // For the start-up smoke test: close again after the given time.
     const int quitAfter = qEnvironmentVariableIntValue("KESTREL_QUIT_AFTER_MS");
     if (quitAfter > 0)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace catalogue {
+
 // The main window's state, one plain struct owned by the window and passed by
 // reference to the operations that need it.
 struct AppState {
@@ -45,3 +47,5 @@ struct AppState {
     QString localisationFile() const { return GameFolder + QStringLiteral("/tf/resource/tf_english.txt"); }
     QString gamePacker() const { return GameFolder + QStringLiteral("/bin/vpk.exe"); }
 };
+
+} // namespace catalogue

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace catalogue {
+
 // One mod as found on disk (custom or disabled folder) or in a staging folder.
 struct KestrelMod {
     KestrelMod(QString name, QDateTime date, qint64 size, bool isFolder, bool enabled)
@@ -40,3 +42,5 @@ struct SelectedMod {
     KestrelModPtr mod;
     bool checked = false;
 };
+
+} // namespace catalogue

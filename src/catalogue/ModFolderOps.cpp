@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace catalogue {
+
 void setGameFolders(AppState &state, const QString &gameFolder)
 {
     if (gameFolder.isEmpty())
@@ -58,8 +60,10 @@ void deleteMod(const AppState &state, const KestrelMod &mod)
     for (const QString &name : modFileNames(mod)) {
         const QFileInfo info(folder + name);
         if (info.isDir() && !info.isSymLink())
-            RemoveFolderTree(folder + name);
+            core::RemoveFolderTree(folder + name);
         else
             QFile::remove(folder + name);
     }
 }
+
+} // namespace catalogue

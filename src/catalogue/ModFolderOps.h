@@ -11,6 +11,8 @@
 // between tf/custom and tf/custom_disabled and the removal, over the folders
 // AppState holds for the game folder in use.
 
+namespace catalogue {
+
 // Sets the custom, disabled and info folders of a game folder (no trailing
 // "/"). Done once when the game folder changes; an empty folder changes
 // nothing, so mods never move at the file-system root.
@@ -31,3 +33,5 @@ QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bo
 // Removes a mod's files (a split package's numbered files too) from the
 // folder its Enabled flag names. A link is removed, never what it points to.
 void deleteMod(const AppState &state, const KestrelMod &mod);
+
+} // namespace catalogue

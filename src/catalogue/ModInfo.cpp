@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+namespace catalogue {
+
 QString modInfoDateFormat()
 {
     static const QString format = [] {
@@ -49,7 +51,7 @@ ModInfoData parseModInfo(const QStringList &lines)
 {
     ModInfoData data;
     for (const QString &line : lines) {
-        const auto [key, value] = splitKeyValue(line);
+        const auto [key, value] = core::splitKeyValue(line);
         if (key == u"Title")
             data.Title = value;
         else if (key == u"Description")
@@ -138,7 +140,7 @@ void findThumbnail(KestrelMod &mod, const QString &folder, const InfoListing *li
     // keeps the case found, so every path built from it names the real file.
     for (const char *ext : {".png", ".jpg", ".bmp"}) {
         const QString wanted = mod.Name + QString::fromLatin1(ext);
-        const QString actual = listing ? listing->actualName(wanted) : existingNameIgnoringCase(folder, wanted);
+        const QString actual = listing ? listing->actualName(wanted) : core::existingNameIgnoringCase(folder, wanted);
         if (!actual.isEmpty()) {
             mod.ThumbExt = actual.mid(mod.Name.size());
             return;
@@ -153,8 +155,8 @@ void ReadModInfo(KestrelMod &mod, const QString &infoFolder, InfoListing *listin
     if (infoFileExists(infoFolder, mod.Name + QStringLiteral(".txt"), listing)) {
         QStringList lines;
         try {
-            lines = readTextLines(path);
-        } catch (const KestrelError &) {
+            lines = core::readTextLines(path);
+        } catch (const core::KestrelError &) {
             // Unreadable (or too large): the mod keeps its name as its title;
             // the file is left as it is and the error goes to the caller.
             mod.Title = defaultModTitle(mod.Name);
@@ -173,7 +175,9 @@ void ReadModInfo(KestrelMod &mod, const QString &infoFolder, InfoListing *listin
     if (beforeDefault)
         beforeDefault(mod);
     // Rebuilt whenever it is missing, so no flush per file.
-    writeKestrelTextFile(path, defaultModInfoLines(mod), Durability::Rebuildable);
+    core::writeKestrelTextFile(path, defaultModInfoLines(mod), core::Durability::Rebuildable);
     if (listing)
         listing->insert(mod.Name + QStringLiteral(".txt"));
 }
+
+} // namespace catalogue

@@ -13,6 +13,8 @@
 
 // Mod-info files: "<Name>.txt" in the info folder, lines of key=value.
 
+namespace catalogue {
+
 // Names of the files in the info folder, read once per scan so that the
 // per-mod lookups (info file, thumbnails) need no file-system calls.
 class InfoListing {
@@ -71,3 +73,5 @@ InfoListing listInfoFolder(const QString &infoFolder);
 // default file written here is added to it.
 void ReadModInfo(KestrelMod &mod, const QString &infoFolder, InfoListing *listing = nullptr,
                  const std::function<void(KestrelMod &)> &beforeDefault = {});
+
+} // namespace catalogue

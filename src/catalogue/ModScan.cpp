@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace catalogue {
+
 const QStringList &CategoryNames()
 {
     static const QStringList names = {
@@ -44,7 +46,7 @@ void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListin
 {
     QFileInfoList listed;
     for (const QFileInfo &entry : QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted))
-        if ((entry.isDir() || entry.suffix() == u"vpk") && !isKestrelLeftover(entry.fileName()))
+        if ((entry.isDir() || entry.suffix() == u"vpk") && !core::isKestrelLeftover(entry.fileName()))
             listed.append(entry);
     for (const ModEntry &entry : groupSplitPackages(listed)) {
         KestrelModPtr mod = makeModRecord(entry, enabled);
@@ -57,7 +59,7 @@ void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListin
         const auto classify = [&state](KestrelMod &m) { ClassifyFolderMod(state, m, false); };
         try {
             ReadModInfo(*mod, state.FInfoPath, &info, classify);
-        } catch (const KestrelError &e) {
+        } catch (const core::KestrelError &e) {
             // An info file that cannot be read or written must not hide this mod
             // or the ones after it: the record keeps its name and is classified.
             ClassifyFolderMod(state, *mod, false);
@@ -141,3 +143,5 @@ QString FormatSize(qint64 bytes)
     }
     return QString::number(bytes) + QStringLiteral(" B");
 }
+
+} // namespace catalogue

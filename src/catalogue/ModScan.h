@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace catalogue {
+
 // The seven folder-mod categories; the index is also the category icon's index.
 const QStringList &CategoryNames();
 // Index of a category name in CategoryNames(), 0 when it is none of them.
@@ -38,3 +40,5 @@ qint64 GetFolderSize(const QString &path);
 // "512 B", "1.5 KB", "4.7 MB", "1.9 GB": cut (not rounded) to one decimal,
 // with the user's decimal separator.
 QString FormatSize(qint64 bytes);
+
+} // namespace catalogue

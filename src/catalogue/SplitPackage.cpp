@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace catalogue {
+
 namespace {
 
 const QString kVpk = QStringLiteral(".vpk");
@@ -24,12 +26,12 @@ QString shown(const QString &path)
 // A rename that never replaces; the system's reason on failure.
 QString renameNoReplace(const QString &from, const QString &to)
 {
-    if (!pathExists(from))
+    if (!core::pathExists(from))
         return QStringLiteral("\"%1\" does not exist.").arg(shown(from));
-    if (pathExists(to))
+    if (core::pathExists(to))
         return QStringLiteral("\"%1\" already exists.").arg(shown(to));
     std::error_code ec;
-    std::filesystem::rename(nativePath(from), nativePath(to), ec);
+    std::filesystem::rename(core::nativePath(from), core::nativePath(to), ec);
     if (ec)
         return QStringLiteral("Cannot move \"%1\" to \"%2\": %3")
             .arg(shown(from), shown(to), QString::fromLocal8Bit(ec.message().c_str()));
@@ -156,7 +158,7 @@ QStringList modFileNames(const KestrelMod &mod)
 void requireCompletePackage(const KestrelMod &mod, const QString &action)
 {
     if (mod.MissingDir)
-        throw KestrelError(QStringLiteral("\"%1\" cannot be %2: its directory file \"%3\" is missing, so the numbered "
+        throw core::KestrelError(QStringLiteral("\"%1\" cannot be %2: its directory file \"%3\" is missing, so the numbered "
                                           "files %4 are no complete package.")
                                .arg(defaultModTitle(mod.Name), action, mod.Name, mod.Parts.join(QStringLiteral(", "))));
 }
@@ -169,9 +171,9 @@ QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)
             renameNoReplace(it->to, it->from);
     };
     for (const QString &path : replaced) {
-        if (!pathExists(path))
+        if (!core::pathExists(path))
             continue;
-        const QString aside = asidePath(path);
+        const QString aside = core::asidePath(path);
         const QString error = renameNoReplace(path, aside);
         if (!error.isEmpty()) {
             undo();
@@ -189,7 +191,7 @@ QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)
         done.append(move);
     }
     for (qsizetype i = 0; i < asides; ++i)
-        RemoveFolderTree(done[i].to);
+        core::RemoveFolderTree(done[i].to);
     return {};
 }
 
@@ -204,7 +206,7 @@ QList<FileMove> modFileMoves(const KestrelMod &mod, const QString &fromFolder, c
 QStringList installedPackageFiles(const QString &folder, const QString &name)
 {
     QStringList paths;
-    if (pathExists(folder + name))
+    if (core::pathExists(folder + name))
         paths.append(folder + name);
     for (const QString &part : splitPartsIn(folder, name))
         paths.append(folder + part);
@@ -236,3 +238,5 @@ QString copyFileGroup(const QString &fromFolder, const QStringList &names, const
         dropCopies();
     return error;
 }
+
+} // namespace catalogue

@@ -12,6 +12,8 @@
 // archive files "name_000.vpk", "name_001.vpk"... beside it, exactly three
 // digits. The whole set is one mod, named after its directory file.
 
+namespace catalogue {
+
 // "name" for "name_dir.vpk", else empty.
 QString splitDirBase(const QString &fileName);
 // "name" for "name_000.vpk", else empty.
@@ -77,3 +79,5 @@ QStringList installedPackageFiles(const QString &folder, const QString &name);
 // text on success, else why it failed.
 QString copyFileGroup(const QString &fromFolder, const QStringList &names, const QString &toFolder,
                       const QStringList &replaced = {});
+
+} // namespace catalogue

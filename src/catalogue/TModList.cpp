@@ -1,5 +1,7 @@
 #include "catalogue/TModList.h"
 
+namespace catalogue {
+
 KestrelModPtr TModList::FindMod(const QString &text) const
 {
     for (const auto &mod : m_items) {
@@ -8,3 +10,5 @@ KestrelModPtr TModList::FindMod(const QString &text) const
     }
     return nullptr;
 }
+
+} // namespace catalogue

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace catalogue {
+
 // Ordered list of mod records. Clearing drops the list's references only: a
 // record lives on while a row, the editor or anyone else still holds it.
 class TModList {
@@ -25,3 +27,5 @@ public:
 private:
     std::vector<KestrelModPtr> m_items;
 };
+
+} // namespace catalogue

@@ -3,6 +3,8 @@
 #include <functional>
 #include <utility>
 
+namespace core {
+
 // Marks a scope as busy work: set(true) at its start, set(false) at its end,
 // also when it ends by an exception.
 class BusyScope {
@@ -15,3 +17,5 @@ public:
 private:
     std::function<void(bool)> m_set;
 };
+
+} // namespace core

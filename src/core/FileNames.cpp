@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+namespace core {
+
 QString cutToUtf8Bytes(const QString &text, int maxBytes)
 {
     int bytes = 0;
@@ -40,3 +42,5 @@ QString safeFileName(const QString &text, int maxBytes, const QString &fallback)
         name.prepend(QLatin1Char('_'));
     return name;
 }
+
+} // namespace core

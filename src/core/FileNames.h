@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace core {
+
 // A text (a web page's title, an archive's name) made usable as one file or
 // folder name on every platform: no path separators or characters file
 // systems refuse, no control characters, no trailing dots or spaces, not "."
@@ -13,3 +15,5 @@ QString safeFileName(const QString &text, int maxBytes = 100, const QString &fal
 // The longest start of text whose UTF-8 form fits maxBytes, never ending in
 // half a character.
 QString cutToUtf8Bytes(const QString &text, int maxBytes);
+
+} // namespace core

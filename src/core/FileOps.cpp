@@ -7,6 +7,8 @@
 
 #include <system_error>
 
+namespace core {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -102,3 +104,5 @@ QString existingNameIgnoringCase(const QString &folder, const QString &name)
             return entry;
     return {};
 }
+
+} // namespace core

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+namespace core {
+
 // The file system's own form of a path: the name bytes on Linux, UTF-16 on
 // Windows. Walks that must reach every entry, whatever bytes its name holds,
 // work on these rather than on decoded text.
@@ -46,4 +48,6 @@ QStringList cleanLeftovers(const QString &folder);
 // itself when it is there), or an empty text. Linux names are case-sensitive;
 // files made on Windows arrive as README.txt or shot.PNG.
 QString existingNameIgnoringCase(const QString &folder, const QString &name);
+
+} // namespace core
 

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+namespace core {
+
 namespace fs = std::filesystem;
 
 fs::path nativePath(const QString &path)
@@ -22,3 +24,5 @@ void makeRemovable(const fs::path &path, fs::file_type type)
     if (type == fs::file_type::directory)
         fs::permissions(path, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
 }
+
+} // namespace core

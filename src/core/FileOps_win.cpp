@@ -1,5 +1,7 @@
 #include "core/FileOps.h"
 
+namespace core {
+
 namespace fs = std::filesystem;
 
 fs::path nativePath(const QString &path)
@@ -20,3 +22,5 @@ void makeRemovable(const fs::path &path, fs::file_type type)
     else if (type == fs::file_type::regular)
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add | fs::perm_options::nofollow, ec);
 }
+
+} // namespace core

@@ -6,6 +6,8 @@
 #include <exception>
 #include <utility>
 
+namespace core {
+
 // Runs one event handler. An exception that escapes it ends the handler and is
 // shown through the application's error display; the event loop goes on.
 // Returns false when the handler ended that way.
@@ -22,3 +24,5 @@ bool runGuarded(Prompter &prompter, Fn &&handler)
     }
     return false;
 }
+
+} // namespace core

@@ -3,6 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
+namespace core {
+
 // The one exception type Kestrel throws for failures a user should read about.
 // The text is what the error message box shows.
 class KestrelError : public std::runtime_error {
@@ -17,3 +19,5 @@ private:
 
 // Text of any exception as shown to the user.
 QString exceptionText(const std::exception &e);
+
+} // namespace core

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace core {
+
 // Everything Kestrel asks or tells the user goes through this interface, so the
 // logic never shows a widget itself. The Qt implementation shows message boxes
 // and file dialogs; tests use a scripted one.
@@ -38,3 +40,5 @@ public:
         return ask(caption, text, Ok | Cancel, Icon::Warning) == Ok;
     }
 };
+
+} // namespace core

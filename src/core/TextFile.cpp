@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace core {
+
 namespace {
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F.
@@ -239,3 +241,5 @@ KeyValue splitKeyValue(const QString &line)
         return {};
     return {line.left(eq), line.mid(eq + 1)};
 }
+
+} // namespace core

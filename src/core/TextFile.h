@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace core {
+
 // Text files as Kestrel reads and writes them: byte-order mark detection on
 // read (UTF-8, UTF-16 LE/BE; without one UTF-8 when valid, else Windows-1252),
 // any line break on read, CR LF after every line on write.
@@ -64,3 +66,5 @@ struct KeyValue {
     QString value;
 };
 KeyValue splitKeyValue(const QString &line);
+
+} // namespace core

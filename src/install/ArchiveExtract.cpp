@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 
+namespace install {
 
 namespace {
 
@@ -35,14 +36,14 @@ QString shownName(const QString &archivePath)
 
 [[noreturn]] void refuse(const QString &archivePath, const QString &why)
 {
-    throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2")
+    throw core::KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2")
                            .arg(shownName(archivePath), why));
 }
 
 [[noreturn]] void unreadable(const QString &archivePath, archive *a)
 {
     const char *msg = archive_error_string(a);
-    throw KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: %2")
+    throw core::KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: %2")
                            .arg(shownName(archivePath),
                                 msg ? QString::fromUtf8(msg) : QStringLiteral("it is damaged or not an archive.")));
 }
@@ -56,7 +57,7 @@ QString shownName(const QString &archivePath)
         const char *msg = archive_error_string(out);
         reason = msg ? QString::fromUtf8(msg) : QStringLiteral("the file could not be written");
     }
-    throw KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: writing \"%2\" failed: %3.")
+    throw core::KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: writing \"%2\" failed: %3.")
                            .arg(shownName(archivePath), entry, reason));
 }
 
@@ -281,13 +282,13 @@ void extractArchive(const QString &archivePath, const QString &folder, const Ext
         if (headerEncrypted(in.get()))
             passwordFailed(archivePath, kind, !password.isEmpty());
         if (kind == ArchiveKind::Unknown)
-            throw KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
+            throw core::KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
                                    .arg(shownName(archivePath)));
         unreadable(archivePath, in.get());
     }
 
     if (!QDir().mkpath(folder))
-        throw KestrelError(QStringLiteral("The folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(folder)));
+        throw core::KestrelError(QStringLiteral("The folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(folder)));
     // Entries are written below the folder's real path: the secure-symlink
     // check then never meets a link among the folders above it (a game folder
     // reached through a link, as Steam's ~/.steam/steam is).
@@ -384,20 +385,20 @@ void walkNative(const fs::path &folder, const Visit &visit)
 
 QString relativeShown(const fs::path &folder, const fs::path &path)
 {
-    return fromNativePath(path.lexically_relative(folder));
+    return core::fromNativePath(path.lexically_relative(folder));
 }
 
 } // namespace
 
 StagedTreeProblem findStagedTreeProblem(const QString &folder)
 {
-    const fs::path base = nativePath(folder);
+    const fs::path base = core::nativePath(folder);
     StagedTreeProblem found;
     walkNative(base, [&](const fs::directory_entry &entry) {
         std::error_code ec;
-        if (entry.is_symlink(ec) || QFileInfo(fromNativePath(entry.path())).isJunction())
+        if (entry.is_symlink(ec) || QFileInfo(core::fromNativePath(entry.path())).isJunction())
             found = {StagedTreeProblem::Link, relativeShown(base, entry.path())};
-        else if (const fs::path name = entry.path().filename(); nativePath(fromNativePath(name)) != name)
+        else if (const fs::path name = entry.path().filename(); core::nativePath(core::fromNativePath(name)) != name)
             found = {StagedTreeProblem::UnreadableName, relativeShown(base, entry.path())};
         return found.kind == StagedTreeProblem::None;
     });
@@ -409,7 +410,7 @@ namespace {
 QSet<QByteArray> listTree(const QString &folder)
 {
     QSet<QByteArray> out;
-    walkNative(nativePath(folder), [&](const fs::directory_entry &entry) {
+    walkNative(core::nativePath(folder), [&](const fs::directory_entry &entry) {
         const auto &native = entry.path().native();
         out.insert(QByteArray(reinterpret_cast<const char *>(native.data()),
                               static_cast<qsizetype>(native.size() * sizeof(native[0]))));
@@ -429,7 +430,7 @@ fs::path fromKey(const QByteArray &key)
 
 StagingSnapshot::StagingSnapshot(const QString &stagingRoot, const QString &folder)
     : m_root(stagingRoot), m_folder(folder),
-      m_rootExisted(pathExists(stagingRoot)), m_folderExisted(pathExists(folder))
+      m_rootExisted(core::pathExists(stagingRoot)), m_folderExisted(core::pathExists(folder))
 {
     if (m_folderExisted)
         m_before = listTree(folder);
@@ -438,11 +439,11 @@ StagingSnapshot::StagingSnapshot(const QString &stagingRoot, const QString &fold
 void StagingSnapshot::rollback() const
 {
     if (!m_rootExisted) {
-        RemoveFolderTree(m_root);
+        core::RemoveFolderTree(m_root);
         return;
     }
     if (!m_folderExisted) {
-        RemoveFolderTree(m_folder);
+        core::RemoveFolderTree(m_folder);
         return;
     }
     QList<QByteArray> added;
@@ -452,5 +453,7 @@ void StagingSnapshot::rollback() const
     // Shortest first: a removed folder takes everything added below it.
     std::sort(added.begin(), added.end(), [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
     for (const QByteArray &key : added)
-        removeTreeNative(fromKey(key));
+        core::removeTreeNative(fromKey(key));
 }
+
+} // namespace install

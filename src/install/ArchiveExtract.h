@@ -11,6 +11,8 @@
 // Kestrel's own archive extraction (ZIP, 7z, RAR 4/5, tar with any of its
 // compressions) and the checks that both extraction paths share.
 
+namespace install {
+
 // What a file is, judged by its first bytes, never by its name.
 enum class ArchiveKind { Unknown, Zip, SevenZip, Rar, Tar, Vpk };
 ArchiveKind detectArchiveKind(const QString &path);
@@ -21,10 +23,10 @@ QString archiveKindExtension(ArchiveKind kind);
 
 // Thrown when an encrypted archive cannot be unpacked: no or a wrong
 // password, or a format the extractor cannot decrypt.
-class ArchivePasswordError : public KestrelError {
+class ArchivePasswordError : public core::KestrelError {
 public:
     ArchivePasswordError(const QString &message, bool passwordHelps)
-        : KestrelError(message), m_passwordHelps(passwordHelps) {}
+        : core::KestrelError(message), m_passwordHelps(passwordHelps) {}
     // True when another password may unpack it (false: the extractor cannot
     // decrypt this kind of archive at all).
     bool passwordHelps() const { return m_passwordHelps; }
@@ -34,9 +36,9 @@ private:
 };
 
 // Thrown when the user cancelled an extraction; nothing to report.
-class ExtractionCancelled : public KestrelError {
+class ExtractionCancelled : public core::KestrelError {
 public:
-    ExtractionCancelled() : KestrelError(QStringLiteral("Cancelled.")) {}
+    ExtractionCancelled() : core::KestrelError(QStringLiteral("Cancelled.")) {}
 };
 
 // progress runs after each entry with the archive bytes read so far, the
@@ -91,3 +93,5 @@ private:
     bool m_folderExisted;
     QSet<QByteArray> m_before;
 };
+
+} // namespace install

@@ -6,6 +6,8 @@
 
 struct archive_entry;
 
+namespace install {
+
 // The parts of reading archive entry names that differ between Windows and
 // Linux (ArchiveNames_win.cpp, ArchiveNames_unix.cpp).
 
@@ -33,3 +35,5 @@ bool archiveNamePartUnsafeHere(const QString &part);
 // Sets where an entry is written, in the form the system opens directly, so
 // that no locale conversion can lose a non-ASCII name.
 void setTargetPath(archive_entry *entry, const QString &path);
+
+} // namespace install

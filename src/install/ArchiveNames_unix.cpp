@@ -7,6 +7,8 @@
 #include <clocale>
 #include <locale.h>
 
+namespace install {
+
 struct Utf8NamesScope::State {
     locale_t locale = nullptr;
     locale_t previous = nullptr;
@@ -38,3 +40,5 @@ void setTargetPath(archive_entry *entry, const QString &path)
 {
     archive_entry_copy_pathname(entry, QFile::encodeName(path).constData());
 }
+
+} // namespace install

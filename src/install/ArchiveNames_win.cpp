@@ -4,6 +4,8 @@
 
 #include <archive_entry.h>
 
+namespace install {
+
 struct Utf8NamesScope::State {};
 
 // Windows hands libarchive wide-character names; no locale is involved.
@@ -19,3 +21,5 @@ void setTargetPath(archive_entry *entry, const QString &path)
 {
     archive_entry_copy_pathname_w(entry, reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
 }
+
+} // namespace install

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace install {
+
 // What installation needs from the main window. The window implements it;
 // tests record the calls.
 class InstallHost {
@@ -22,3 +24,5 @@ public:
     // True while the active style is "Cobalt" (picks the details panel's icon set).
     virtual bool cobaltStyle() const { return true; }
 };
+
+} // namespace install

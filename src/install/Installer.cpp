@@ -21,13 +21,15 @@
 
 #include <algorithm>
 
+namespace install {
+
 namespace {
 
 const QString kOverride = QStringLiteral("Override");
 
 } // namespace
 
-Installer::Installer(AppState &state, Prompter &prompter, InstallHost &host, QObject *parent)
+Installer::Installer(catalogue::AppState &state, core::Prompter &prompter, InstallHost &host, QObject *parent)
     : QObject(parent), m_state(state), m_prompter(prompter), m_host(host),
       m_sevenZip([] { return platform::findSevenZip(); })
 {
@@ -45,7 +47,7 @@ QString Installer::stagingFolderFor(const QString &archivePath) const
     const QString root = m_state.stagingRoot();
     const QString base = stagingNameFor(QFileInfo(archivePath).fileName());
     QString name = base;
-    for (int n = 2; pathExists(root + name); ++n)
+    for (int n = 2; core::pathExists(root + name); ++n)
         name = base + QStringLiteral(" (%1)").arg(n);
     return root + name + u'/';
 }
@@ -66,21 +68,21 @@ void Installer::InstallFile(const QString &path)
     const QString sevenZip = m_sevenZip ? m_sevenZip() : QString();
     // Before a game folder is applied there is nowhere to install to.
     if (m_state.FCustomPath.isEmpty() || m_state.FInfoPath.isEmpty())
-        throw KestrelError(QStringLiteral("Choose the game folder on the Settings page before installing mods."));
+        throw core::KestrelError(QStringLiteral("Choose the game folder on the Settings page before installing mods."));
 
     if (ext == u".vpk") {
         // A split package installs as a whole: its directory file with the
         // numbered files beside it, also when one of those was chosen.
         const QFileInfo chosen(path);
         const QString sourceFolder = chosen.path() + u'/';
-        const QString partBase = splitPartBase(chosen.fileName());
-        const QString name = partBase.isEmpty() ? chosen.fileName() : splitDirName(partBase);
+        const QString partBase = catalogue::splitPartBase(chosen.fileName());
+        const QString name = partBase.isEmpty() ? chosen.fileName() : catalogue::splitDirName(partBase);
         if (!partBase.isEmpty() && !QFileInfo(sourceFolder + name).isFile())
-            throw KestrelError(QStringLiteral("\"%1\" is a numbered file of the split package \"%2\", but \"%2\" is not "
+            throw core::KestrelError(QStringLiteral("\"%1\" is a numbered file of the split package \"%2\", but \"%2\" is not "
                                               "beside it. Put the package's directory file \"%2\" beside its numbered "
                                               "files, then install again.")
                                    .arg(chosen.fileName(), name));
-        if (splitDirBase(name).isEmpty()) {
+        if (catalogue::splitDirBase(name).isEmpty()) {
             installDirect(path, m_state.FCustomPath, QStringLiteral("Install VPK file"), false);
             return;
         }
@@ -92,15 +94,15 @@ void Installer::InstallFile(const QString &path)
             if (!confirmReplace(name))
                 return;
             folder = installed.chopped(name.size());
-            replaced = installedPackageFiles(folder, name);
+            replaced = catalogue::installedPackageFiles(folder, name);
         }
         // Numbered files of the installed version that the new one lacks go too.
-        const QString error = copyFileGroup(sourceFolder, QStringList{name} + splitPartsIn(sourceFolder, name), folder,
+        const QString error = catalogue::copyFileGroup(sourceFolder, QStringList{name} + catalogue::splitPartsIn(sourceFolder, name), folder,
                                             replaced);
         if (error.isEmpty())
-            m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), Prompter::Ok, Prompter::Icon::Warning);
+            m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), core::Prompter::Ok, core::Prompter::Icon::Warning);
         else
-            m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Installing error\n") + error, Prompter::Ok, Prompter::Icon::Warning);
+            m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Installing error\n") + error, core::Prompter::Ok, core::Prompter::Icon::Warning);
         m_host.scanModFolders(m_host.autoRefresh());
         return;
     }
@@ -109,7 +111,7 @@ void Installer::InstallFile(const QString &path)
         return;
     }
     if (ext != u".zip" && ext != u".rar" && ext != u".7z") {
-        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Unsupported format"), Prompter::Ok, Prompter::Icon::Warning);
+        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Unsupported format"), core::Prompter::Ok, core::Prompter::Icon::Warning);
         return;
     }
     // Without 7-Zip, Kestrel's own extractor reads ZIP, 7z and RAR alike.
@@ -123,7 +125,7 @@ void Installer::InstallFile(const QString &path)
 QString Installer::installedPathOf(const QString &name) const
 {
     for (const QString &folder : {m_state.FCustomPath, m_state.FDisabledPath})
-        if (!folder.isEmpty() && pathExists(folder + name))
+        if (!folder.isEmpty() && core::pathExists(folder + name))
             return folder + name;
     return {};
 }
@@ -133,8 +135,8 @@ bool Installer::confirmReplace(const QString &name)
     return m_prompter.ask(QStringLiteral("Replace mod?"),
                           QStringLiteral("A mod named \"%1\" is already installed. Do you want to replace it with the new version?")
                               .arg(name),
-                          Prompter::Yes | Prompter::No, Prompter::Icon::Question)
-           == Prompter::Yes;
+                          core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question)
+           == core::Prompter::Yes;
 }
 
 void Installer::installDirect(const QString &path, const QString &targetFolder, const QString &caption,
@@ -172,9 +174,9 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
             QFile::remove(part);
     }
     if (ok)
-        m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), Prompter::Ok, Prompter::Icon::Warning);
+        m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), core::Prompter::Ok, core::Prompter::Icon::Warning);
     else
-        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Installing error"), Prompter::Ok, Prompter::Icon::Warning);
+        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Installing error"), core::Prompter::Ok, core::Prompter::Icon::Warning);
     m_host.scanModFolders(m_host.autoRefresh());
 }
 
@@ -203,7 +205,7 @@ bool holdsCandidates(const QString &folder)
 void Installer::StageDownloadedArchive(const QString &path)
 {
     if (m_state.FInfoPath.isEmpty())
-        throw KestrelError(QStringLiteral("Choose the game folder on the Settings page before installing mods."));
+        throw core::KestrelError(QStringLiteral("Choose the game folder on the Settings page before installing mods."));
     stageArchive(path, m_sevenZip ? m_sevenZip() : QString());
 }
 
@@ -223,7 +225,7 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
 {
     const ArchiveKind kind = detectArchiveKind(path);
     if (kind == ArchiveKind::Unknown || kind == ArchiveKind::Vpk)
-        throw KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
+        throw core::KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
                                .arg(shown(path)));
 
     // Encrypted archives are found out by the extraction itself (listing
@@ -234,7 +236,7 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
     bool asked = false;
     const QString folder = stagingFolderFor(path);
     {
-        BusyScope busy([this](bool b) { emit busyChanged(b); });
+        core::BusyScope busy([this](bool b) { emit busyChanged(b); });
         m_cancelRequested = false;
         const StagingSnapshot snapshot(m_state.stagingRoot(), folder);
         try {
@@ -254,7 +256,7 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
                     if (!e.passwordHelps())
                         throw;
                     if (!askArchivePassword(path, asked, password))
-                        throw KestrelError(asked ? QStringLiteral("The archive \"%1\" was not installed: the password is wrong.").arg(shown(path))
+                        throw core::KestrelError(asked ? QStringLiteral("The archive \"%1\" was not installed: the password is wrong.").arg(shown(path))
                                                  : QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and no "
                                                                   "password was given.").arg(shown(path)));
                     asked = true;
@@ -263,7 +265,7 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
             checkStagedTree(path, folder);
             FlattenStagingFolder(folder, LastFolderName(folder));
             if (!holdsCandidates(folder))
-                throw KestrelError(QStringLiteral("The archive \"%1\" holds no mod to install: no folder, no VPK package "
+                throw core::KestrelError(QStringLiteral("The archive \"%1\" holds no mod to install: no folder, no VPK package "
                                                   "and no game content was found in it.")
                                        .arg(shown(path)));
         } catch (...) {
@@ -297,11 +299,11 @@ bool Installer::extractWithSevenZip(const QString &path, const QString &folder, 
             return !m_cancelRequested;
         });
     if (!unsafe.isEmpty())
-        throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2").arg(shown(path), unsafe));
+        throw core::KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2").arg(shown(path), unsafe));
     if (run.cancelled)
         throw ExtractionCancelled();
     if (!run.started)
-        throw KestrelError(QStringLiteral("7-Zip (%1) could not be run; the archive \"%2\" was not installed.")
+        throw core::KestrelError(QStringLiteral("7-Zip (%1) could not be run; the archive \"%2\" was not installed.")
                                .arg(shown(sevenZip), shown(path)));
     // 7-Zip's exit codes: 0 done, 1 warnings only, 2 and up errors.
     if (run.exitCode == 0 || run.exitCode == 1)
@@ -316,7 +318,7 @@ bool Installer::extractWithSevenZip(const QString &path, const QString &folder, 
     }
     if (reason.isEmpty())
         reason = run.exitCode < 0 ? QStringLiteral("7-Zip stopped unexpectedly.") : QStringLiteral("exit code %1").arg(run.exitCode);
-    throw KestrelError(QStringLiteral("7-Zip could not unpack the archive \"%1\"; it was not installed.\n%2")
+    throw core::KestrelError(QStringLiteral("7-Zip could not unpack the archive \"%1\"; it was not installed.\n%2")
                            .arg(shown(path), reason.left(2000)));
 }
 
@@ -326,10 +328,10 @@ void Installer::checkStagedTree(const QString &path, const QString &folder)
     // folders before anything walks or moves it.
     const StagedTreeProblem problem = findStagedTreeProblem(folder);
     if (problem.kind == StagedTreeProblem::Link)
-        throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: its entry \"%2\" is a link, and links are not unpacked.")
+        throw core::KestrelError(QStringLiteral("The archive \"%1\" was not installed: its entry \"%2\" is a link, and links are not unpacked.")
                                .arg(shown(path), problem.path));
     if (problem.kind == StagedTreeProblem::UnreadableName)
-        throw KestrelError(QStringLiteral("The archive \"%1\" was not installed: the name of its entry \"%2\" is not valid text "
+        throw core::KestrelError(QStringLiteral("The archive \"%1\" was not installed: the name of its entry \"%2\" is not valid text "
                                           "(UTF-8), and the game could not load it.")
                                .arg(shown(path), problem.path));
 }
@@ -356,21 +358,21 @@ void Installer::ScanStagingFolder(const QString &folder)
     emit rowsChanged();
     m_state.FListFilling = true;
     struct Lower {
-        AppState &s;
+        catalogue::AppState &s;
         ~Lower() { s.FListFilling = false; }
     } lower{m_state};
 
-    const QString readmeName = existingNameIgnoringCase(folder, QStringLiteral("readme.txt"));
+    const QString readmeName = core::existingNameIgnoringCase(folder, QStringLiteral("readme.txt"));
     const QString readme = readmeName.isEmpty() ? QString() : folder + readmeName;
     if (QFileInfo(readme).isFile()) {
         // A readme of any size: its first part is shown.
         bool truncated = false;
         QString text;
-        for (const QString &line : readTextLinesHead(readme, 64 * 1024, &truncated))
+        for (const QString &line : core::readTextLinesHead(readme, 64 * 1024, &truncated))
             text += line + u'\n';
         if (truncated)
             text += QStringLiteral("[...]\n");
-        m_prompter.ask(QStringLiteral("Readme.txt"), text, Prompter::Ok, Prompter::Icon::Warning);
+        m_prompter.ask(QStringLiteral("Readme.txt"), text, core::Prompter::Ok, core::Prompter::Icon::Warning);
     }
 
     QFileInfoList entries;
@@ -381,9 +383,9 @@ void Installer::ScanStagingFolder(const QString &folder)
             entries.append(entry);
     }
     // A split package is one candidate with its numbered files.
-    for (const ModEntry &entry : groupSplitPackages(entries)) {
+    for (const catalogue::ModEntry &entry : catalogue::groupSplitPackages(entries)) {
         const QString name = entry.name;
-        auto mod = makeModRecord(entry, false);
+        auto mod = catalogue::makeModRecord(entry, false);
         mod->SourceFolder = folder;
         if (mod->MissingDir) {
             m_state.FInstallList.Add(mod);
@@ -396,26 +398,26 @@ void Installer::ScanStagingFolder(const QString &folder)
         bool hasInfo = QFileInfo(infoFile).isFile();
         if (hasInfo) {
             try {
-                infoLines = readTextLines(infoFile);
-            } catch (const KestrelError &) {
+                infoLines = core::readTextLines(infoFile);
+            } catch (const core::KestrelError &) {
                 hasInfo = false; // unreadable: treated as absent
             }
         }
         if (hasInfo) {
             const QDateTime listed = mod->Date;
-            const ModInfoData data = parseModInfo(infoLines);
-            applyModInfo(*mod, data);
+            const catalogue::ModInfoData data = catalogue::parseModInfo(infoLines);
+            catalogue::applyModInfo(*mod, data);
             // No Date line, or one that is not a date: the listed time stays.
             if (!data.Date.isValid())
                 mod->Date = listed;
             bool hasCategory = false;
             for (const QString &line : infoLines)
-                hasCategory = hasCategory || splitKeyValue(line).key == u"Category";
+                hasCategory = hasCategory || core::splitKeyValue(line).key == u"Category";
             if (!hasCategory)
                 mod->Category = QStringLiteral("Unknown");
         } else {
-            mod->Title = defaultModTitle(name);
-            ClassifyFolderMod(m_state, *mod, true);
+            mod->Title = catalogue::defaultModTitle(name);
+            catalogue::ClassifyFolderMod(m_state, *mod, true);
         }
         m_state.FInstallList.Add(mod);
         m_rows.Add(mod);
@@ -424,7 +426,7 @@ void Installer::ScanStagingFolder(const QString &folder)
     emit rowsChanged();
 }
 
-bool Installer::InstListViewItemChecked(const KestrelModPtr &mod, bool checked)
+bool Installer::InstListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked)
 {
     if (m_state.FListFilling || !mod)
         return true;
@@ -435,14 +437,14 @@ bool Installer::InstListViewItemChecked(const KestrelModPtr &mod, bool checked)
     return false;
 }
 
-void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
+void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
 {
     // Each row carries its own record, so two candidates with the same title
     // never install the wrong one.
     int installed = 0;
     QStringList notInstalled;
-    QList<KestrelModPtr> removed;
-    for (const KestrelModPtr &mod : ticked) {
+    QList<catalogue::KestrelModPtr> removed;
+    for (const catalogue::KestrelModPtr &mod : ticked) {
         const QString source = mod->SourceFolder + mod->Name;
         if (mod->MissingDir) {
             notInstalled << mod->Title + QStringLiteral(" (its directory file %1 is missing)").arg(mod->Name);
@@ -451,12 +453,12 @@ void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
         const QString existing = installedPathOf(mod->Name);
         // A split package moves whole, and an update of it replaces every
         // numbered file of the installed version, also those it no longer has.
-        const bool group = !splitDirBase(mod->Name).isEmpty();
+        const bool group = !catalogue::splitDirBase(mod->Name).isEmpty();
         const QString groupFolder = existing.isEmpty() ? m_state.FCustomPath : existing.chopped(mod->Name.size());
         bool moved = false;
         if (existing.isEmpty()) {
             if (group)
-                moved = moveFileGroup(modFileMoves(*mod, mod->SourceFolder, groupFolder)).isEmpty();
+                moved = catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder)).isEmpty();
             else
                 MoveReplacing(source, m_state.FCustomPath + mod->Name, &moved);
         } else {
@@ -464,8 +466,8 @@ void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
             // in its place, which keeps the old one's enabled or disabled state.
             if (!confirmReplace(mod->Name))
                 continue;
-            moved = group ? moveFileGroup(modFileMoves(*mod, mod->SourceFolder, groupFolder),
-                                          installedPackageFiles(groupFolder, mod->Name))
+            moved = group ? catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder),
+                                          catalogue::installedPackageFiles(groupFolder, mod->Name))
                                 .isEmpty()
                           : replaceInstalled(source, existing);
         }
@@ -480,7 +482,7 @@ void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
         MoveReplacing(source + QStringLiteral(".txt"), m_state.FInfoPath + mod->Name + QStringLiteral(".txt"));
         // The thumbnail in any letter case ("x.vpk.PNG"), keeping the case found.
         for (const char *ext : {".png", ".jpg", ".bmp"}) {
-            const QString found = existingNameIgnoringCase(mod->SourceFolder, mod->Name + QLatin1String(ext));
+            const QString found = core::existingNameIgnoringCase(mod->SourceFolder, mod->Name + QLatin1String(ext));
             if (!found.isEmpty()) {
                 MoveReplacing(mod->SourceFolder + found, m_state.FInfoPath + mod->Name + found.mid(mod->Name.size()));
                 break;
@@ -491,8 +493,8 @@ void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
     }
 
     if (!removed.isEmpty()) {
-        TModList left;
-        for (const KestrelModPtr &mod : m_rows)
+        catalogue::TModList left;
+        for (const catalogue::KestrelModPtr &mod : m_rows)
             if (!removed.contains(mod))
                 left.Add(mod);
         m_rows = left;
@@ -501,18 +503,18 @@ void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
 
     if (ticked.isEmpty()) {
         m_prompter.ask(QStringLiteral("No mod selected"), QStringLiteral("Select at least one mod to install!"),
-                       Prompter::Ok, Prompter::Icon::Warning);
+                       core::Prompter::Ok, core::Prompter::Icon::Warning);
     } else {
         if (installed > 0) {
             m_prompter.ask(QStringLiteral("Success"), QString::number(installed) + QStringLiteral(" Modification installed."),
-                           Prompter::Ok, Prompter::Icon::Information);
+                           core::Prompter::Ok, core::Prompter::Icon::Information);
             m_host.scanModFolders(m_host.autoRefresh());
         }
         if (!notInstalled.isEmpty())
             m_prompter.ask(QStringLiteral("Error"),
                            QStringLiteral("These mods could not be installed:\n")
                                + notInstalled.join(u'\n'),
-                           Prompter::Ok, Prompter::Icon::Warning);
+                           core::Prompter::Ok, core::Prompter::Icon::Warning);
     }
 
     if (m_rows.Count() == 0) {
@@ -523,22 +525,22 @@ void Installer::InstSelButClick(const QList<KestrelModPtr> &ticked)
 
 bool Installer::replaceInstalled(const QString &source, const QString &installed)
 {
-    if (!pathExists(source))
+    if (!core::pathExists(source))
         return false;
-    const QString aside = asidePath(installed);
+    const QString aside = core::asidePath(installed);
     if (!plainMove(installed, aside))
         return false;
     if (!plainMove(source, installed)) {
         plainMove(aside, installed);
         return false;
     }
-    RemoveFolderTree(aside);
+    core::RemoveFolderTree(aside);
     return true;
 }
 
 void Installer::closeInstallManager(bool clearRows)
 {
-    RemoveFolderTree(m_state.stagingRoot());
+    core::RemoveFolderTree(m_state.stagingRoot());
     if (clearRows) {
         m_rows.Clear();
         emit rowsChanged();
@@ -554,13 +556,13 @@ void Installer::CancelButClick()
     closeInstallManager(true);
 }
 
-bool Installer::InstListViewDragOver(const KestrelModPtr &dragged, const KestrelModPtr &target) const
+bool Installer::InstListViewDragOver(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) const
 {
     return dragged && target && dragged != target && dragged->IsFolder && target->IsFolder
            && target->Category != kOverride;
 }
 
-void Installer::InstListViewDragDrop(KestrelModPtr dragged, KestrelModPtr target)
+void Installer::InstListViewDragDrop(catalogue::KestrelModPtr dragged, catalogue::KestrelModPtr target)
 {
     if (!InstListViewDragOver(dragged, target))
         return;
@@ -574,7 +576,7 @@ void Installer::InstListViewDragDrop(KestrelModPtr dragged, KestrelModPtr target
     ScanStagingFolder(folder);
 }
 
-void Installer::AddOverride(const KestrelMod &overrideMod, const KestrelMod &mainMod)
+void Installer::AddOverride(const catalogue::KestrelMod &overrideMod, const catalogue::KestrelMod &mainMod)
 {
     const QString source = overrideMod.SourceFolder + overrideMod.Name;
     const QString target = mainMod.SourceFolder + mainMod.Name;
@@ -582,5 +584,7 @@ void Installer::AddOverride(const KestrelMod &overrideMod, const KestrelMod &mai
         return;
     OverrideMerge merge;
     merge.MergeOverrideFolder(source, target);
-    RemoveFolderTree(source);
+    core::RemoveFolderTree(source);
 }
+
+} // namespace install

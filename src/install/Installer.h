@@ -7,8 +7,13 @@
 
 #include <functional>
 
-class InstallHost;
+namespace core {
 class Prompter;
+}
+
+namespace install {
+
+class InstallHost;
 
 // The install dispatcher and the install manager's logic: InstallFile by
 // extension, archive extraction (7-Zip or the built-in ZIP extractor) into
@@ -17,7 +22,7 @@ class Prompter;
 class Installer : public QObject {
     Q_OBJECT
 public:
-    Installer(AppState &state, Prompter &prompter, InstallHost &host, QObject *parent = nullptr);
+    Installer(catalogue::AppState &state, core::Prompter &prompter, InstallHost &host, QObject *parent = nullptr);
 
     // How 7-Zip is found: returns the program's full path, or an empty text
     // when none is installed. Default: platform::findSevenZip().
@@ -44,21 +49,21 @@ public:
     void ScanStagingFolder(const QString &folder);
     // A row's check box changed. Returns false when the row must be unticked
     // again ("Override" rows, after the drag hint).
-    bool InstListViewItemChecked(const KestrelModPtr &mod, bool checked);
+    bool InstListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked);
     // "Install Selected" with the ticked rows in row order.
-    void InstSelButClick(const QList<KestrelModPtr> &ticked);
+    void InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked);
     // "Finish installing".
     void CancelButClick();
 
     // Whether dragged may be dropped onto target as an override.
-    bool InstListViewDragOver(const KestrelModPtr &dragged, const KestrelModPtr &target) const;
+    bool InstListViewDragOver(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) const;
     // dragged dropped onto target: asks "Override?", merges, lists the folder
     // afresh. Takes its own references: the rescan frees the rows' records.
-    void InstListViewDragDrop(KestrelModPtr dragged, KestrelModPtr target);
-    void AddOverride(const KestrelMod &overrideMod, const KestrelMod &mainMod);
+    void InstListViewDragDrop(catalogue::KestrelModPtr dragged, catalogue::KestrelModPtr target);
+    void AddOverride(const catalogue::KestrelMod &overrideMod, const catalogue::KestrelMod &mainMod);
 
     // The rows of InstListView: the candidates not installed yet.
-    const TModList &rows() const { return m_rows; }
+    const catalogue::TModList &rows() const { return m_rows; }
     // InstSelBut and CancelBut enabled; InstListView enabled.
     bool buttonsEnabled() const { return m_buttonsEnabled; }
     bool listEnabled() const { return m_listEnabled; }
@@ -92,12 +97,14 @@ private:
     bool replaceInstalled(const QString &source, const QString &installed);
     void setControls(bool buttons, bool list);
 
-    AppState &m_state;
-    Prompter &m_prompter;
+    catalogue::AppState &m_state;
+    core::Prompter &m_prompter;
     InstallHost &m_host;
     std::function<QString()> m_sevenZip;
-    TModList m_rows;
+    catalogue::TModList m_rows;
     bool m_buttonsEnabled = false;
     bool m_listEnabled = true;
     bool m_cancelRequested = false;
 };
+
+} // namespace install

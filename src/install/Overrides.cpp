@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace install {
+
 namespace {
 
 constexpr QDir::Filters kAllEntries =
@@ -47,8 +49,10 @@ void OverrideMerge::PlaceOverrideFile(const QString &file, const QString &folder
         } else if (entry.fileName() == ownName) {
             found = true;
             // Later matches find the override file gone and change nothing.
-            if (pathExists(file))
+            if (core::pathExists(file))
                 replacingMove(file, path);
         }
     }
 }
+
+} // namespace install

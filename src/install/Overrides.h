@@ -4,6 +4,8 @@
 
 // Merging an override add-on into its main mod inside a staging folder.
 
+namespace install {
+
 // One running merge. found is the flag PlaceOverrideFile reports through:
 // cleared before each override file is placed, set when a file of the same
 // name turns up in the main folder.
@@ -20,3 +22,5 @@ struct OverrideMerge {
     // met is replaced by file in one step, and found is set for every match.
     void PlaceOverrideFile(const QString &file, const QString &folder);
 };
+
+} // namespace install

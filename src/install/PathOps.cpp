@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace install {
+
 namespace {
 
 constexpr QDir::Filters kAllEntries =
@@ -35,7 +37,7 @@ QFileInfoList entriesOf(const QString &folder)
 QString freeNameAt(const QString &root, const QString &base)
 {
     QString name = base;
-    for (int n = 2; pathExists(root + name); ++n)
+    for (int n = 2; core::pathExists(root + name); ++n)
         name = base + QStringLiteral(" (%1)").arg(n);
     return name;
 }
@@ -114,10 +116,10 @@ QString fileExtension(const QString &path)
 
 bool plainMove(const QString &source, const QString &target)
 {
-    if (source == target || pathExists(target) || !pathExists(source))
+    if (source == target || core::pathExists(target) || !core::pathExists(source))
         return false;
     std::error_code ec;
-    std::filesystem::rename(nativePath(source), nativePath(target), ec);
+    std::filesystem::rename(core::nativePath(source), core::nativePath(target), ec);
     return !ec;
 }
 
@@ -128,7 +130,7 @@ bool replacingMove(const QString &source, const QString &target)
     if (QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
         return false;
     std::error_code ec;
-    std::filesystem::rename(nativePath(source), nativePath(target), ec);
+    std::filesystem::rename(core::nativePath(source), core::nativePath(target), ec);
     return !ec;
 }
 
@@ -136,7 +138,7 @@ bool MoveReplacing(const QString &source, const QString &target, bool *moved)
 {
     if (moved)
         *moved = false;
-    if (!pathExists(source))
+    if (!core::pathExists(source))
         return false;
     const QFileInfo t(target);
     if (t.isSymLink() || (t.exists() && !t.isDir())) {
@@ -169,7 +171,7 @@ QString stagingNameFor(const QString &archiveFileName)
     // No hidden folder, and nothing an external program could read as a switch.
     while (!name.isEmpty() && (name.front() == u'.' || name.front() == u'-' || name.front().isSpace()))
         name.remove(0, 1);
-    return safeFileName(name, 100, QStringLiteral("archive"));
+    return core::safeFileName(name, 100, QStringLiteral("archive"));
 }
 
 void FlattenStagingFolder(const QString &root, const QString &modName)
@@ -178,7 +180,7 @@ void FlattenStagingFolder(const QString &root, const QString &modName)
     // gathered into a folder of its own. Packages stay candidates of their
     // own, and the readme stays where the install manager shows it.
     if (folderHoldsGameContent(root)) {
-        const QString mod = freeNameAt(root, safeFileName(modName, 100, QStringLiteral("archive")));
+        const QString mod = freeNameAt(root, core::safeFileName(modName, 100, QStringLiteral("archive")));
         const QFileInfoList entries = entriesOf(root);
         QDir().mkdir(root + mod);
         for (const QFileInfo &entry : entries) {
@@ -192,3 +194,5 @@ void FlattenStagingFolder(const QString &root, const QString &modName)
     }
     flattenWorker(root, root);
 }
+
+} // namespace install

@@ -7,6 +7,8 @@
 // Small text operations on names and paths shared by installation, combining
 // and conversion.
 
+namespace install {
+
 // The text before the last "." anywhere in it; the whole text without a ".".
 // "pack.old.zip" gives "pack.old", "readme" gives "readme".
 QString RemoveExtension(const QString &text);
@@ -57,3 +59,5 @@ QString stagingNameFor(const QString &archiveFileName);
 // - game content straight at the top is gathered into one folder modName.
 // Links are never followed or moved; a name already taken gets " (2)".
 void FlattenStagingFolder(const QString &root, const QString &modName);
+
+} // namespace install

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+namespace install {
+
 QStringList sevenZipExtractArguments(const QString &archive, const QString &folder, const QString &password)
 {
     QString out = QDir::toNativeSeparators(folder);
@@ -63,3 +65,5 @@ SevenZipRun runSevenZipExtract(const QString &program, const QStringList &argume
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return run;
 }
+
+} // namespace install

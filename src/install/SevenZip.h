@@ -7,6 +7,8 @@
 
 // Running the user's 7-Zip to unpack one archive.
 
+namespace install {
+
 // The arguments: extract with full paths into folder, answer yes to
 // overwrites, progress on standard output, no wildcard matching, the
 // password (an empty one when none is known, so 7-Zip never asks for one),
@@ -28,3 +30,5 @@ struct SevenZipRun {
 SevenZipRun runSevenZipExtract(const QString &program, const QStringList &arguments,
                                const std::function<bool()> &alongside,
                                const std::function<bool(int percent)> &progress);
+
+} // namespace install

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+namespace listview {
+
 namespace {
 
 inline char16_t fold(char16_t c)
@@ -33,7 +35,7 @@ int compareCaptions(const QString &a, const QString &b)
     return threeWay(a.size(), b.size());
 }
 
-int CompareModRows(const KestrelMod &a, const KestrelMod &b, int column, bool descending)
+int CompareModRows(const catalogue::KestrelMod &a, const catalogue::KestrelMod &b, int column, bool descending)
 {
     int r = 0;
     switch (column) {
@@ -47,14 +49,16 @@ int CompareModRows(const KestrelMod &a, const KestrelMod &b, int column, bool de
     return descending ? -r : r;
 }
 
-QString modColumnText(const KestrelMod &mod, int column)
+QString modColumnText(const catalogue::KestrelMod &mod, int column)
 {
     switch (column) {
     case 0: return mod.Title;
     case 1: return mod.IsFolder ? QStringLiteral("Folder") : QStringLiteral("VPK");
-    case 2: return FormatSize(mod.Size);
+    case 2: return catalogue::FormatSize(mod.Size);
     case 3: return QLocale::system().toString(mod.Date.date(), QLocale::ShortFormat);
     case 4: return mod.Category;
     default: return {};
     }
 }
+
+} // namespace listview

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace online {
+
 HttpClient::HttpClient(QObject *parent) : QObject(parent)
 {
     m_manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
@@ -171,7 +173,7 @@ void HttpClient::run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSave
         throw HttpError(HttpError::Kind::Other,
                         QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes));
     case Failure::WriteFailed:
-        throw KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(file->fileName(), file->errorString()));
+        throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(file->fileName(), file->errorString()));
     case Failure::None:
         break;
     }
@@ -183,3 +185,5 @@ void HttpClient::run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSave
         && !reply->rawHeader("Content-Encoding").size())
         throw HttpError(HttpError::Kind::ClosedGracefully, QStringLiteral("Connection Closed Gracefully."));
 }
+
+} // namespace online

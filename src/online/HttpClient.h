@@ -11,9 +11,11 @@ class QNetworkCookieJar;
 class QNetworkReply;
 class QSaveFile;
 
+namespace online {
+
 // A failed request of the shared HTTP client. The kind tells the update check
 // which label text to show and the start-up probe which failures to ignore.
-class HttpError : public KestrelError {
+class HttpError : public core::KestrelError {
 public:
     enum class Kind {
         ClosedGracefully, // the server closed the connection before the answer was complete
@@ -22,7 +24,7 @@ public:
         Other,            // anything else the client reports
     };
     HttpError(Kind kind, const QString &message, int status = 0)
-        : KestrelError(message), m_kind(kind), m_status(status) {}
+        : core::KestrelError(message), m_kind(kind), m_status(status) {}
     Kind kind() const { return m_kind; }
     int status() const { return m_status; }
 
@@ -77,3 +79,5 @@ private:
     int m_connectMs = 0;
     int m_readMs = 0;
 };
+
+} // namespace online

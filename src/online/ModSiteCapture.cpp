@@ -20,6 +20,8 @@
 
 #include <memory>
 
+namespace online {
+
 ModSiteInfo defaultModSite()
 {
     return {QStringLiteral("GameBanana"), QStringLiteral("gamebanana.com"),
@@ -102,7 +104,7 @@ QStringList splitCookieText(const QString &cookieText)
     return pieces;
 }
 
-ModSiteCapture::ModSiteCapture(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host,
+ModSiteCapture::ModSiteCapture(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host,
                                ModSiteDocument &document, ModSiteInfo site)
     : m_state(state), m_http(http), m_prompter(prompter), m_host(host), m_document(document),
       m_site(std::move(site))
@@ -117,8 +119,8 @@ bool ModSiteCapture::WebBrowserBeforeNavigate2(const QString &address)
     ReadModSitePage();
     if (m_prompter.ask(m_site.displayName + QStringLiteral(" download"),
                        QStringLiteral("Do you want to download ") + FCaptureTitle + QStringLiteral("?"),
-                       Prompter::Ok | Prompter::Cancel, Prompter::Icon::Question)
-        == Prompter::Ok)
+                       core::Prompter::Ok | core::Prompter::Cancel, core::Prompter::Icon::Question)
+        == core::Prompter::Ok)
         DownloadFromModSite();
     return true;
 }
@@ -150,20 +152,20 @@ void ModSiteCapture::ReadModSitePage()
 
 QString ModSiteCapture::stagingFolder() const
 {
-    return m_state.stagingRoot() + safeFileName(FCaptureTitle) + QLatin1Char('/');
+    return m_state.stagingRoot() + core::safeFileName(FCaptureTitle) + QLatin1Char('/');
 }
 
 QString ModSiteCapture::packageFileName() const
 {
-    return QStringLiteral("[") + m_site.displayName + QStringLiteral("] ") + safeFileName(FCaptureTitle)
-           + QStringLiteral(" - ") + (FCaptureId.isEmpty() ? QString() : safeFileName(FCaptureId, 40))
+    return QStringLiteral("[") + m_site.displayName + QStringLiteral("] ") + core::safeFileName(FCaptureTitle)
+           + QStringLiteral(" - ") + (FCaptureId.isEmpty() ? QString() : core::safeFileName(FCaptureId, 40))
            + QStringLiteral(".vpk");
 }
 
 void ModSiteCapture::DownloadFromModSite()
 {
     if (m_state.FInfoPath.isEmpty())
-        throw KestrelError(QStringLiteral("No game folder is set."));
+        throw core::KestrelError(QStringLiteral("No game folder is set."));
     // A nested capture during the transfer may replace the capture state;
     // this download keeps its own addresses and names.
     const QString packageUrl = FCaptureUrl;
@@ -174,7 +176,7 @@ void ModSiteCapture::DownloadFromModSite()
     const QString package = folder + packageFileName();
     const QString image = folder + imageFileName();
     if (!QDir::cleanPath(package).startsWith(QDir::cleanPath(root) + QLatin1Char('/')))
-        throw KestrelError(QStringLiteral("Unusable mod title: ") + title);
+        throw core::KestrelError(QStringLiteral("Unusable mod title: ") + title);
 
     // The transfer lands in a hidden folder of its own, because only its
     // first bytes tell what it is. That folder goes when the download is
@@ -189,22 +191,22 @@ void ModSiteCapture::DownloadFromModSite()
             QDir().rmdir(root);
     });
     if (!download->isValid())
-        throw KestrelError(QStringLiteral("Cannot create a folder in \"%1\": %2")
+        throw core::KestrelError(QStringLiteral("Cannot create a folder in \"%1\": %2")
                                .arg(QDir::toNativeSeparators(root), download->errorString()));
     const QString received = download->path() + QStringLiteral("/package");
 
-    ArchiveKind kind = ArchiveKind::Unknown;
+    install::ArchiveKind kind = install::ArchiveKind::Unknown;
     try {
         fetchToFile(QUrl(packageUrl), received);
-        kind = detectArchiveKind(received);
-        if (kind == ArchiveKind::Vpk) {
+        kind = install::detectArchiveKind(received);
+        if (kind == install::ArchiveKind::Vpk) {
             // Package and preview are placed together, after both arrived:
             // a failed transfer leaves an earlier download of the mod as it was.
             const QString receivedImage = download->path() + QStringLiteral("/image");
             fetchToFile(QUrl(imageUrl), receivedImage);
             QDir().mkdir(folder);
-            if (!replacingMove(received, package) || !replacingMove(receivedImage, image))
-                throw KestrelError(QStringLiteral("Cannot move the download to \"%1\".")
+            if (!install::replacingMove(received, package) || !install::replacingMove(receivedImage, image))
+                throw core::KestrelError(QStringLiteral("Cannot move the download to \"%1\".")
                                        .arg(QDir::toNativeSeparators(folder)));
         }
     } catch (...) {
@@ -214,21 +216,21 @@ void ModSiteCapture::DownloadFromModSite()
         throw;
     }
 
-    if (kind == ArchiveKind::Vpk) {
+    if (kind == install::ArchiveKind::Vpk) {
         m_host.openInstallManager(folder);
         return;
     }
-    if (kind == ArchiveKind::Unknown)
-        throw KestrelError(QStringLiteral("The download of \"%1\" was not installed: the site sent %2 instead of a VPK "
+    if (kind == install::ArchiveKind::Unknown)
+        throw core::KestrelError(QStringLiteral("The download of \"%1\" was not installed: the site sent %2 instead of a VPK "
                                           "package or a ZIP, 7z, RAR or tar archive.")
                                .arg(title, describeDownload(received)));
     // An archive is unpacked into a staging folder named after the mod; the
     // archive itself stays in the download folder and is removed with it.
     // Its candidates are named by the archive's own content, so the preview
     // image (named after a package) has nothing to go with and is not fetched.
-    const QString archive = download->path() + QLatin1Char('/') + safeFileName(title) + archiveKindExtension(kind);
+    const QString archive = download->path() + QLatin1Char('/') + core::safeFileName(title) + install::archiveKindExtension(kind);
     if (!QFile::rename(received, archive))
-        throw KestrelError(QStringLiteral("Cannot rename the download \"%1\".").arg(QDir::toNativeSeparators(received)));
+        throw core::KestrelError(QStringLiteral("Cannot rename the download \"%1\".").arg(QDir::toNativeSeparators(received)));
     m_host.stageDownloadedArchive(archive);
 }
 
@@ -236,15 +238,17 @@ void ModSiteCapture::fetchToFile(const QUrl &url, const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
+        throw core::KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
     m_http.getToFile(url, file);
     if (!file.commit())
-        throw KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+        throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
 }
 
-bool modSiteTabGoesHome(AppState &state, bool pageWasActive)
+bool modSiteTabGoesHome(catalogue::AppState &state, bool pageWasActive)
 {
     const bool goHome = !state.FModSiteOpened || pageWasActive;
     state.FModSiteOpened = true;
     return goHome;
 }
+
+} // namespace online

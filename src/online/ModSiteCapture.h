@@ -8,10 +8,17 @@
 
 #include <optional>
 
+namespace catalogue {
 struct AppState;
+}
+namespace core {
+class Prompter;
+}
+
+namespace online {
+
 class HttpClient;
 class OnlineHost;
-class Prompter;
 
 // The mod site shown on the mod-site page.
 struct ModSiteInfo {
@@ -47,7 +54,7 @@ QStringList splitCookieText(const QString &cookieText);
 // A press on the mod-site tab: true when the browser is to go home, which is
 // on the first press of the run and on a press while the page is already
 // shown (a press that only switches to the page keeps what it showed).
-bool modSiteTabGoesHome(AppState &state, bool pageWasActive);
+bool modSiteTabGoesHome(catalogue::AppState &state, bool pageWasActive);
 
 // What the capture reads from the browser's current document.
 class ModSiteDocument {
@@ -62,7 +69,7 @@ public:
 // The capture of mod downloads on the mod site.
 class ModSiteCapture {
 public:
-    ModSiteCapture(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host,
+    ModSiteCapture(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host,
                    ModSiteDocument &document, ModSiteInfo site = defaultModSite());
 
     const ModSiteInfo &site() const { return m_site; }
@@ -101,10 +108,12 @@ private:
     // GET into path, written whole or not at all.
     void fetchToFile(const QUrl &url, const QString &path);
 
-    AppState &m_state;
+    catalogue::AppState &m_state;
     HttpClient &m_http;
-    Prompter &m_prompter;
+    core::Prompter &m_prompter;
     OnlineHost &m_host;
     ModSiteDocument &m_document;
     ModSiteInfo m_site;
 };
+
+} // namespace online

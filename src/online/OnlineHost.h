@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace online {
+
 // What the online services need from the main window. The window implements
 // it; tests record the calls.
 class OnlineHost {
@@ -26,3 +28,5 @@ public:
     // Opens a web address in the user's default browser.
     virtual void openWebAddress(const QString &address) = 0;
 };
+
+} // namespace online

@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+namespace online {
+
 void startSelfReplace(const SelfReplaceCommand &command)
 {
     if (command.program.isEmpty())
@@ -13,3 +15,5 @@ void startSelfReplace(const SelfReplaceCommand &command)
     process.setStandardErrorFile(QProcess::nullDevice());
     process.startDetached();
 }
+
+} // namespace online

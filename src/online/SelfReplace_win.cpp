@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace online {
+
 void startSelfReplace(const SelfReplaceCommand &command)
 {
     if (command.program.isEmpty())
@@ -17,3 +19,5 @@ void startSelfReplace(const SelfReplaceCommand &command)
     });
     process.startDetached();
 }
+
+} // namespace online

@@ -5,13 +5,15 @@
 #include <QDir>
 #include <QHostAddress>
 
+namespace online {
+
 UpdateDescriptor parseUpdateDescriptor(const QStringList &lines)
 {
     UpdateDescriptor d;
     for (const QString &line : lines) {
         if (!line.contains(QLatin1Char('=')))
             continue;
-        const KeyValue kv = splitKeyValue(line);
+        const core::KeyValue kv = core::splitKeyValue(line);
         if (kv.key == QLatin1String("Version"))
             d.version = kv.value;
         else if (kv.key == QLatin1String("File"))
@@ -89,3 +91,5 @@ SelfReplaceCommand selfReplaceCommand(TargetOs os, const QString &comspec, const
                    exePath};
     return c;
 }
+
+} // namespace online

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+namespace online {
+
 // The built-in address of the update descriptor.
 inline constexpr const char *DefaultUpdateUrl = "https://kestrel-tf2.github.io/update.cfg";
 
@@ -62,3 +64,5 @@ SelfReplaceCommand selfReplaceCommand(const QString &dataFolder, const QString &
 
 // Starts the command hidden and detached; the outcome is not examined.
 void startSelfReplace(const SelfReplaceCommand &command);
+
+} // namespace online

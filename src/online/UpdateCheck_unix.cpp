@@ -3,6 +3,8 @@
 // The update rules of the system this program was built for; the rules
 // themselves, for either system, are in UpdateCheck.cpp.
 
+namespace online {
+
 TargetOs currentTargetOs()
 {
     return TargetOs::Unix;
@@ -17,3 +19,5 @@ SelfReplaceCommand selfReplaceCommand(const QString &dataFolder, const QString &
 {
     return selfReplaceCommand(TargetOs::Unix, QString(), dataFolder, exePath);
 }
+
+} // namespace online

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QSaveFile>
 
-Updater::Updater(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host)
+namespace online {
+
+Updater::Updater(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host)
     : m_state(state), m_http(http), m_prompter(prompter), m_host(host), m_starter(&startSelfReplace)
 {
 }
@@ -78,7 +80,7 @@ void Updater::UpdCheckButClick()
 
     QStringList lines;
     try {
-        lines = readTextLines(path);
+        lines = core::readTextLines(path);
     } catch (...) {
         QFile::remove(path);
         throw;
@@ -98,7 +100,7 @@ void Updater::UpdCheckButClick()
                                    "Update opens its download page.");
         }
         setInfo(text);
-        m_prompter.ask(QStringLiteral("Update found!"), text, Prompter::Ok, Prompter::Icon::Question);
+        m_prompter.ask(QStringLiteral("Update found!"), text, core::Prompter::Ok, core::Prompter::Icon::Question);
         m_host.showSettingsPage();
         if (m_view)
             m_view->setUpdateButtonVisible(true);
@@ -149,7 +151,7 @@ void Updater::UpdateButClick()
 
     const QUrl url(m_updateFileUrl);
     if (!isAllowedUpdateAddress(url))
-        throw KestrelError(QStringLiteral("The update file address is not a secure (https) address: ")
+        throw core::KestrelError(QStringLiteral("The update file address is not a secure (https) address: ")
                            + m_updateFileUrl);
 
     // The download goes to a temporary file first: a failed transfer leaves
@@ -158,10 +160,10 @@ void Updater::UpdateButClick()
     {
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly))
-            throw KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(target, file.errorString()));
+            throw core::KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(target, file.errorString()));
         m_http.getToFile(url, file);
         if (!file.commit())
-            throw KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(target, file.errorString()));
+            throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(target, file.errorString()));
     }
     platform::makeExecutable(target);
 
@@ -175,3 +177,5 @@ void Updater::UpdateButClick()
         m_prompter.notice(QStringLiteral("Something went wrong :c"));
     }
 }
+
+} // namespace online

@@ -6,11 +6,18 @@
 
 #include <functional>
 
+namespace catalogue {
 struct AppState;
+}
+namespace core {
+class Prompter;
+}
+
+namespace online {
+
 class HttpClient;
 class HttpError;
 class OnlineHost;
-class Prompter;
 
 // The "Update:" panel as the update logic sees it.
 class UpdateView {
@@ -29,7 +36,7 @@ public:
     // Descriptors larger than this are refused rather than read into memory.
     static constexpr qint64 MaxDescriptorBytes = 1024 * 1024;
 
-    Updater(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host);
+    Updater(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host);
 
     void setView(UpdateView *view) { m_view = view; }
     // Replaces the start of the self-replace command (tests record it).
@@ -60,12 +67,14 @@ private:
     void setInfo(const QString &text);
     void showButtons();
 
-    AppState &m_state;
+    catalogue::AppState &m_state;
     HttpClient &m_http;
-    Prompter &m_prompter;
+    core::Prompter &m_prompter;
     OnlineHost &m_host;
     UpdateView *m_view = nullptr;
     QString m_updateFileUrl;
     QString m_updatePageUrl; // the download page when the update has no program for this system
     std::function<void(const SelfReplaceCommand &)> m_starter;
 };
+
+} // namespace online

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace tools {
+
 void MoveTree(const QString &root, const QString &current, const QString &destination)
 {
     if (current.isEmpty())
@@ -37,17 +39,17 @@ QString combinedModName(const QString &firstName, const QString &secondName)
     return stem(firstName) + QStringLiteral(" + ") + stem(secondName);
 }
 
-void checkCombinedNameFree(const AppState &state, const QString &combinedName)
+void checkCombinedNameFree(const catalogue::AppState &state, const QString &combinedName)
 {
     for (const QString &path : {state.FCustomPath + combinedName, state.FCustomPath + combinedName + QStringLiteral(".vpk")}) {
-        if (pathExists(path))
-            throw KestrelError(QStringLiteral("Cannot combine the mods: \"%1\" already exists.\n"
+        if (core::pathExists(path))
+            throw core::KestrelError(QStringLiteral("Cannot combine the mods: \"%1\" already exists.\n"
                                               "Rename or remove it, then combine again.")
                                    .arg(QDir::toNativeSeparators(path)));
     }
 }
 
-void CombineMods(const AppState &state, ModPacker &packer, KestrelMod first, KestrelMod second)
+void CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first, catalogue::KestrelMod second)
 {
     const QString firstFolder = (first.Enabled ? state.FCustomPath : state.FDisabledPath) + first.Name;
     const QString secondFolder = (second.Enabled ? state.FCustomPath : state.FDisabledPath) + second.Name;
@@ -62,7 +64,7 @@ void CombineMods(const AppState &state, ModPacker &packer, KestrelMod first, Kes
     MoveTree(firstFolder, firstFolder, secondFolder);
 
     if (!QDir().rename(secondFolder, combinedFolder))
-        throw KestrelError(QStringLiteral("Cannot move \"%1\" to \"%2\".\nThe merged files are kept in \"%1\".")
+        throw core::KestrelError(QStringLiteral("Cannot move \"%1\" to \"%2\".\nThe merged files are kept in \"%1\".")
                                .arg(QDir::toNativeSeparators(secondFolder), QDir::toNativeSeparators(combinedFolder)));
 
     const bool secondWasPackage = !second.IsFolder;
@@ -74,7 +76,7 @@ void CombineMods(const AppState &state, ModPacker &packer, KestrelMod first, Kes
     try {
         ConvertMod(state, packer, second, true);
     } catch (const std::exception &e) {
-        reason = exceptionText(e);
+        reason = core::exceptionText(e);
         // Whatever a failed run left under that name is ours (the name was free).
         QFile::remove(combinedPackage);
     }
@@ -84,14 +86,16 @@ void CombineMods(const AppState &state, ModPacker &packer, KestrelMod first, Kes
         if (!reason.isEmpty())
             text += u'\n' + reason;
         text += QStringLiteral("\nThe merged files are kept in \"%1\".").arg(QDir::toNativeSeparators(combinedFolder));
-        throw KestrelError(text);
+        throw core::KestrelError(text);
     }
 
-    RemoveFolderTree(combinedFolder);
+    core::RemoveFolderTree(combinedFolder);
     // The package holds everything now: the first mod's folder goes whole
     // (what stayed in it was superseded by the second mod's files), as does
     // an unpacked copy of the first package.
-    RemoveFolderTree(firstFolder);
+    core::RemoveFolderTree(firstFolder);
     if (secondWasPackage)
-        RemoveFolderTree(secondFolder);
+        core::RemoveFolderTree(secondFolder);
 }
+
+} // namespace tools

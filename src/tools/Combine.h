@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace tools {
+
 // Moves every file below current into destination, keeping its path relative
 // to root; missing folders are created. A file whose target already exists
 // stays where it is (plain, non-replacing move). Emptied folders are left in
@@ -25,8 +27,10 @@ QString combinedModName(const QString &firstName, const QString &secondName);
 // custom folder before the merge, nothing is moved; when packing fails, the
 // merged folder stays and the error says where. The merged folder is removed
 // only after its package exists. Throws KestrelError in both cases.
-void CombineMods(const AppState &state, ModPacker &packer, KestrelMod first, KestrelMod second);
+void CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first, catalogue::KestrelMod second);
 
 // Throws KestrelError when the custom folder already holds a folder or package
 // of the combined name.
-void checkCombinedNameFree(const AppState &state, const QString &combinedName);
+void checkCombinedNameFree(const catalogue::AppState &state, const QString &combinedName);
+
+} // namespace tools

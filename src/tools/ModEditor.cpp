@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-ModEditorData loadModEditorData(const KestrelMod &mod, const QString &infoFolder)
+namespace tools {
+
+ModEditorData loadModEditorData(const catalogue::KestrelMod &mod, const QString &infoFolder)
 {
     ModEditorData data;
     data.Title = mod.Title;
@@ -28,20 +30,20 @@ ModEditorData loadModEditorData(const KestrelMod &mod, const QString &infoFolder
 
     const QString patch = infoFolder + mod.Name + QStringLiteral(".patch");
     if (QFileInfo(patch).isFile()) {
-        const QStringList lines = readTextLines(patch);
+        const QStringList lines = core::readTextLines(patch);
         for (qsizetype i = 0; i < lines.size() && i < ModEditorData::kPatchRows; ++i)
-            data.rows.append(splitKeyValue(lines[i]));
+            data.rows.append(core::splitKeyValue(lines[i]));
     }
     return data;
 }
 
-QStringList modInfoLinesFor(const ModEditorData &data, const KestrelMod &mod)
+QStringList modInfoLinesFor(const ModEditorData &data, const catalogue::KestrelMod &mod)
 {
     QString text = QStringLiteral("Title=") + data.Title
                  + QStringLiteral("\nDescription=") + data.Description
                  + QStringLiteral("\nVersion=") + data.Version
                  + QStringLiteral("\nLink=") + data.Link
-                 + QStringLiteral("\nDate=") + formatModInfoDate(mod.Date)
+                 + QStringLiteral("\nDate=") + catalogue::formatModInfoDate(mod.Date)
                  + QStringLiteral("\nCategory=") + data.Category;
     for (size_t i = 0; i < data.authors.size(); ++i) {
         const auto &block = data.authors[i];
@@ -54,9 +56,9 @@ QStringList modInfoLinesFor(const ModEditorData &data, const KestrelMod &mod)
     return text.split(u'\n');
 }
 
-void applyModEditorData(const ModEditorData &data, const KestrelMod &mod, const QString &infoFolder)
+void applyModEditorData(const ModEditorData &data, const catalogue::KestrelMod &mod, const QString &infoFolder)
 {
-    writeKestrelTextFile(infoFolder + mod.Name + QStringLiteral(".txt"), modInfoLinesFor(data, mod));
+    core::writeKestrelTextFile(infoFolder + mod.Name + QStringLiteral(".txt"), modInfoLinesFor(data, mod));
 
     QString patch;
     int taken = 0;
@@ -68,11 +70,11 @@ void applyModEditorData(const ModEditorData &data, const KestrelMod &mod, const 
     }
     if (taken > 0) {
         patch.chop(1);
-        writeKestrelTextFile(infoFolder + mod.Name + QStringLiteral(".patch"), patch.split(u'\n'));
+        core::writeKestrelTextFile(infoFolder + mod.Name + QStringLiteral(".patch"), patch.split(u'\n'));
     }
 }
 
-void ImportThumbnail(KestrelMod &mod, const QString &imageFile, const QString &infoFolder)
+void ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, const QString &infoFolder)
 {
     const QString fileName = QFileInfo(imageFile).fileName();
     const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -96,3 +98,5 @@ void ImportThumbnail(KestrelMod &mod, const QString &imageFile, const QString &i
     }
     mod.ThumbExt = ext;
 }
+
+} // namespace tools

@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace tools {
+
 // What the mod editor page shows and writes for one mod.
 struct ModEditorData {
     static constexpr int kPatchRows = 255;
@@ -20,24 +22,26 @@ struct ModEditorData {
     QString Title, Description, Version, Link, Category;
     std::array<AuthorBlock, 4> authors;
     // Grid rows 1..255 in order; a row without a key is not written.
-    QList<KeyValue> rows;
+    QList<core::KeyValue> rows;
 };
 
 // Fills the editor from a record and its patch file (infoFolder + Name +
 // ".patch"): line i of the patch file becomes row i (key before the first
 // "=", value after it; a line without "=" an empty row), at most 255 rows.
-ModEditorData loadModEditorData(const KestrelMod &mod, const QString &infoFolder);
+ModEditorData loadModEditorData(const catalogue::KestrelMod &mod, const QString &infoFolder);
 
 // The mod-info lines Apply writes: the fields in their fixed order, the date
 // of the record, block 1 always, blocks 2-4 when used.
-QStringList modInfoLinesFor(const ModEditorData &data, const KestrelMod &mod);
+QStringList modInfoLinesFor(const ModEditorData &data, const catalogue::KestrelMod &mod);
 
 // Apply: writes the mod-info file, then the patch file when at least one row
 // has a key (an existing patch file is otherwise left as it is). Both are
 // Kestrel's own text files. Throws KestrelError when a file cannot be written.
-void applyModEditorData(const ModEditorData &data, const KestrelMod &mod, const QString &infoFolder);
+void applyModEditorData(const ModEditorData &data, const catalogue::KestrelMod &mod, const QString &infoFolder);
 
 // Copies an image to infoFolder + Name + the image's own extension (as its
 // name has it, e.g. ".PNG"), replacing a file of that name, and stores the
 // extension in ThumbExt. A failed copy is not reported.
-void ImportThumbnail(KestrelMod &mod, const QString &imageFile, const QString &infoFolder);
+void ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, const QString &infoFolder);
+
+} // namespace tools

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace tools {
+
 namespace {
 
 const QString kPatchCaption = QStringLiteral("tf_english.txt patch");
@@ -29,7 +31,7 @@ struct RescanOnExit {
 
 } // namespace
 
-ModTools::ModTools(AppState &state, Prompter &prompter, ToolsHost &host)
+ModTools::ModTools(catalogue::AppState &state, core::Prompter &prompter, ToolsHost &host)
     : m_state(state), m_prompter(prompter), m_host(host)
 {
 }
@@ -37,13 +39,13 @@ ModTools::ModTools(AppState &state, Prompter &prompter, ToolsHost &host)
 std::unique_ptr<ModPacker> ModTools::makePacker() const
 {
     ToolsHost *host = &m_host;
-    return ::makePacker(m_state.gamePacker(), m_packerRule,
+    return tools::makePacker(m_state.gamePacker(), m_packerRule,
                         [host](qint64 done, qint64 total, const QString &file) { host->progress(done, total, file); });
 }
 
 // ---- VPK conversion ----
 
-void ModTools::ConvButClick(const QList<SelectedMod> &selected)
+void ModTools::ConvButClick(const QList<catalogue::SelectedMod> &selected)
 {
     if (selected.isEmpty())
         return;
@@ -52,10 +54,10 @@ void ModTools::ConvButClick(const QList<SelectedMod> &selected)
     QStringList made;
     QStringList failed;
     bool anyThrew = false;
-    QList<KestrelModPtr> enabledSources; // converted mods whose source lies in the custom folder
+    QList<catalogue::KestrelModPtr> enabledSources; // converted mods whose source lies in the custom folder
     {
-        BusyScope busy([this](bool on) { m_host.setBusy(on); });
-        for (const SelectedMod &row : selected) {
+        core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
+        for (const catalogue::SelectedMod &row : selected) {
             const QString target = conversionTarget(m_state, *row.mod, row.checked);
             const QString targetName = QFileInfo(target).fileName();
             try {
@@ -63,10 +65,10 @@ void ModTools::ConvButClick(const QList<SelectedMod> &selected)
                     continue; // the user kept what was there
             } catch (const std::exception &e) {
                 anyThrew = true;
-                failed << row.mod->Name + QStringLiteral(": ") + exceptionText(e);
+                failed << row.mod->Name + QStringLiteral(": ") + core::exceptionText(e);
                 continue;
             }
-            if (!pathExists(target)) {
+            if (!core::pathExists(target)) {
                 failed << row.mod->Name + QStringLiteral(": the packer made no \"%1\".").arg(targetName);
                 continue;
             }
@@ -84,7 +86,7 @@ void ModTools::ConvButClick(const QList<SelectedMod> &selected)
                 + failed.join(u'\n');
     // Nothing made and something went wrong: the failure is the message.
     if (made.isEmpty() && anyThrew)
-        throw KestrelError(text);
+        throw core::KestrelError(text);
     if (text.isEmpty())
         return;
     if (enabledSources.isEmpty()) {
@@ -95,65 +97,65 @@ void ModTools::ConvButClick(const QList<SelectedMod> &selected)
     // the disabled folder, as its check box would move it.
     text += QStringLiteral("\n\nThe converted mods are still enabled beside their new copies, so both load in the "
                            "game. Do you want to disable the converted mods so that only the new copies load?");
-    if (m_prompter.ask(kConvertCaption, text, Prompter::Yes | Prompter::No, Prompter::Icon::Question) != Prompter::Yes)
+    if (m_prompter.ask(kConvertCaption, text, core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question) != core::Prompter::Yes)
         return;
-    const QStringList errors = moveMods(m_state, enabledSources, false);
+    const QStringList errors = catalogue::moveMods(m_state, enabledSources, false);
     if (!errors.isEmpty())
-        throw KestrelError(errors.join(u'\n'));
+        throw core::KestrelError(errors.join(u'\n'));
 }
 
-bool ModTools::ConvertMod(const KestrelMod &mod, bool inCustom)
+bool ModTools::ConvertMod(const catalogue::KestrelMod &mod, bool inCustom)
 {
     // What the conversion makes may already exist (an unrelated hud.vpk
     // beside the folder hud, or edited files in the folder a package unpacks
     // into): it is replaced only on a yes, and only once the new one is there.
     const QString target = conversionTarget(m_state, mod, inCustom);
     QString aside;
-    if (pathExists(target)) {
+    if (core::pathExists(target)) {
         const QString name = QFileInfo(target).fileName();
         if (m_prompter.ask(QStringLiteral("Replace?"),
                            QStringLiteral("\"%1\" already exists. Do you want to replace it with the converted \"%2\"?")
                                .arg(name, mod.Title),
-                           Prompter::Yes | Prompter::No, Prompter::Icon::Question)
-            != Prompter::Yes)
+                           core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question)
+            != core::Prompter::Yes)
             return false;
-        aside = asidePath(target);
+        aside = core::asidePath(target);
         if (!QDir().rename(target, aside))
-            throw KestrelError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
+            throw core::KestrelError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
                                    .arg(QDir::toNativeSeparators(target)));
     }
     const auto putBack = [&] {
-        if (!aside.isEmpty() && !pathExists(target))
+        if (!aside.isEmpty() && !core::pathExists(target))
             QDir().rename(aside, target);
     };
     try {
         const std::unique_ptr<ModPacker> packer = makePacker();
-        ::ConvertMod(m_state, *packer, mod, inCustom);
+        tools::ConvertMod(m_state, *packer, mod, inCustom);
     } catch (...) {
         putBack();
         throw;
     }
     putBack(); // a packer that made nothing (the game's) leaves the old one
     if (!aside.isEmpty() && QFileInfo::exists(aside))
-        RemoveFolderTree(aside);
+        core::RemoveFolderTree(aside);
     return true;
 }
 
 // ---- Combining ----
 
-bool ModTools::FileListViewDragOver(const KestrelModPtr &dragged, const KestrelModPtr &target) const
+bool ModTools::FileListViewDragOver(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) const
 {
     return target && target != dragged && target->Category != u"Override";
 }
 
-void ModTools::FileListViewDragDrop(const SelectedMod &firstRow, const SelectedMod &secondRow)
+void ModTools::FileListViewDragDrop(const catalogue::SelectedMod &firstRow, const catalogue::SelectedMod &secondRow)
 {
-    const KestrelModPtr &first = firstRow.mod;
-    const KestrelModPtr &second = secondRow.mod;
+    const catalogue::KestrelModPtr &first = firstRow.mod;
+    const catalogue::KestrelModPtr &second = secondRow.mod;
     if (!first || !second || first == second)
         return;
-    requireCompletePackage(*first, QStringLiteral("combined"));
-    requireCompletePackage(*second, QStringLiteral("combined"));
+    catalogue::requireCompletePackage(*first, QStringLiteral("combined"));
+    catalogue::requireCompletePackage(*second, QStringLiteral("combined"));
     const QString text = QStringLiteral("Do you want to combine \"") + first->Title + QStringLiteral("\" with the \"")
                        + second->Title + QStringLiteral("\"?");
     if (!m_prompter.confirm(QStringLiteral("Combine?"), text))
@@ -161,35 +163,35 @@ void ModTools::FileListViewDragDrop(const SelectedMod &firstRow, const SelectedM
 
     // Work on copies: the list's records stay as the scan made them. The row's
     // check box says where a mod lies now.
-    KestrelMod a = *first;
-    KestrelMod b = *second;
+    catalogue::KestrelMod a = *first;
+    catalogue::KestrelMod b = *second;
     a.Enabled = firstRow.checked;
     b.Enabled = secondRow.checked;
 
     // Refuse before anything changes when a name the combine needs is taken:
     // the combined folder or package, or the folder a package unpacks into.
     checkCombinedNameFree(m_state, combinedModName(a.Name, b.Name));
-    for (const KestrelMod *mod : {&a, &b}) {
+    for (const catalogue::KestrelMod *mod : {&a, &b}) {
         if (mod->IsFolder)
             continue;
         const QString unpacked = conversionTarget(m_state, *mod, mod->Enabled);
         if (QFileInfo::exists(unpacked))
-            throw KestrelError(QStringLiteral("Cannot combine the mods: \"%1\" already exists.\n"
+            throw core::KestrelError(QStringLiteral("Cannot combine the mods: \"%1\" already exists.\n"
                                               "Rename or remove it, then combine again.")
                                    .arg(QDir::toNativeSeparators(unpacked)));
     }
 
-    BusyScope busy([this](bool on) { m_host.setBusy(on); });
+    core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
     const std::unique_ptr<ModPacker> packer = makePacker();
     QStringList unpackedByUs;
     try {
-        for (KestrelMod *mod : {&a, &b}) {
+        for (catalogue::KestrelMod *mod : {&a, &b}) {
             if (mod->IsFolder)
                 continue;
             const QString unpacked = conversionTarget(m_state, *mod, mod->Enabled);
-            ::ConvertMod(m_state, *packer, *mod, mod->Enabled);
+            tools::ConvertMod(m_state, *packer, *mod, mod->Enabled);
             if (!QFileInfo(unpacked).isDir())
-                throw KestrelError(QStringLiteral("Cannot unpack \"%1\"; the mods were not combined.")
+                throw core::KestrelError(QStringLiteral("Cannot unpack \"%1\"; the mods were not combined.")
                                        .arg(QDir::toNativeSeparators(
                                            (mod->Enabled ? m_state.FCustomPath : m_state.FDisabledPath) + mod->Name)));
             unpackedByUs.append(unpacked);
@@ -198,13 +200,13 @@ void ModTools::FileListViewDragDrop(const SelectedMod &firstRow, const SelectedM
     } catch (...) {
         // Nothing was merged yet: the unpacked copies are only ours.
         for (const QString &folder : unpackedByUs)
-            RemoveFolderTree(folder);
+            core::RemoveFolderTree(folder);
         throw;
     }
     // The list shows the outcome either way, as after every other action.
     RescanOnExit rescan{m_host};
     const QString combined = combinedModName(a.Name, b.Name) + QStringLiteral(".vpk");
-    ::CombineMods(m_state, *packer, a, b);
+    tools::CombineMods(m_state, *packer, a, b);
     // The combined mod carries the target mod's info file and thumbnail.
     const QString info = m_state.FInfoPath;
     for (const QString &ext : {QStringLiteral(".txt"), second->ThumbExt}) {
@@ -215,27 +217,27 @@ void ModTools::FileListViewDragDrop(const SelectedMod &firstRow, const SelectedM
     }
 }
 
-void ModTools::CombineMods(const KestrelMod &first, const KestrelMod &second)
+void ModTools::CombineMods(const catalogue::KestrelMod &first, const catalogue::KestrelMod &second)
 {
-    BusyScope busy([this](bool on) { m_host.setBusy(on); });
+    core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
     const std::unique_ptr<ModPacker> packer = makePacker();
-    ::CombineMods(m_state, *packer, first, second);
+    tools::CombineMods(m_state, *packer, first, second);
 }
 
 // ---- Patcher ----
 
-void ModTools::PatchButClick(const QList<SelectedMod> &selected)
+void ModTools::PatchButClick(const QList<catalogue::SelectedMod> &selected)
 {
-    for (const SelectedMod &row : selected) {
-        const KestrelModPtr &mod = row.mod;
+    for (const catalogue::SelectedMod &row : selected) {
+        const catalogue::KestrelModPtr &mod = row.mod;
         const QString localisation = m_state.localisationFile();
         const QString patch = m_state.FInfoPath + mod->Name + QStringLiteral(".patch");
         if (QFileInfo(patch).isFile()) {
             if (m_prompter.ask(kPatchCaption, QStringLiteral("Do you want to patch ") + mod->Name,
-                               Prompter::Ok | Prompter::Cancel, Prompter::Icon::Question) != Prompter::Ok)
+                               core::Prompter::Ok | core::Prompter::Cancel, core::Prompter::Icon::Question) != core::Prompter::Ok)
                 continue;
             {
-                BusyScope busy([this](bool on) { m_host.setBusy(on); });
+                core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
                 patchLocalisationFile(localisation, patch);
             }
             m_prompter.notice(mod->Name + QStringLiteral(" patched!"));
@@ -243,7 +245,7 @@ void ModTools::PatchButClick(const QList<SelectedMod> &selected)
             if (m_prompter.ask(kPatchCaption,
                                QStringLiteral("No patch file found for ") + mod->Name
                                    + QStringLiteral("\nDo you want to create one?"),
-                               Prompter::Yes | Prompter::No, Prompter::Icon::Warning) == Prompter::Yes)
+                               core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Warning) == core::Prompter::Yes)
                 m_host.filePanelDblClick();
         }
     }
@@ -251,7 +253,7 @@ void ModTools::PatchButClick(const QList<SelectedMod> &selected)
 
 // ---- ZIP export ----
 
-void ModTools::ExportButClick(const QList<SelectedMod> &selected)
+void ModTools::ExportButClick(const QList<catalogue::SelectedMod> &selected)
 {
     if (selected.isEmpty())
         return;
@@ -263,40 +265,42 @@ void ModTools::ExportButClick(const QList<SelectedMod> &selected)
         return;
     const QString target = zipTargetName(chosen);
     QString readme;
-    if (m_prompter.ask(kExportCaption, QStringLiteral("Do you want to add readme file?"), Prompter::Yes | Prompter::No,
-                       Prompter::Icon::Question) == Prompter::Yes)
+    if (m_prompter.ask(kExportCaption, QStringLiteral("Do you want to add readme file?"), core::Prompter::Yes | core::Prompter::No,
+                       core::Prompter::Icon::Question) == core::Prompter::Yes)
         readme = m_prompter.openFile(QStringLiteral("Readme"), QStringLiteral("Text file (*.txt)"));
 
     // The row's check box says where a mod lies now.
-    QList<KestrelModPtr> mods;
+    QList<catalogue::KestrelModPtr> mods;
     qint64 total = 0;
-    for (const SelectedMod &row : selected) {
-        auto copy = std::make_shared<KestrelMod>(*row.mod);
+    for (const catalogue::SelectedMod &row : selected) {
+        auto copy = std::make_shared<catalogue::KestrelMod>(*row.mod);
         copy->Enabled = row.checked;
         total += qMax<qint64>(0, row.mod->Size);
         mods.append(copy);
     }
     {
-        BusyScope busy([this](bool on) { m_host.setBusy(on); });
+        core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
         ToolsHost *host = &m_host;
         exportModsToZip(m_state, mods, target, readme,
                         [host, total](qint64 bytes, const QString &entry) { host->progress(bytes, total, entry); });
     }
     m_prompter.ask(QStringLiteral("Export successfully"), QStringLiteral("Exported ") + n + QStringLiteral(" mod(s)."),
-                   Prompter::Ok, Prompter::Icon::Information);
+                   core::Prompter::Ok, core::Prompter::Icon::Information);
     m_host.scanModFolders(m_host.autoRefresh());
 }
 
 // ---- Thumbnails ----
 
-void ModTools::ImportThumbActExecute(const QList<SelectedMod> &selected)
+void ModTools::ImportThumbActExecute(const QList<catalogue::SelectedMod> &selected)
 {
     if (selected.isEmpty())
         return;
     const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"), QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
     if (image.isEmpty())
         return;
-    for (const SelectedMod &row : selected)
+    for (const catalogue::SelectedMod &row : selected)
         ImportThumbnail(*row.mod, image, m_state.FInfoPath);
     m_host.scanModFolders(m_host.autoRefresh());
 }
+
+} // namespace tools

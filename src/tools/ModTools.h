@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace tools {
+
 // The mod tools' commands on the main list: VPK conversion, combining by
 // drag and drop, the tf_english.txt patcher, ZIP export and thumbnail import
 // for the selection. Each handler acts on the main-list rows it is given
@@ -15,7 +17,7 @@
 // should read; the window runs them through its handler guard.
 class ModTools {
 public:
-    ModTools(AppState &state, Prompter &prompter, ToolsHost &host);
+    ModTools(catalogue::AppState &state, core::Prompter &prompter, ToolsHost &host);
 
     // Which packer converts mods; by default the platform's rule (the game's
     // bin/vpk.exe on Windows when present, Kestrel's own library elsewhere).
@@ -28,32 +30,34 @@ public:
     // (a yes moves them to the disabled folder, never replacing anything), so
     // only one copy of each loads. Rescans once with the "Auto Refresh" state.
     // When nothing was made because conversions failed, the list is thrown.
-    void ConvButClick(const QList<SelectedMod> &selected);
+    void ConvButClick(const QList<catalogue::SelectedMod> &selected);
     // One mod in the custom folder (inCustom) or the disabled folder. False
     // when the user chose to keep what already had the converted name.
-    bool ConvertMod(const KestrelMod &mod, bool inCustom);
+    bool ConvertMod(const catalogue::KestrelMod &mod, bool inCustom);
 
     // Drop rule of the main list: a row onto another row that is not an
     // "Override" mod.
-    bool FileListViewDragOver(const KestrelModPtr &dragged, const KestrelModPtr &target) const;
+    bool FileListViewDragOver(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) const;
     // A row dropped onto another: asks "Combine?", unpacks packages, combines.
-    void FileListViewDragDrop(const SelectedMod &first, const SelectedMod &second);
+    void FileListViewDragDrop(const catalogue::SelectedMod &first, const catalogue::SelectedMod &second);
     // Merges first into second and packs "first + second.vpk" in the custom folder.
-    void CombineMods(const KestrelMod &first, const KestrelMod &second);
+    void CombineMods(const catalogue::KestrelMod &first, const catalogue::KestrelMod &second);
 
     // "Patch" button, menu item and Ctrl+P.
-    void PatchButClick(const QList<SelectedMod> &selected);
+    void PatchButClick(const QList<catalogue::SelectedMod> &selected);
 
     // "Export ZIP package" button.
-    void ExportButClick(const QList<SelectedMod> &selected);
+    void ExportButClick(const QList<catalogue::SelectedMod> &selected);
 
     // "Import Thumbnail" of the thumbnail context menu: one image for every
     // selected mod, then a rescan with the "Auto Refresh" state.
-    void ImportThumbActExecute(const QList<SelectedMod> &selected);
+    void ImportThumbActExecute(const QList<catalogue::SelectedMod> &selected);
 
 private:
-    AppState &m_state;
-    Prompter &m_prompter;
+    catalogue::AppState &m_state;
+    core::Prompter &m_prompter;
     ToolsHost &m_host;
     GamePackerRule m_packerRule;
 };
+
+} // namespace tools

@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+namespace tools {
+
 void GamePacker::run(const QString &path)
 {
     // A leading blank, then the mod's full path in double quotes.
@@ -19,7 +21,7 @@ void BuiltinPacker::pack(const QString &folder)
     try {
         vpk::packFolder(folder, m_progress);
     } catch (const vpk::VpkError &e) {
-        throw KestrelError(e.message()); // the tools and the handler guard know Kestrel's errors
+        throw core::KestrelError(e.message()); // the tools and the handler guard know Kestrel's errors
     }
 }
 
@@ -28,7 +30,7 @@ void BuiltinPacker::unpack(const QString &package)
     try {
         vpk::unpackPackage(package, m_progress);
     } catch (const vpk::VpkError &e) {
-        throw KestrelError(e.message());
+        throw core::KestrelError(e.message());
     }
 }
 
@@ -40,3 +42,5 @@ std::unique_ptr<ModPacker> makePacker(const QString &gamePackerPath, const GameP
         return std::make_unique<GamePacker>(gamePackerPath);
     return std::make_unique<BuiltinPacker>(std::move(progress));
 }
+
+} // namespace tools

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+namespace tools {
+
 // Progress of a packing or unpacking run: bytes done of total, current file.
 using PackProgressFn = std::function<void(qint64 done, qint64 total, const QString &currentFile)>;
 
@@ -57,3 +59,5 @@ using GamePackerRule = std::function<bool(const QString &gamePackerPath)>;
 
 std::unique_ptr<ModPacker> makePacker(const QString &gamePackerPath, const GamePackerRule &rule,
                                       PackProgressFn progress = {});
+
+} // namespace tools

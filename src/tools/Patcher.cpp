@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace tools {
+
 namespace {
 
 const QString kFourSpaces = QStringLiteral("    ");
@@ -17,7 +19,7 @@ QString tabsToSpaces(QString line)
 
 QByteArray ansiBytes(const QString &text)
 {
-    return encodeText(text, TextEncoding::Ansi);
+    return core::encodeText(text, core::TextEncoding::Ansi);
 }
 
 QString quoted(const QString &text)
@@ -120,8 +122,8 @@ bool LineContainsKey(const QString &line, const QString &quotedKey)
 QList<PatchPair> readPatchFile(const QString &path)
 {
     QList<PatchPair> pairs;
-    for (const QString &line : readTextLines(path)) {
-        KeyValue kv = splitKeyValue(line);
+    for (const QString &line : core::readTextLines(path)) {
+        core::KeyValue kv = core::splitKeyValue(line);
         if (!kv.key.isEmpty())
             pairs.append({std::move(kv.key), std::move(kv.value)});
     }
@@ -134,7 +136,7 @@ void writePatchFile(const QString &path, const QList<PatchPair> &pairs)
     lines.reserve(pairs.size());
     for (const PatchPair &p : pairs)
         lines.append(p.key + u'=' + p.value);
-    writeKestrelTextFile(path, lines);
+    core::writeKestrelTextFile(path, lines);
 }
 
 void patchLocalisationLines(QStringList &lines, const QList<PatchPair> &pairs)
@@ -169,8 +171,10 @@ void patchLocalisationLines(QStringList &lines, const QList<PatchPair> &pairs)
 void patchLocalisationFile(const QString &localisationPath, const QString &patchPath)
 {
     // The game's own file is a few MB of UTF-16; allow it room to grow.
-    TextDocument doc = readTextDocument(localisationPath, 256 << 20);
+    core::TextDocument doc = core::readTextDocument(localisationPath, 256 << 20);
     const QList<PatchPair> pairs = readPatchFile(patchPath);
     patchLocalisationLines(doc.lines, pairs);
-    writeTextLines(localisationPath, doc.lines, doc.encoding);
+    core::writeTextLines(localisationPath, doc.lines, doc.encoding);
 }
+
+} // namespace tools

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tools {
+
 // One localisation pair of a patch file: key and value without quotes.
 struct PatchPair {
     QString key;
@@ -37,3 +39,5 @@ void patchLocalisationLines(QStringList &lines, const QList<PatchPair> &pairs);
 // either file cannot be read, and when the file cannot be written (the old
 // file then stays).
 void patchLocalisationFile(const QString &localisationPath, const QString &patchPath);
+
+} // namespace tools

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace tools {
+
 // What the mod tools report back to the main window (rescans, pages, busy
 // state). The rows a command acts on are given to the command itself. The
 // window implements it; tests use a recording stand-in.
@@ -34,3 +36,5 @@ public:
         Q_UNUSED(text);
     }
 };
+
+} // namespace tools

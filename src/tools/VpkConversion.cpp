@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace tools {
+
 namespace {
 
 // Copies a file over an existing one. A missing source copies nothing and
@@ -31,7 +33,7 @@ void relabelTitles(const QString &path, const std::function<QString(const QStrin
 {
     if (!QFileInfo(path).isFile())
         return;
-    TextDocument doc = readTextDocument(path);
+    core::TextDocument doc = core::readTextDocument(path);
     for (QString &line : doc.lines) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq >= 0 && QStringView(line).left(eq) == u"Title")
@@ -39,7 +41,7 @@ void relabelTitles(const QString &path, const std::function<QString(const QStrin
     }
     // The new titles hold only characters of the old ones plus ASCII, so the
     // file keeps its own encoding.
-    writeTextLines(path, doc.lines, doc.encoding);
+    core::writeTextLines(path, doc.lines, doc.encoding);
 }
 
 // Packing replaces a package of the target's name. A name of a split
@@ -47,17 +49,17 @@ void relabelTitles(const QString &path, const std::function<QString(const QStrin
 // package that is already there, so such a target must be free.
 void refuseSplitPackageTarget(const QString &target, const QString &folder)
 {
-    const QString dirBase = splitDirBase(target);
-    const QString partBase = splitPartBase(target);
+    const QString dirBase = catalogue::splitDirBase(target);
+    const QString partBase = catalogue::splitPartBase(target);
     if (dirBase.isEmpty() && partBase.isEmpty())
         return;
     const QStringList taken = QFileInfo::exists(folder + target) ? QStringList{target}
                               : dirBase.isEmpty()                 ? QStringList()
-                                                                  : splitPartsIn(folder, target);
+                                                                  : catalogue::splitPartsIn(folder, target);
     if (taken.isEmpty())
         return;
-    const QString package = dirBase.isEmpty() ? splitDirName(partBase) : target;
-    throw KestrelError(QStringLiteral("Cannot pack \"%1\": \"%2\" already exists and belongs to the split package "
+    const QString package = dirBase.isEmpty() ? catalogue::splitDirName(partBase) : target;
+    throw core::KestrelError(QStringLiteral("Cannot pack \"%1\": \"%2\" already exists and belongs to the split package "
                                       "\"%3\", which packing would overwrite.\nRename the folder, then convert again.")
                            .arg(QDir::toNativeSeparators(folder + target.chopped(4)),
                                 QDir::toNativeSeparators(folder + taken.first()), package));
@@ -80,18 +82,18 @@ QString removeExtensionOf(const QString &text)
     return dot < 0 ? text : text.left(dot);
 }
 
-QString conversionTarget(const AppState &state, const KestrelMod &mod, bool inCustom)
+QString conversionTarget(const catalogue::AppState &state, const catalogue::KestrelMod &mod, bool inCustom)
 {
     const QString folder = inCustom ? state.FCustomPath : state.FDisabledPath;
     return mod.IsFolder ? folder + mod.Name + QStringLiteral(".vpk") : folder + removeExtensionOf(mod.Name);
 }
 
-void ConvertMod(const AppState &state, ModPacker &packer, const KestrelMod &mod, bool inCustom)
+void ConvertMod(const catalogue::AppState &state, ModPacker &packer, const catalogue::KestrelMod &mod, bool inCustom)
 {
     const QString modFolder = inCustom ? state.FCustomPath : state.FDisabledPath;
     const QString &info = state.FInfoPath;
     const QString source = modFolder + mod.Name;
-    requireCompletePackage(mod, QStringLiteral("converted"));
+    catalogue::requireCompletePackage(mod, QStringLiteral("converted"));
 
     if (mod.IsFolder) {
         refuseSplitPackageTarget(mod.Name + QStringLiteral(".vpk"), modFolder);
@@ -114,3 +116,5 @@ void ConvertMod(const AppState &state, ModPacker &packer, const KestrelMod &mod,
         });
     }
 }
+
+} // namespace tools

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace tools {
+
 // Title re-labelling: when text is longer than word and ends with it
 // (case-sensitive), the word and the one character before it are dropped.
 // Any other text, also one shorter than or equal to the word, is returned
@@ -26,7 +28,9 @@ QString removeExtensionOf(const QString &text);
 // directory file, and a folder whose package would overwrite files of a split
 // package ("x_dir" while "x_dir.vpk" or "x_000.vpk" is there), are refused
 // with a KestrelError before anything changes.
-void ConvertMod(const AppState &state, ModPacker &packer, const KestrelMod &mod, bool inCustom);
+void ConvertMod(const catalogue::AppState &state, ModPacker &packer, const catalogue::KestrelMod &mod, bool inCustom);
 
 // The path a conversion of this mod produces (x.vpk for a folder x, x for x.vpk).
-QString conversionTarget(const AppState &state, const KestrelMod &mod, bool inCustom);
+QString conversionTarget(const catalogue::AppState &state, const catalogue::KestrelMod &mod, bool inCustom);
+
+} // namespace tools

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace tools {
+
 namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
@@ -53,7 +55,7 @@ struct ZipWriter::Impl {
             text += QStringLiteral("\n") + QString::fromLocal8Bit(archive_error_string(a));
         else if (file.error() != QFileDevice::NoError)
             text += QStringLiteral("\n") + file.errorString();
-        throw KestrelError(text);
+        throw core::KestrelError(text);
     }
 
     static la_ssize_t writeCallback(archive *, void *self, const void *data, size_t size)
@@ -70,7 +72,7 @@ ZipWriter::ZipWriter(const QString &target) : d(std::make_unique<Impl>())
     d->target = target;
     d->file.setFileName(target);
     if (!d->file.open(QIODevice::WriteOnly))
-        throw KestrelError(QStringLiteral("Cannot create the archive \"%1\".\n%2")
+        throw core::KestrelError(QStringLiteral("Cannot create the archive \"%1\".\n%2")
                                .arg(native(target), d->file.errorString()));
     d->a = archive_write_new();
     d->entry = archive_entry_new();
@@ -89,7 +91,7 @@ void ZipWriter::addFile(const QString &path, const QString &entryName)
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
-        throw KestrelError(QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(native(path), in.errorString()));
+        throw core::KestrelError(QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(native(path), in.errorString()));
     const QFileInfo info(path);
     archive_entry_clear(d->entry);
     archive_entry_set_pathname_utf8(d->entry, entryName.toUtf8().constData());
@@ -102,7 +104,7 @@ void ZipWriter::addFile(const QString &path, const QString &entryName)
     for (;;) {
         const qint64 n = in.read(d->buffer.data(), kChunk);
         if (n < 0)
-            throw KestrelError(QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(native(path), in.errorString()));
+            throw core::KestrelError(QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(native(path), in.errorString()));
         if (n == 0)
             break;
         if (archive_write_data(d->a, d->buffer.constData(), static_cast<size_t>(n)) != n)
@@ -134,7 +136,7 @@ void ZipWriter::close()
     if (archive_write_close(d->a) != ARCHIVE_OK)
         d->fail(QStringLiteral("Cannot write the archive \"%1\".").arg(native(d->target)));
     if (!d->file.commit())
-        throw KestrelError(QStringLiteral("Cannot write the archive \"%1\".\n%2")
+        throw core::KestrelError(QStringLiteral("Cannot write the archive \"%1\".\n%2")
                                .arg(native(d->target), d->file.errorString()));
     d->closed = true;
 }
@@ -145,20 +147,20 @@ QString zipTargetName(const QString &chosen)
     return fileName.contains(u'.') ? chosen : chosen + QStringLiteral(".zip");
 }
 
-void exportModsToZip(const AppState &state, const QList<KestrelModPtr> &mods, const QString &target,
+void exportModsToZip(const catalogue::AppState &state, const QList<catalogue::KestrelModPtr> &mods, const QString &target,
                      const QString &readme, const std::function<void(qint64, const QString &)> &progress)
 {
     // Checked before the archive exists, so a refusal leaves nothing behind.
-    for (const KestrelModPtr &mod : mods)
+    for (const catalogue::KestrelModPtr &mod : mods)
         if (mod)
-            requireCompletePackage(*mod, QStringLiteral("exported"));
+            catalogue::requireCompletePackage(*mod, QStringLiteral("exported"));
     ZipWriter zip(target);
     zip.progress = progress;
     const auto addIfFile = [&zip](const QString &path, const QString &entry) {
         if (QFileInfo(path).isFile())
             zip.addFile(path, entry);
     };
-    for (const KestrelModPtr &mod : mods) {
+    for (const catalogue::KestrelModPtr &mod : mods) {
         if (!mod)
             continue;
         const QString base = mod->Enabled ? state.FCustomPath : state.FDisabledPath;
@@ -166,7 +168,7 @@ void exportModsToZip(const AppState &state, const QList<KestrelModPtr> &mods, co
             if (QFileInfo(base + mod->Name).isDir())
                 zip.addFolder(base + mod->Name, mod->Name);
         } else {
-            for (const QString &name : modFileNames(*mod))
+            for (const QString &name : catalogue::modFileNames(*mod))
                 addIfFile(base + name, name);
         }
         addIfFile(state.FInfoPath + mod->Name + QStringLiteral(".txt"), mod->Name + QStringLiteral(".txt"));
@@ -178,3 +180,5 @@ void exportModsToZip(const AppState &state, const QList<KestrelModPtr> &mods, co
         addIfFile(readme, QFileInfo(readme).fileName());
     zip.close();
 }
+
+} // namespace tools

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace tools {
+
 // Writes a ZIP archive: deflate at the fastest level, no ZIP64 records, entry
 // names in UTF-8 with the UTF-8 flag. The archive is built beside the target
 // and replaces it only when closed successfully, so a failed export leaves no
@@ -43,6 +45,8 @@ QString zipTargetName(const QString &chosen);
 // Sources that do not exist add nothing. A split package adds its numbered
 // files beside its directory file; numbered files without their directory
 // file are refused (KestrelError) before the archive is created.
-void exportModsToZip(const AppState &state, const QList<KestrelModPtr> &mods, const QString &target,
+void exportModsToZip(const catalogue::AppState &state, const QList<catalogue::KestrelModPtr> &mods, const QString &target,
                      const QString &readme,
                      const std::function<void(qint64 bytes, const QString &entry)> &progress = {});
+
+} // namespace tools

@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace catalogue;
+using namespace listview;
+using namespace app;
+
 namespace {
 
 struct MainListFixture : ::testing::Test {

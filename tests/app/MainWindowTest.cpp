@@ -24,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace catalogue;
+using namespace app;
+
 namespace {
 
 // Records the commands the window hands to the other subsystems.

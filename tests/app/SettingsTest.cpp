@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+
 namespace {
 
 // Records what the settings file applies, in order.

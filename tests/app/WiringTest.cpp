@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace catalogue;
+using namespace online;
+using namespace app;
+
 namespace {
 
 // The program's window with every subsystem connected, on a temporary game.

@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace core;
+using namespace catalogue;
+
 namespace {
 
 mode_t modeOf(const QString &path)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace catalogue;
+
 namespace {
 
 enum class Selection { Empty, OthersOnly, WithClicked };

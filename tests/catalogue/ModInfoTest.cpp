@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace catalogue;
+
 namespace {
 
 KestrelModPtr makeMod(const QString &name)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace catalogue;
+
 namespace {
 
 struct ScanFixture : ::testing::Test {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+
 TEST(RemoveFolderTree, EmptyPathAndLinksOutside)
 {
     EXPECT_TRUE(RemoveFolderTree(QString()));

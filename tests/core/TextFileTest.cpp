@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+
 namespace {
 
 QByteArray utf16(const QString &text, bool bigEndian)

@@ -18,6 +18,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+using namespace core;
+
 namespace {
 
 using Btn = Prompter::Button;

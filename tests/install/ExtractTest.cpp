@@ -12,6 +12,10 @@
 #include <csignal>
 #include <string>
 
+using namespace core;
+using namespace catalogue;
+using namespace install;
+
 namespace {
 
 using Btn = Prompter::Button;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+using namespace core;
+
 namespace {
 
 using Btn = Prompter::Button;

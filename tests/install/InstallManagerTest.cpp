@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace core;
+using namespace catalogue;
+using namespace install;
+
 namespace {
 
 using Btn = Prompter::Button;

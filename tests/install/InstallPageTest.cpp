@@ -11,6 +11,10 @@
 #include <QPushButton>
 #include <QTreeView>
 
+using namespace core;
+using namespace catalogue;
+using namespace install;
+
 namespace {
 
 using Btn = Prompter::Button;

@@ -12,6 +12,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+using namespace core;
+using namespace catalogue;
+using namespace install;
+
 void writeZip(const QString &path, const QList<ArchiveEntry> &entries)
 {
     archive *a = archive_write_new();

@@ -18,7 +18,7 @@
 #include <memory>
 
 // Records what installation asked of the main window.
-struct RecordingHost : InstallHost {
+struct RecordingHost : install::InstallHost {
     QStringList calls;
     bool refresh = true;
 
@@ -55,16 +55,16 @@ struct InstallFixture : ::testing::Test {
     TempGame downloads;
     ScriptedPrompter prompter;
     RecordingHost host;
-    AppState state;
+    catalogue::AppState state;
     QString sevenZip;
     int sevenZipLookups = 0;
-    std::unique_ptr<Installer> installer;
+    std::unique_ptr<install::Installer> installer;
 
     void SetUp() override;
     void useSevenZip();
     QString stagingRoot() const { return game.info() + QStringLiteral("unzip/"); }
     QStringList rowTitles() const;
-    KestrelModPtr row(const QString &title) const;
+    catalogue::KestrelModPtr row(const QString &title) const;
     // Installs a file answering OK to the question; returns whether the
     // handler ended normally (errors land in prompter.shown as "error").
     bool install(const QString &file);

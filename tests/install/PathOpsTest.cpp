@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace install;
+
 TEST(PathOps, RemoveExtensionTextRangeLastFolderName)
 {
     const struct {

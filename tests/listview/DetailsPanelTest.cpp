@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace catalogue;
+using namespace listview;
+
 namespace {
 
 KestrelMod record(const QString &name)

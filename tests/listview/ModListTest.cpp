@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace catalogue;
+using namespace listview;
+
 namespace {
 
 KestrelModPtr mod(const QString &title, const QString &category = "Skin", bool folder = true, qint64 size = 1,

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace online;
+
 namespace {
 
 HttpError failureOf(HttpClient &client, const QUrl &url, qint64 maxBytes = 0)

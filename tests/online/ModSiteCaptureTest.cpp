@@ -22,6 +22,11 @@
 
 #include <memory>
 
+using namespace core;
+using namespace catalogue;
+using namespace install;
+using namespace online;
+
 namespace {
 
 // The first bytes of a VPK package: the captured downloads are told apart by them.

@@ -30,6 +30,10 @@
 
 #include <algorithm>
 
+using namespace core;
+using namespace catalogue;
+using namespace online;
+
 namespace {
 
 // Runs the event loop until pred holds or the time is up.

@@ -12,12 +12,12 @@
 // A main window stand-in for the online services. Every call is recorded as
 // "save", "settings", "close", "install:<folder>", "open:<address>" or
 // "archive:<file name>".
-class RecordingHost : public OnlineHost {
+class RecordingHost : public online::OnlineHost {
 public:
     QString version = QStringLiteral("1.3.0.0");
     QStringList calls;
     // When set, saving notes whether Updated was already set in this state.
-    AppState *state = nullptr;
+    catalogue::AppState *state = nullptr;
     bool updatedWhenSaved = false;
     // When set, a downloaded archive is handed on (to an installer).
     std::function<void(const QString &)> stageArchive;

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace catalogue;
+using namespace online;
+
 namespace {
 
 // The descriptor key of this system's program.

@@ -1,5 +1,7 @@
 #include "ScriptedPrompter.h"
 
+using namespace core;
+
 Prompter::Button ScriptedPrompter::ask(const QString &caption, const QString &text, int buttons, Icon icon)
 {
     shown.push_back({QStringLiteral("ask"), caption, text, buttons, icon});

@@ -10,7 +10,7 @@
 #include <vector>
 
 // A Prompter for tests: answers from a script and records everything shown.
-class ScriptedPrompter : public Prompter {
+class ScriptedPrompter : public core::Prompter {
 public:
     struct Shown {
         QString kind;      // "ask", "notice", "error", "open", "openMany", "save", "folder"

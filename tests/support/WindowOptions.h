@@ -7,11 +7,11 @@
 
 // Options for a main window under test: scripted answers, the data folder and
 // working folder inside a temporary home, no Steam installation.
-inline MainWindow::Options testWindowOptions(ScriptedPrompter &prompter, const TempGame &home)
+inline app::MainWindow::Options testWindowOptions(ScriptedPrompter &prompter, const TempGame &home)
 {
     home.mkdir("data");
     home.mkdir("work");
-    MainWindow::Options o;
+    app::MainWindow::Options o;
     o.prompter = &prompter;
     o.dataFolderBase = home.path("data");
     o.workingDir = home.path("work");

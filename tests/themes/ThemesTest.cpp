@@ -15,6 +15,9 @@
 
 #include <cmath>
 
+using namespace core;
+using namespace app;
+
 namespace {
 
 double luminance(const QColor &c)

@@ -13,6 +13,9 @@
 // Conversions and combining with Kestrel's own VPK library (the packer used
 // wherever the game ships none) on real packages.
 
+using namespace core;
+using namespace tools;
+
 namespace {
 
 using Files = QMap<QString, QByteArray>;

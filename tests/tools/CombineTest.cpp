@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace catalogue;
+using namespace tools;
+
 namespace {
 
 using Files = QMap<QString, QByteArray>;

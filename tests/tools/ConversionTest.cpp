@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace catalogue;
+using namespace tools;
+
 namespace {
 
 struct Conversion : ::testing::Test, ToolsFixtureBase {

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace catalogue;
+using namespace tools;
+
 namespace {
 
 struct Editor : ::testing::Test, ToolsFixtureBase {

@@ -18,6 +18,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace catalogue;
+using namespace install;
+using namespace tools;
+
 namespace {
 
 using Files = QMap<QString, QByteArray>;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace tools;
+
 namespace {
 
 struct PatchCase {

@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+using namespace core;
+using namespace catalogue;
+
 ToolsFixtureBase::ToolsFixtureBase()
 {
     state.GameFolder = game.root();

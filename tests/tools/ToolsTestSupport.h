@@ -12,10 +12,10 @@
 
 // A main window stand-in: the selection and row check boxes are set by the
 // test and handed to the commands as rows; every call back is recorded.
-class FakeToolsHost : public ToolsHost {
+class FakeToolsHost : public tools::ToolsHost {
 public:
-    QList<KestrelModPtr> selection;
-    QMap<const KestrelMod *, bool> rowChecks; // default: the record's Enabled
+    QList<catalogue::KestrelModPtr> selection;
+    QMap<const catalogue::KestrelMod *, bool> rowChecks; // default: the record's Enabled
     bool autoRefreshOn = true;
     QString style = QStringLiteral("Cobalt");
 
@@ -26,11 +26,11 @@ public:
 
     void scanModFolders(bool doScan) override { scans.append(doScan); }
     bool autoRefresh() const override { return autoRefreshOn; }
-    SelectedMod row(const KestrelModPtr &mod) const { return {mod, rowChecks.value(mod.get(), mod->Enabled)}; }
-    QList<SelectedMod> rows() const
+    catalogue::SelectedMod row(const catalogue::KestrelModPtr &mod) const { return {mod, rowChecks.value(mod.get(), mod->Enabled)}; }
+    QList<catalogue::SelectedMod> rows() const
     {
-        QList<SelectedMod> r;
-        for (const KestrelModPtr &mod : selection)
+        QList<catalogue::SelectedMod> r;
+        for (const catalogue::KestrelModPtr &mod : selection)
             r.append(row(mod));
         return r;
     }
@@ -43,13 +43,13 @@ public:
 // A game folder with the state pointing at it, a scripted prompter and a host.
 struct ToolsFixtureBase {
     TempGame game;
-    AppState state;
+    catalogue::AppState state;
     ScriptedPrompter prompter;
     FakeToolsHost host;
 
     ToolsFixtureBase();
     // A record as the scan makes it (info file read or written).
-    KestrelModPtr mod(const QString &name, bool isFolder, bool enabled);
+    catalogue::KestrelModPtr mod(const QString &name, bool isFolder, bool enabled);
     // Writes a mod-info file for Name.
     void writeInfo(const QString &name, const QStringList &lines);
 };

@@ -25,6 +25,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace app {
+
 QPushButton *makePageButton(const QString &name, const QString &caption, QWidget *parent)
 {
     auto *b = new QPushButton(caption, parent);
@@ -33,7 +35,7 @@ QPushButton *makePageButton(const QString &name, const QString &caption, QWidget
     return b;
 }
 
-MainListPage::MainListPage(AppState &state, Prompter &prompter, std::function<bool()> autoRefresh, QWidget *parent)
+MainListPage::MainListPage(catalogue::AppState &state, core::Prompter &prompter, std::function<bool()> autoRefresh, QWidget *parent)
     : QWidget(parent), m_state(state), m_prompter(prompter), m_autoRefresh(std::move(autoRefresh))
 {
     setObjectName(QStringLiteral("MainPage"));
@@ -42,14 +44,14 @@ MainListPage::MainListPage(AppState &state, Prompter &prompter, std::function<bo
 
 void MainListPage::guarded(const std::function<void()> &handler)
 {
-    runGuarded(m_prompter, handler);
+    core::runGuarded(m_prompter, handler);
 }
 
 void MainListPage::build()
 {
-    m_fileList = new ModListView(m_state, m_state.FModList, this);
+    m_fileList = new listview::ModListView(m_state, m_state.FModList, this);
     m_fileList->setObjectName(QStringLiteral("FileListView"));
-    m_filePanel = new ModDetailsPanel(this);
+    m_filePanel = new listview::ModDetailsPanel(this);
     m_filePanel->setObjectName(QStringLiteral("FilePanel"));
     m_filePanel->setFixedHeight(448);
 
@@ -102,18 +104,18 @@ void MainListPage::build()
     layout->addLayout(grouping);
 
     // List events.
-    connect(m_fileList, &ModListView::modChecked, this, [this](const KestrelModPtr &mod, bool checked) {
+    connect(m_fileList, &listview::ModListView::modChecked, this, [this](const catalogue::KestrelModPtr &mod, bool checked) {
         guarded([&] { FileListViewItemChecked(mod, checked); });
     });
-    connect(m_fileList, &ModListView::selectionChanged, this, [this] { guarded([this] { FileListViewClick(); }); });
-    connect(m_fileList, &ModListView::modDoubleClicked, this, [this] { guarded([this] { FileListViewDblClick(); }); });
-    connect(m_fileList, &ModListView::contextMenuRequested, this, &MainListPage::showMainPopupMenu);
-    connect(m_fileList, &ModListView::modDropped, this, [this](const KestrelModPtr &a, const KestrelModPtr &b) {
+    connect(m_fileList, &listview::ModListView::selectionChanged, this, [this] { guarded([this] { FileListViewClick(); }); });
+    connect(m_fileList, &listview::ModListView::modDoubleClicked, this, [this] { guarded([this] { FileListViewDblClick(); }); });
+    connect(m_fileList, &listview::ModListView::contextMenuRequested, this, &MainListPage::showMainPopupMenu);
+    connect(m_fileList, &listview::ModListView::modDropped, this, [this](const catalogue::KestrelModPtr &a, const catalogue::KestrelModPtr &b) {
         guarded([&] { m_commands->combineMods(row(a), row(b)); });
     });
-    connect(m_filePanel, &ModDetailsPanel::doubleClicked, this, [this] { guarded([this] { FilePanelDblClick(); }); });
-    connect(m_filePanel, &ModDetailsPanel::pictureDoubleClicked, this, [this] { guarded([this] { ModIMGDblClick(); }); });
-    connect(m_filePanel, &ModDetailsPanel::pictureContextMenu, this, &MainListPage::showThumbPopupMenu);
+    connect(m_filePanel, &listview::ModDetailsPanel::doubleClicked, this, [this] { guarded([this] { FilePanelDblClick(); }); });
+    connect(m_filePanel, &listview::ModDetailsPanel::pictureDoubleClicked, this, [this] { guarded([this] { ModIMGDblClick(); }); });
+    connect(m_filePanel, &listview::ModDetailsPanel::pictureContextMenu, this, &MainListPage::showThumbPopupMenu);
 
     // Actions of the main list: Ctrl+A, Ctrl+P and Ctrl+R anywhere in the
     // window (see windowActions); Del and Ctrl+E only while the list has the
@@ -160,7 +162,7 @@ void MainListPage::ScanModFolders(bool doScan)
     if (!doScan)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList problems = ::ScanModFolders(m_state);
+    const QStringList problems = catalogue::ScanModFolders(m_state);
     m_fileList->refill();
     ApplyGrouping();
     QApplication::restoreOverrideCursor();
@@ -175,7 +177,7 @@ void MainListPage::ScanModFolders(bool doScan)
                        QStringLiteral("Some mod info files could not be used; those mods are listed under their "
                                       "file names.\n\n")
                            + fresh.mid(0, 20).join(u'\n') + (fresh.size() > 20 ? QStringLiteral("\n...") : QString()),
-                       Prompter::Ok, Prompter::Icon::Warning);
+                       core::Prompter::Ok, core::Prompter::Icon::Warning);
     }
 }
 
@@ -189,7 +191,7 @@ void MainListPage::GroupCheckBoxClick()
 
 void MainListPage::ApplyGrouping()
 {
-    using G = ModListView::Grouping;
+    using G = listview::ModListView::Grouping;
     static const G byMode[] = {G::None, G::ByEnabled, G::ByType, G::ByCategory};
     m_fileList->setGrouping(byMode[groupingMode()]);
 }
@@ -214,16 +216,16 @@ void MainListPage::selectGrouping(int mode)
     ApplyGrouping();
 }
 
-void MainListPage::FileListViewItemChecked(const KestrelModPtr &mod, bool checked)
+void MainListPage::FileListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked)
 {
     if (m_state.FListFilling || !mod)
         return;
     // The folders were set when the game folder was applied: an emptied or
     // edited box moves nothing until it is applied.
-    const QStringList errors = moveMods(m_state, modsActedOn(mod, m_fileList->selectedMods()), checked);
+    const QStringList errors = catalogue::moveMods(m_state, catalogue::modsActedOn(mod, m_fileList->selectedMods()), checked);
     ScanModFolders(m_autoRefresh());
     if (!errors.isEmpty())
-        throw KestrelError(errors.join(u'\n'));
+        throw core::KestrelError(errors.join(u'\n'));
 }
 
 void MainListPage::SelectAllActExecute()
@@ -231,22 +233,22 @@ void MainListPage::SelectAllActExecute()
     m_fileList->selectAll();
 }
 
-QString MainListPage::folderOf(const KestrelModPtr &mod) const
+QString MainListPage::folderOf(const catalogue::KestrelModPtr &mod) const
 {
     return m_fileList->isChecked(mod) ? m_state.FCustomPath : m_state.FDisabledPath;
 }
 
 void MainListPage::FileListViewDblClick()
 {
-    const KestrelModPtr mod = m_fileList->firstSelectedMod();
+    const catalogue::KestrelModPtr mod = m_fileList->firstSelectedMod();
     if (!mod)
         return;
-    platform::showInFileManager(folderOf(mod) + modFileNames(*mod).value(0));
+    platform::showInFileManager(folderOf(mod) + catalogue::modFileNames(*mod).value(0));
 }
 
 void MainListPage::DelButClick()
 {
-    const QList<KestrelModPtr> selected = m_fileList->selectedMods();
+    const QList<catalogue::KestrelModPtr> selected = m_fileList->selectedMods();
     if (selected.isEmpty())
         return;
     const QString question = selected.size() > 1
@@ -254,8 +256,8 @@ void MainListPage::DelButClick()
                                  : QStringLiteral("Delete ") + selected.first()->Title;
     if (!m_prompter.confirm(QStringLiteral("Are you sure?"), question))
         return;
-    for (const KestrelModPtr &mod : selected)
-        deleteMod(m_state, *mod);
+    for (const catalogue::KestrelModPtr &mod : selected)
+        catalogue::deleteMod(m_state, *mod);
     // The panel showed one of them; with Auto Refresh off their rows stay
     // until the next scan, but the panel shows no mod that is gone.
     m_filePanel->clear();
@@ -268,15 +270,15 @@ void MainListPage::CovertActExecute()
         m_commands->convButClick(selectedRows());
 }
 
-SelectedMod MainListPage::row(const KestrelModPtr &mod) const
+catalogue::SelectedMod MainListPage::row(const catalogue::KestrelModPtr &mod) const
 {
-    return SelectedMod{mod, mod && m_fileList->isChecked(mod)};
+    return catalogue::SelectedMod{mod, mod && m_fileList->isChecked(mod)};
 }
 
-QList<SelectedMod> MainListPage::selectedRows() const
+QList<catalogue::SelectedMod> MainListPage::selectedRows() const
 {
-    QList<SelectedMod> rows;
-    for (const KestrelModPtr &mod : m_fileList->selectedMods())
+    QList<catalogue::SelectedMod> rows;
+    for (const catalogue::KestrelModPtr &mod : m_fileList->selectedMods())
         rows.append(row(mod));
     return rows;
 }
@@ -291,9 +293,9 @@ void MainListPage::FileListViewClick()
 {
     // The first selected mod that is still on disk: with Auto Refresh off a
     // deleted mod's row stays until the next scan.
-    KestrelModPtr mod;
-    for (const KestrelModPtr &candidate : m_fileList->selectedMods()) {
-        if (QFileInfo::exists(folderOf(candidate) + modFileNames(*candidate).value(0))) {
+    catalogue::KestrelModPtr mod;
+    for (const catalogue::KestrelModPtr &candidate : m_fileList->selectedMods()) {
+        if (QFileInfo::exists(folderOf(candidate) + catalogue::modFileNames(*candidate).value(0))) {
             mod = candidate;
             break;
         }
@@ -308,7 +310,7 @@ void MainListPage::FileListViewClick()
 
 void MainListPage::FilePanelDblClick()
 {
-    const KestrelModPtr mod = m_fileList->firstSelectedMod();
+    const catalogue::KestrelModPtr mod = m_fileList->firstSelectedMod();
     if (!mod)
         return;
     m_state.FEditedMod = mod;
@@ -317,7 +319,7 @@ void MainListPage::FilePanelDblClick()
 
 void MainListPage::ModIMGDblClick()
 {
-    const KestrelModPtr mod = m_fileList->firstSelectedMod();
+    const catalogue::KestrelModPtr mod = m_fileList->firstSelectedMod();
     if (!mod)
         return;
     const QString file = m_state.FInfoPath + mod->Name + QStringLiteral(".png");
@@ -358,3 +360,5 @@ void MainListPage::showThumbPopupMenu(const QPoint &globalPos)
     if (menu.exec(globalPos) == import)
         guarded([this] { m_commands->importThumbnail(selectedRows()); });
 }
+
+} // namespace app

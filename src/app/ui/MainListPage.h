@@ -14,9 +14,17 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+namespace listview {
 class ModDetailsPanel;
+}
+namespace listview {
 class ModListView;
+}
+namespace core {
 class Prompter;
+}
+
+namespace app {
 
 // A push button as the window's pages make them: named, with room for a
 // theme's icon.
@@ -31,7 +39,7 @@ class MainListPage : public QWidget {
 public:
     // autoRefresh tells whether a change rescans at once (the settings page's
     // "Auto Refresh").
-    MainListPage(AppState &state, Prompter &prompter, std::function<bool()> autoRefresh, QWidget *parent = nullptr);
+    MainListPage(catalogue::AppState &state, core::Prompter &prompter, std::function<bool()> autoRefresh, QWidget *parent = nullptr);
 
     void setCommands(WindowCommands &commands) { m_commands = &commands; }
     // Actions whose keys work anywhere in the window (Ctrl+A, Ctrl+P,
@@ -40,7 +48,7 @@ public:
 
     void RefButClick();
     void ScanModFolders(bool doScan);
-    void FileListViewItemChecked(const KestrelModPtr &mod, bool checked);
+    void FileListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked);
     void SelectAllActExecute();
     void FileListViewDblClick();
     void DelButClick();
@@ -59,8 +67,8 @@ public:
     int groupingMode() const;
     void selectGrouping(int mode);
 
-    ModListView *fileListView() const { return m_fileList; }
-    ModDetailsPanel *filePanel() const { return m_filePanel; }
+    listview::ModListView *fileListView() const { return m_fileList; }
+    listview::ModDetailsPanel *filePanel() const { return m_filePanel; }
     QCheckBox *groupCheckBox() const { return m_groupCheck; }
     QRadioButton *groupRadio(int mode) const; // 1..3
     QLabel *versionInfo() const { return m_versionInfo; }
@@ -70,20 +78,20 @@ private:
     void build();
     void showMainPopupMenu(const QPoint &globalPos);
     // The main list's selected rows in row order, with their check boxes.
-    QList<SelectedMod> selectedRows() const;
-    SelectedMod row(const KestrelModPtr &mod) const;
+    QList<catalogue::SelectedMod> selectedRows() const;
+    catalogue::SelectedMod row(const catalogue::KestrelModPtr &mod) const;
     // The folder a listed mod is in now, by its check box.
-    QString folderOf(const KestrelModPtr &mod) const;
+    QString folderOf(const catalogue::KestrelModPtr &mod) const;
 
-    AppState &m_state;
-    Prompter &m_prompter;
+    catalogue::AppState &m_state;
+    core::Prompter &m_prompter;
     std::function<bool()> m_autoRefresh;
     NoWindowCommands m_noCommands;
     WindowCommands *m_commands = &m_noCommands;
     QStringList m_reportedScanProblems; // scan problems already told to the user
 
-    ModListView *m_fileList = nullptr;
-    ModDetailsPanel *m_filePanel = nullptr;
+    listview::ModListView *m_fileList = nullptr;
+    listview::ModDetailsPanel *m_filePanel = nullptr;
     QCheckBox *m_groupCheck = nullptr;
     QRadioButton *m_groupRadios[3] = {};
     QLabel *m_versionInfo = nullptr;
@@ -93,3 +101,5 @@ private:
     QAction *m_patchAct = nullptr;
     QAction *m_refreshAct = nullptr;
 };
+
+} // namespace app

@@ -47,6 +47,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace app {
+
 namespace {
 
 const QString kMainPage = QStringLiteral("MainPage");
@@ -66,7 +68,7 @@ MainWindow::MainWindow(Options options, QWidget *parent)
     if (m_options.prompter) {
         m_prompter = m_options.prompter;
     } else {
-        m_ownPrompter = std::make_unique<QtPrompter>(this);
+        m_ownPrompter = std::make_unique<core::QtPrompter>(this);
         m_prompter = m_ownPrompter.get();
     }
     if (m_options.workingDir.isEmpty())
@@ -78,7 +80,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::guarded(const std::function<void()> &handler)
 {
-    runGuarded(*m_prompter, handler);
+    core::runGuarded(*m_prompter, handler);
 }
 
 QString MainWindow::GetVersionText()
@@ -95,7 +97,7 @@ void MainWindow::FormCreate()
 {
     m_state.FChangelogText = QStringLiteral("Kestrel v.") + GetVersionText()
                              + QStringLiteral("\nChangelog:\n-TF_English.txt patcher\n-A lot of bug fixes");
-    m_state.FUpdateUrl = QString::fromLatin1(DefaultUpdateUrl);
+    m_state.FUpdateUrl = QString::fromLatin1(online::DefaultUpdateUrl);
     const QString base = m_options.dataFolderBase.isEmpty() ? platform::dataFolderBase() : m_options.dataFolderBase;
     m_state.FDataFolder = base + QStringLiteral("/Kestrel/");
     m_state.FSettingsPath = m_state.FDataFolder + QStringLiteral("Kestrel.cfg");
@@ -259,8 +261,8 @@ bool MainWindow::autoRefresh() const
     return m_refCheck->isChecked();
 }
 
-ModListView *MainWindow::fileListView() const { return m_mainList->fileListView(); }
-ModDetailsPanel *MainWindow::filePanel() const { return m_mainList->filePanel(); }
+listview::ModListView *MainWindow::fileListView() const { return m_mainList->fileListView(); }
+listview::ModDetailsPanel *MainWindow::filePanel() const { return m_mainList->filePanel(); }
 QCheckBox *MainWindow::groupCheckBox() const { return m_mainList->groupCheckBox(); }
 QRadioButton *MainWindow::groupRadio(int mode) const { return m_mainList->groupRadio(mode); }
 QLabel *MainWindow::versionInfo() const { return m_mainList->versionInfo(); }
@@ -400,7 +402,7 @@ void MainWindow::MainPagerTabClick(int index)
     QWidget *site = page(kSitePage);
     if (index < 0 || m_pager->widget(index) != site)
         return;
-    if (modSiteTabGoesHome(m_state, m_pager->currentWidget() == site))
+    if (online::modSiteTabGoesHome(m_state, m_pager->currentWidget() == site))
         m_commands->navigateModSiteHome();
 }
 
@@ -432,7 +434,7 @@ bool MainWindow::FormCloseQuery()
     if (m_state.FInstalling) {
         if (m_prompter->confirm(QStringLiteral("Finish installation"),
                                 QStringLiteral("Installing process is not finished.\nDo you want to finish installing?"))) {
-            RemoveFolderTree(m_state.stagingRoot());
+            core::RemoveFolderTree(m_state.stagingRoot());
         } else {
             canClose = false;
         }
@@ -464,13 +466,13 @@ bool MainWindow::useGameFolder(const QString &given)
     // would write into it.
     const GameFolderCheck check = checkGameFolder(given);
     if (!check.problem.isEmpty()) {
-        m_prompter->ask(QStringLiteral("Game folder"), check.problem, Prompter::Ok, Prompter::Icon::Warning);
+        m_prompter->ask(QStringLiteral("Game folder"), check.problem, core::Prompter::Ok, core::Prompter::Icon::Warning);
         return false;
     }
     const QString folder = check.folder;
     m_foldEdit->setText(folder);
     m_state.GameFolder = folder;
-    setGameFolders(m_state, folder);
+    catalogue::setGameFolders(m_state, folder);
     // One level each: a folder without tf stays as it is.
     for (const QString &p : {m_state.FCustomPath, m_state.FDisabledPath, m_state.FInfoPath})
         QDir().mkdir(p);
@@ -480,9 +482,9 @@ bool MainWindow::useGameFolder(const QString &given)
     if (m_cleanedGameFolder != folder) {
         m_cleanedGameFolder = folder;
         for (const QString &p : {m_state.FCustomPath, m_state.FDisabledPath, m_state.FInfoPath})
-            cleanLeftovers(p);
+            core::cleanLeftovers(p);
         if (!m_state.FInstalling)
-            RemoveFolderTree(m_state.stagingRoot());
+            core::RemoveFolderTree(m_state.stagingRoot());
     }
     return true;
 }
@@ -516,7 +518,7 @@ void MainWindow::buildThemes()
         w.buttons.append({button(QString::fromLatin1(name)), index});
     w.panelColour.append([panel = m_mainList->filePanel()](const QColor &c) { panel->setAccentColor(c); });
     if (m_subsystems) {
-        InstallManagerPage *inst = m_subsystems->installPage();
+        install::InstallManagerPage *inst = m_subsystems->installPage();
         w.buttons.append({inst->instSelBut(), 1});
         w.buttons.append({inst->cancelBut(), 2});
         w.panelColour.append([panel = inst->instPanel()](const QColor &c) { panel->setAccentColor(c); });
@@ -559,7 +561,7 @@ void MainWindow::LoadSettings()
     const bool exists = QFileInfo::exists(m_state.FSettingsPath);
     if (exists) {
         // Only its start is read: a huge value (an edited or damaged file) is cut, never parsed whole.
-        applySettingsLines(readTextLinesHead(m_state.FSettingsPath, 64 * 1024), *this);
+        applySettingsLines(core::readTextLinesHead(m_state.FSettingsPath, 64 * 1024), *this);
         m_state.FSettingsLoaded = true;
         if (!m_foldEdit->text().isEmpty())
             return;
@@ -570,7 +572,7 @@ void MainWindow::LoadSettings()
         found = found || QFileInfo(candidate + exe).isFile();
     if (found
         && m_prompter->ask(QStringLiteral("TF2 folder found"), QStringLiteral("Is this TF2 folder?\n") + candidate,
-                           Prompter::Yes | Prompter::No, Prompter::Icon::Warning) == Prompter::Yes) {
+                           core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Warning) == core::Prompter::Yes) {
         applyGameFolder(candidate);
         return;
     }
@@ -583,7 +585,7 @@ void MainWindow::LoadSettings()
     };
     if (m_state.FSetupPromptCount < 5) {
         m_prompter->ask(QStringLiteral("First-time setup"), QString::fromUtf8(reminders[m_state.FSetupPromptCount]),
-                        Prompter::Ok, Prompter::Icon::Warning);
+                        core::Prompter::Ok, core::Prompter::Icon::Warning);
         ++m_state.FSetupPromptCount;
     }
     showPage(kSetPage);
@@ -600,7 +602,7 @@ void MainWindow::SaveSettings()
     v.updated = m_state.FUpdated;
     v.grouping = m_mainList->groupingMode();
     QDir().mkpath(m_state.FDataFolder);
-    writeKestrelTextFile(m_state.FSettingsPath, settingsLines(v));
+    core::writeKestrelTextFile(m_state.FSettingsPath, settingsLines(v));
 }
 
 void MainWindow::OpenFoldButClick()
@@ -625,4 +627,5 @@ void MainWindow::SetPageExit()
     m_foldEdit->setText(inUse.left(inUse.size() - int(QStringLiteral("/tf/custom/").size())));
 }
 
+} // namespace app
 

@@ -15,10 +15,19 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class MainListPage;
+namespace listview {
 class ModDetailsPanel;
+}
+namespace listview {
 class ModListView;
+}
+namespace core {
 class Prompter;
+}
+
+namespace app {
+
+class MainListPage;
 class Subsystems;
 class ThemeManager;
 
@@ -28,7 +37,7 @@ class MainWindow : public QMainWindow, public SettingsTarget {
     Q_OBJECT
 public:
     struct Options {
-        Prompter *prompter = nullptr;   // default: message boxes on this window
+        core::Prompter *prompter = nullptr;   // default: message boxes on this window
         QString dataFolderBase;         // default: platform::dataFolderBase()
         QString workingDir;             // default: the current folder (settings migration)
         QStringList arguments;          // command-line arguments after the program name
@@ -41,8 +50,8 @@ public:
     explicit MainWindow(Options options, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    AppState &state() { return m_state; }
-    Prompter &prompter() { return *m_prompter; }
+    catalogue::AppState &state() { return m_state; }
+    core::Prompter &prompter() { return *m_prompter; }
     // Where the window's install, tool and online commands go: Subsystems
     // when built with them; window tests put a recorder here.
     void setCommands(WindowCommands &commands);
@@ -88,8 +97,8 @@ public:
 
     // Widgets other subsystems and tests reach.
     QTabWidget *pager() const { return m_pager; }
-    ModListView *fileListView() const;
-    ModDetailsPanel *filePanel() const;
+    listview::ModListView *fileListView() const;
+    listview::ModDetailsPanel *filePanel() const;
     QLineEdit *foldEdit() const { return m_foldEdit; }
     QCheckBox *refCheckBox() const { return m_refCheck; }
     QCheckBox *updCheckBox() const { return m_updCheck; }
@@ -127,10 +136,10 @@ private:
     QString discoveryCandidate() const;
 
     Options m_options;
-    AppState m_state;
+    catalogue::AppState m_state;
     QString m_cleanedGameFolder;        // the game folder whose leftovers were cleaned this run
-    std::unique_ptr<Prompter> m_ownPrompter;
-    Prompter *m_prompter = nullptr;
+    std::unique_ptr<core::Prompter> m_ownPrompter;
+    core::Prompter *m_prompter = nullptr;
     NoWindowCommands m_noCommands;
     WindowCommands *m_commands = &m_noCommands;
     std::unique_ptr<Subsystems> m_subsystems;
@@ -146,3 +155,5 @@ private:
     int m_previousPage = 0;
     bool m_firstShow = true;
 };
+
+} // namespace app

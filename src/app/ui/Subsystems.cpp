@@ -19,39 +19,41 @@
 #include <QTreeView>
 #include <QUrl>
 
+namespace app {
+
 Subsystems::Subsystems(MainWindow &window) : m_window(window)
 {
-    AppState &state = window.state();
-    Prompter &prompter = window.prompter();
+    catalogue::AppState &state = window.state();
+    core::Prompter &prompter = window.prompter();
 
-    m_http = std::make_unique<HttpClient>();
-    m_installer = std::make_unique<Installer>(state, prompter, static_cast<InstallHost &>(*this));
-    m_tools = std::make_unique<ModTools>(state, prompter, static_cast<ToolsHost &>(*this));
-    m_updater = std::make_unique<Updater>(state, *m_http, prompter, static_cast<OnlineHost &>(*this));
+    m_http = std::make_unique<online::HttpClient>();
+    m_installer = std::make_unique<install::Installer>(state, prompter, static_cast<install::InstallHost &>(*this));
+    m_tools = std::make_unique<tools::ModTools>(state, prompter, static_cast<tools::ToolsHost &>(*this));
+    m_updater = std::make_unique<online::Updater>(state, *m_http, prompter, static_cast<online::OnlineHost &>(*this));
 
-    m_installPage = new InstallManagerPage(state, *m_installer, prompter, *this);
+    m_installPage = new install::InstallManagerPage(state, *m_installer, prompter, *this);
     window.setPageWidget(QStringLiteral("InstPage"), m_installPage);
-    m_editorPage = new ModEditorPage(state, prompter, *this);
+    m_editorPage = new tools::ModEditorPage(state, prompter, *this);
     window.setPageWidget(QStringLiteral("TagEditPage"), m_editorPage);
-    m_sitePage = new ModSitePage(state, *m_http, prompter, *this);
+    m_sitePage = new online::ModSitePage(state, *m_http, prompter, *this);
     window.setPageWidget(QStringLiteral("ModSitePage"), m_sitePage);
     window.setPageCaption(QStringLiteral("ModSitePage"), m_sitePage->displayName());
-    m_updatePanel = new UpdatePanel(*m_updater, *m_http, prompter);
+    m_updatePanel = new online::UpdatePanel(*m_updater, *m_http, prompter);
     m_updatePanel->setTitle(QString());
     m_updatePanel->setFlat(true);
     m_updatePanel->setStyleSheet(QStringLiteral("QGroupBox { border: none; margin-top: 0; padding-top: 0; }"));
     window.updatePanelSlot()->layout()->addWidget(m_updatePanel);
 
-    window.fileListView()->setDropRule([this](const KestrelModPtr &dragged, const KestrelModPtr &target) {
+    window.fileListView()->setDropRule([this](const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) {
         return m_tools->FileListViewDragOver(dragged, target);
     });
 
     // Unpacking shows its progress with a Cancel button from the start: the
     // dialog is modal, so the window takes no other command meanwhile but
     // keeps repainting. The dialog goes with the busy state.
-    QObject::connect(m_installer.get(), &Installer::extractionProgress, &window,
+    QObject::connect(m_installer.get(), &install::Installer::extractionProgress, &window,
                      [this](qint64 done, qint64 total, const QString &entry) { progress(done, total, entry); });
-    QObject::connect(m_installer.get(), &Installer::busyChanged, &window, [this](bool busy) {
+    QObject::connect(m_installer.get(), &install::Installer::busyChanged, &window, [this](bool busy) {
         if (busy) {
             showExtractionProgress();
         } else if (m_busyDepth == 0) {
@@ -61,9 +63,9 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
     });
 
     // The editor's picture behaves like the details panel's.
-    QObject::connect(m_editorPage, &ModEditorPage::pictureDoubleClicked, &window,
+    QObject::connect(m_editorPage, &tools::ModEditorPage::pictureDoubleClicked, &window,
                      [&window] { window.guarded([&window] { window.mainList().ModIMGDblClick(); }); });
-    QObject::connect(m_editorPage, &ModEditorPage::pictureContextMenu, &window,
+    QObject::connect(m_editorPage, &tools::ModEditorPage::pictureContextMenu, &window,
                      [&window](const QPoint &p) { window.mainList().showThumbPopupMenu(p); });
 }
 
@@ -71,17 +73,17 @@ Subsystems::~Subsystems() = default;
 
 void Subsystems::installFile(const QString &path) { m_installer->InstallFile(path); }
 void Subsystems::insButClick() { m_installer->InsButClick(); }
-void Subsystems::exportButClick(const QList<SelectedMod> &selected) { m_tools->ExportButClick(selected); }
-void Subsystems::convButClick(const QList<SelectedMod> &selected) { m_tools->ConvButClick(selected); }
-void Subsystems::patchButClick(const QList<SelectedMod> &selected) { m_tools->PatchButClick(selected); }
-void Subsystems::importThumbnail(const QList<SelectedMod> &selected) { m_tools->ImportThumbActExecute(selected); }
+void Subsystems::exportButClick(const QList<catalogue::SelectedMod> &selected) { m_tools->ExportButClick(selected); }
+void Subsystems::convButClick(const QList<catalogue::SelectedMod> &selected) { m_tools->ConvButClick(selected); }
+void Subsystems::patchButClick(const QList<catalogue::SelectedMod> &selected) { m_tools->PatchButClick(selected); }
+void Subsystems::importThumbnail(const QList<catalogue::SelectedMod> &selected) { m_tools->ImportThumbActExecute(selected); }
 
-void Subsystems::combineMods(const SelectedMod &dragged, const SelectedMod &target)
+void Subsystems::combineMods(const catalogue::SelectedMod &dragged, const catalogue::SelectedMod &target)
 {
     m_tools->FileListViewDragDrop(dragged, target);
 }
 
-void Subsystems::showModEditor(const KestrelModPtr &mod) { m_editorPage->ShowModEditor(mod); }
+void Subsystems::showModEditor(const catalogue::KestrelModPtr &mod) { m_editorPage->ShowModEditor(mod); }
 void Subsystems::checkUpdateAtStart() { m_updater->CheckUpdateAtStart(); }
 void Subsystems::navigateModSiteHome() { m_sitePage->navigateHome(); }
 
@@ -135,7 +137,7 @@ void Subsystems::showExtractionProgress()
     m_progress->setMinimumDuration(0);
     m_progress->setRange(0, 1000);
     m_progress->setValue(0);
-    QObject::connect(m_progress, &QProgressDialog::canceled, m_installer.get(), &Installer::cancelExtraction);
+    QObject::connect(m_progress, &QProgressDialog::canceled, m_installer.get(), &install::Installer::cancelExtraction);
     m_progress->show();
 }
 
@@ -172,3 +174,5 @@ void Subsystems::stageDownloadedArchive(const QString &archive)
 {
     m_installer->StageDownloadedArchive(archive);
 }
+
+} // namespace app

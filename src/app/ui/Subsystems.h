@@ -7,31 +7,50 @@
 
 #include <memory>
 
-class HttpClient;
-class InstallManagerPage;
-class Installer;
-class MainWindow;
-class ModEditorPage;
-class ModSitePage;
-class ModTools;
 class QProgressDialog;
+namespace online {
+class HttpClient;
+}
+namespace install {
+class InstallManagerPage;
+}
+namespace install {
+class Installer;
+}
+namespace tools {
+class ModEditorPage;
+}
+namespace online {
+class ModSitePage;
+}
+namespace tools {
+class ModTools;
+}
+namespace online {
 class UpdatePanel;
+}
+namespace online {
 class Updater;
+}
+
+namespace app {
+
+class MainWindow;
 
 // Installation, the mod tools and the online services, connected to the main
 // window: this object is the host each of them talks to, and it carries out
 // the window's commands (buttons, menus, drops, pages) on them.
-class Subsystems : public WindowCommands, public InstallHost, public ToolsHost, public OnlineHost {
+class Subsystems : public WindowCommands, public install::InstallHost, public tools::ToolsHost, public online::OnlineHost {
 public:
     explicit Subsystems(MainWindow &window);
     ~Subsystems() override;
 
-    Installer &installer() { return *m_installer; }
-    ModTools &tools() { return *m_tools; }
-    Updater &updater() { return *m_updater; }
-    InstallManagerPage *installPage() const { return m_installPage; }
-    ModEditorPage *editorPage() const { return m_editorPage; }
-    ModSitePage *modSitePage() const { return m_sitePage; }
+    install::Installer &installer() { return *m_installer; }
+    tools::ModTools &tools() { return *m_tools; }
+    online::Updater &updater() { return *m_updater; }
+    install::InstallManagerPage *installPage() const { return m_installPage; }
+    tools::ModEditorPage *editorPage() const { return m_editorPage; }
+    online::ModSitePage *modSitePage() const { return m_sitePage; }
 
     // InstallHost
     void scanModFolders(bool doScan) override;
@@ -44,12 +63,12 @@ public:
     // WindowCommands
     void installFile(const QString &path) override;
     void insButClick() override;
-    void exportButClick(const QList<SelectedMod> &selected) override;
-    void convButClick(const QList<SelectedMod> &selected) override;
-    void patchButClick(const QList<SelectedMod> &selected) override;
-    void importThumbnail(const QList<SelectedMod> &selected) override;
-    void combineMods(const SelectedMod &dragged, const SelectedMod &target) override;
-    void showModEditor(const KestrelModPtr &mod) override;
+    void exportButClick(const QList<catalogue::SelectedMod> &selected) override;
+    void convButClick(const QList<catalogue::SelectedMod> &selected) override;
+    void patchButClick(const QList<catalogue::SelectedMod> &selected) override;
+    void importThumbnail(const QList<catalogue::SelectedMod> &selected) override;
+    void combineMods(const catalogue::SelectedMod &dragged, const catalogue::SelectedMod &target) override;
+    void showModEditor(const catalogue::KestrelModPtr &mod) override;
     void checkUpdateAtStart() override;
     void navigateModSiteHome() override;
 
@@ -72,14 +91,16 @@ private:
     void showExtractionProgress();
 
     MainWindow &m_window;
-    std::unique_ptr<HttpClient> m_http;
-    std::unique_ptr<Installer> m_installer;
-    std::unique_ptr<ModTools> m_tools;
-    std::unique_ptr<Updater> m_updater;
-    InstallManagerPage *m_installPage = nullptr;
-    ModEditorPage *m_editorPage = nullptr;
-    ModSitePage *m_sitePage = nullptr;
-    UpdatePanel *m_updatePanel = nullptr;
+    std::unique_ptr<online::HttpClient> m_http;
+    std::unique_ptr<install::Installer> m_installer;
+    std::unique_ptr<tools::ModTools> m_tools;
+    std::unique_ptr<online::Updater> m_updater;
+    install::InstallManagerPage *m_installPage = nullptr;
+    tools::ModEditorPage *m_editorPage = nullptr;
+    online::ModSitePage *m_sitePage = nullptr;
+    online::UpdatePanel *m_updatePanel = nullptr;
     QProgressDialog *m_progress = nullptr;
     int m_busyDepth = 0;
 };
+
+} // namespace app

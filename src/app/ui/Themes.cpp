@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+namespace app {
+
 const QColor ThemeManager::CobaltPanelColour(196, 188, 169);
 const QColor ThemeManager::SilverPanelColour(192, 192, 192);
 
@@ -95,7 +97,7 @@ const StyleDef *findStyle(const QString &name)
 
 } // namespace
 
-ThemeManager::ThemeManager(Prompter &prompter, std::function<void()> saveSettings, QObject *parent)
+ThemeManager::ThemeManager(core::Prompter &prompter, std::function<void()> saveSettings, QObject *parent)
     : QObject(parent), m_prompter(prompter), m_saveSettings(std::move(saveSettings))
 {
     platformStyleKey();
@@ -135,13 +137,13 @@ QString ThemeManager::activeStyleName()
     return qApp->property(ActiveStyleProperty).toString();
 }
 
-bool ThemeManager::activateStyle(const QString &name, Prompter &prompter)
+bool ThemeManager::activateStyle(const QString &name, core::Prompter &prompter)
 {
     const QString platformKey = platformStyleKey();
     const StyleDef *def = findStyle(name);
     if (!def) {
-        prompter.ask(QStringLiteral("Kestrel"), QStringLiteral("Style '%1' not found").arg(name), Prompter::Close,
-                     Prompter::Icon::Error);
+        prompter.ask(QStringLiteral("Kestrel"), QStringLiteral("Style '%1' not found").arg(name), core::Prompter::Close,
+                     core::Prompter::Icon::Error);
         return false;
     }
     if (*def->sheet == '\0') {
@@ -220,3 +222,5 @@ void ThemeManager::GRadioButtonClick()
 {
     ApplyTheme(QStringLiteral("Turquoise Gray"));
 }
+
+} // namespace app

@@ -9,9 +9,13 @@
 
 #include <functional>
 
-class Prompter;
 class QAbstractButton;
 class QRadioButton;
+namespace core {
+class Prompter;
+}
+
+namespace app {
 
 // What a theme changes on the main window besides the application style.
 struct ThemeWidgets {
@@ -41,7 +45,7 @@ public:
     static const QColor CobaltPanelColour; // RGB 196, 188, 169
     static const QColor SilverPanelColour; // RGB 192, 192, 192
 
-    ThemeManager(Prompter &prompter, std::function<void()> saveSettings, QObject *parent = nullptr);
+    ThemeManager(core::Prompter &prompter, std::function<void()> saveSettings, QObject *parent = nullptr);
 
     // Connects the radio buttons' handlers; checking an unchecked radio
     // button (by the user or by ApplyTheme) runs its handler.
@@ -59,7 +63,7 @@ public:
 
     // Makes a style active, as the process does with "Cobalt" before the
     // window exists. Returns false (after showing the error) for unknown names.
-    static bool activateStyle(const QString &name, Prompter &prompter);
+    static bool activateStyle(const QString &name, core::Prompter &prompter);
     // The active style's own name ("Cobalt" also when asked for "cobalt");
     // empty before any style was made active.
     static QString activeStyleName();
@@ -73,7 +77,9 @@ signals:
     void themeApplied(const QString &name);
 
 private:
-    Prompter &m_prompter;
+    core::Prompter &m_prompter;
     std::function<void()> m_saveSettings;
     ThemeWidgets m_widgets;
 };
+
+} // namespace app

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace app {
+
 // The commands of the main window that other subsystems carry out: the window
 // calls them with what they act on (rows, files); Subsystems implements them
 // on the installer, the mod tools and the online services; window tests
@@ -15,12 +17,12 @@ public:
 
     virtual void installFile(const QString &path) = 0;
     virtual void insButClick() = 0;
-    virtual void exportButClick(const QList<SelectedMod> &selected) = 0;
-    virtual void convButClick(const QList<SelectedMod> &selected) = 0;
-    virtual void patchButClick(const QList<SelectedMod> &selected) = 0;
-    virtual void importThumbnail(const QList<SelectedMod> &selected) = 0;
-    virtual void combineMods(const SelectedMod &dragged, const SelectedMod &target) = 0;
-    virtual void showModEditor(const KestrelModPtr &mod) = 0;
+    virtual void exportButClick(const QList<catalogue::SelectedMod> &selected) = 0;
+    virtual void convButClick(const QList<catalogue::SelectedMod> &selected) = 0;
+    virtual void patchButClick(const QList<catalogue::SelectedMod> &selected) = 0;
+    virtual void importThumbnail(const QList<catalogue::SelectedMod> &selected) = 0;
+    virtual void combineMods(const catalogue::SelectedMod &dragged, const catalogue::SelectedMod &target) = 0;
+    virtual void showModEditor(const catalogue::KestrelModPtr &mod) = 0;
     virtual void checkUpdateAtStart() = 0;
     virtual void navigateModSiteHome() = 0;
 };
@@ -30,12 +32,14 @@ class NoWindowCommands : public WindowCommands {
 public:
     void installFile(const QString &) override {}
     void insButClick() override {}
-    void exportButClick(const QList<SelectedMod> &) override {}
-    void convButClick(const QList<SelectedMod> &) override {}
-    void patchButClick(const QList<SelectedMod> &) override {}
-    void importThumbnail(const QList<SelectedMod> &) override {}
-    void combineMods(const SelectedMod &, const SelectedMod &) override {}
-    void showModEditor(const KestrelModPtr &) override {}
+    void exportButClick(const QList<catalogue::SelectedMod> &) override {}
+    void convButClick(const QList<catalogue::SelectedMod> &) override {}
+    void patchButClick(const QList<catalogue::SelectedMod> &) override {}
+    void importThumbnail(const QList<catalogue::SelectedMod> &) override {}
+    void combineMods(const catalogue::SelectedMod &, const catalogue::SelectedMod &) override {}
+    void showModEditor(const catalogue::KestrelModPtr &) override {}
     void checkUpdateAtStart() override {}
     void navigateModSiteHome() override {}
 };
+
+} // namespace app

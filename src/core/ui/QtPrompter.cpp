@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+namespace core {
+
 namespace {
 
 QMessageBox::Icon toQtIcon(Prompter::Icon icon)
@@ -94,3 +96,5 @@ bool QtPrompter::askPassword(const QString &caption, const QString &text, QStrin
         password = entered;
     return ok;
 }
+
+} // namespace core

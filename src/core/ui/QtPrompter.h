@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace core {
+
 // Prompter shown with QMessageBox and QFileDialog, parented to the main window.
 class QtPrompter : public Prompter {
 public:
@@ -21,3 +23,5 @@ public:
 private:
     QWidget *m_parent;
 };
+
+} // namespace core

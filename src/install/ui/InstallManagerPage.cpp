@@ -11,14 +11,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-InstallManagerPage::InstallManagerPage(AppState &state, Installer &installer, Prompter &prompter,
+namespace install {
+
+InstallManagerPage::InstallManagerPage(catalogue::AppState &state, Installer &installer, core::Prompter &prompter,
                                        InstallHost &host, QWidget *parent)
     : QWidget(parent), m_state(state), m_installer(installer), m_prompter(prompter), m_host(host)
 {
     setObjectName(QStringLiteral("InstPageContents"));
-    m_list = new ModListView(state, installer.rows(), this);
+    m_list = new listview::ModListView(state, installer.rows(), this);
     m_list->setObjectName(QStringLiteral("InstListView"));
-    m_panel = new ModDetailsPanel(this);
+    m_panel = new listview::ModDetailsPanel(this);
     m_panel->setObjectName(QStringLiteral("InstPanel"));
     m_panel->setFixedHeight(448);
     m_instSelBut = new QPushButton(QStringLiteral("Install Selected"), this);
@@ -37,17 +39,17 @@ InstallManagerPage::InstallManagerPage(AppState &state, Installer &installer, Pr
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
 
-    m_list->setDropRule([this](const KestrelModPtr &dragged, const KestrelModPtr &target) {
+    m_list->setDropRule([this](const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) {
         return m_installer.InstListViewDragOver(dragged, target);
     });
     connect(m_instSelBut, &QPushButton::clicked, this, [this] { guarded([this] { InstSelButClick(); }); });
     connect(m_cancelBut, &QPushButton::clicked, this, [this] { guarded([this] { CancelButClick(); }); });
-    connect(m_list, &ModListView::modChecked, this, [this](const KestrelModPtr &mod, bool checked) {
+    connect(m_list, &listview::ModListView::modChecked, this, [this](const catalogue::KestrelModPtr &mod, bool checked) {
         guarded([&] { InstListViewItemChecked(mod, checked); });
     });
-    connect(m_list, &ModListView::selectionChanged, this, [this] { guarded([this] { InstListViewClick(); }); });
-    connect(m_list, &ModListView::keyPressed, this, [this](int key) { guarded([&] { InstListViewKeyDown(key); }); });
-    connect(m_list, &ModListView::modDropped, this, [this](const KestrelModPtr &dragged, const KestrelModPtr &target) {
+    connect(m_list, &listview::ModListView::selectionChanged, this, [this] { guarded([this] { InstListViewClick(); }); });
+    connect(m_list, &listview::ModListView::keyPressed, this, [this](int key) { guarded([&] { InstListViewKeyDown(key); }); });
+    connect(m_list, &listview::ModListView::modDropped, this, [this](const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) {
         guarded([&] { InstListViewDragDrop(dragged, target); });
     });
 
@@ -65,7 +67,7 @@ InstallManagerPage::~InstallManagerPage()
 
 void InstallManagerPage::guarded(const std::function<void()> &handler)
 {
-    runGuarded(m_prompter, handler);
+    core::runGuarded(m_prompter, handler);
     setBusy(false); // an error never leaves the busy cursor behind
 }
 
@@ -104,13 +106,13 @@ void InstallManagerPage::CancelButClick()
 
 void InstallManagerPage::InstListViewClick()
 {
-    const KestrelModPtr mod = m_list->firstSelectedMod();
+    const catalogue::KestrelModPtr mod = m_list->firstSelectedMod();
     if (!mod)
         return;
     m_panel->showMod(*mod, m_list->columnTexts(mod), m_state.FInfoPath, true, false, m_host.cobaltStyle());
 }
 
-void InstallManagerPage::InstListViewItemChecked(const KestrelModPtr &mod, bool checked)
+void InstallManagerPage::InstListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked)
 {
     if (!m_installer.InstListViewItemChecked(mod, checked))
         m_list->setChecked(mod, false);
@@ -122,7 +124,9 @@ void InstallManagerPage::InstListViewKeyDown(int key)
         InstListViewClick();
 }
 
-void InstallManagerPage::InstListViewDragDrop(const KestrelModPtr &dragged, const KestrelModPtr &target)
+void InstallManagerPage::InstListViewDragDrop(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target)
 {
     m_installer.InstListViewDragDrop(dragged, target);
 }
+
+} // namespace install

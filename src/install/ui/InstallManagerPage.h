@@ -4,12 +4,21 @@
 
 #include <QWidget>
 
+class QPushButton;
+namespace listview {
+class ModDetailsPanel;
+}
+namespace listview {
+class ModListView;
+}
+namespace core {
+class Prompter;
+}
+
+namespace install {
+
 class InstallHost;
 class Installer;
-class ModDetailsPanel;
-class ModListView;
-class Prompter;
-class QPushButton;
 
 // The "Install Manager" page (InstPage): the list of staged candidates
 // (InstListView) with its details panel (InstPanel) and the buttons
@@ -19,12 +28,12 @@ class QPushButton;
 class InstallManagerPage : public QWidget {
     Q_OBJECT
 public:
-    InstallManagerPage(AppState &state, Installer &installer, Prompter &prompter, InstallHost &host,
+    InstallManagerPage(catalogue::AppState &state, Installer &installer, core::Prompter &prompter, InstallHost &host,
                        QWidget *parent = nullptr);
     ~InstallManagerPage() override;
 
-    ModListView *instListView() const { return m_list; }
-    ModDetailsPanel *instPanel() const { return m_panel; }
+    listview::ModListView *instListView() const { return m_list; }
+    listview::ModDetailsPanel *instPanel() const { return m_panel; }
     QPushButton *instSelBut() const { return m_instSelBut; }
     QPushButton *cancelBut() const { return m_cancelBut; }
 
@@ -32,9 +41,9 @@ public:
     void InstSelButClick();
     void CancelButClick();
     void InstListViewClick();
-    void InstListViewItemChecked(const KestrelModPtr &mod, bool checked);
+    void InstListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked);
     void InstListViewKeyDown(int key);
-    void InstListViewDragDrop(const KestrelModPtr &dragged, const KestrelModPtr &target);
+    void InstListViewDragDrop(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target);
 
 private:
     void refillRows();
@@ -42,13 +51,15 @@ private:
     void setBusy(bool busy);
     void guarded(const std::function<void()> &handler);
 
-    AppState &m_state;
+    catalogue::AppState &m_state;
     Installer &m_installer;
-    Prompter &m_prompter;
+    core::Prompter &m_prompter;
     InstallHost &m_host;
-    ModListView *m_list = nullptr;
-    ModDetailsPanel *m_panel = nullptr;
+    listview::ModListView *m_list = nullptr;
+    listview::ModDetailsPanel *m_panel = nullptr;
     QPushButton *m_instSelBut = nullptr;
     QPushButton *m_cancelBut = nullptr;
     bool m_busy = false;
 };
+
+} // namespace install

@@ -14,15 +14,17 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-QString modInfoHypertext(const KestrelMod &mod)
+namespace listview {
+
+QString modInfoHypertext(const catalogue::KestrelMod &mod)
 {
     // Values from mod-info files can be of any length: the panel shows a part.
-    const auto cap = [](const QString &text) { return cappedForDisplay(text, 2000); };
+    const auto cap = [](const QString &text) { return core::cappedForDisplay(text, 2000); };
     QString h;
     if (!mod.Title.isEmpty() && mod.Title != mod.Name)
         h += QStringLiteral("Title: ") + cap(mod.Title) + QStringLiteral("<BR>");
     if (!mod.Description.isEmpty())
-        h += QStringLiteral("Description: ") + cappedForDisplay(mod.Description, 20000) + QStringLiteral("<BR>");
+        h += QStringLiteral("Description: ") + core::cappedForDisplay(mod.Description, 20000) + QStringLiteral("<BR>");
     if (!mod.Link.isEmpty())
         h += QStringLiteral("<a href=\"") + mod.Link + QStringLiteral("\">") + mod.Link + QStringLiteral("</a><BR>");
     if (!mod.Authors.isEmpty() && !mod.Authors.first().isEmpty()) {
@@ -119,10 +121,10 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     m_image->setObjectName(QStringLiteral("ModIMG"));
 }
 
-void ModDetailsPanel::showMod(const KestrelMod &mod, const QStringList &columnTexts, const QString &infoFolder,
+void ModDetailsPanel::showMod(const catalogue::KestrelMod &mod, const QStringList &columnTexts, const QString &infoFolder,
                               bool staged, bool addInfoHint, bool cobaltIcons)
 {
-    m_left->setText(QStringLiteral("File: ") + cappedForDisplay(mod.Name, 300)
+    m_left->setText(QStringLiteral("File: ") + core::cappedForDisplay(mod.Name, 300)
                     + QStringLiteral("\nFormat: \nSize: \nModified: \nCategory: \n"));
     QString right = QStringLiteral("\n");
     for (const QString &t : columnTexts)
@@ -139,7 +141,7 @@ void ModDetailsPanel::showMod(const KestrelMod &mod, const QStringList &columnTe
     QStringList candidates;
     if (staged && mod.ThumbExt.isEmpty()) {
         for (const char *ext : {".png", ".jpg", ".bmp"}) {
-            const QString found = existingNameIgnoringCase(mod.SourceFolder, mod.Name + QLatin1String(ext));
+            const QString found = core::existingNameIgnoringCase(mod.SourceFolder, mod.Name + QLatin1String(ext));
             if (!found.isEmpty())
                 candidates << mod.SourceFolder + found;
         }
@@ -157,7 +159,7 @@ void ModDetailsPanel::showMod(const KestrelMod &mod, const QStringList &columnTe
         }
         break; // the first existing file is the thumbnail, readable or not
     }
-    const int icon = categoryIndex(mod.Category);
+    const int icon = catalogue::categoryIndex(mod.Category);
     m_image->setPixmap(categoryIcon(icon, cobaltIcons));
     m_shown = QStringLiteral("icon:") + QString::number(icon);
 }
@@ -178,8 +180,9 @@ QString ModDetailsPanel::shownPicture() const { return m_shown; }
 
 void ModDetailsPanel::setAccentColor(const QColor &color)
 {
-    // By class, not by object name: the window names its panels FilePanel and InstPanel.
-    setStyleSheet(QStringLiteral("ModDetailsPanel { border: 2px solid %1; } #UpPanel, #DividePanel { background: %1; color: black; }")
+    // By class, not by object name: the window names its panels FilePanel and
+    // InstPanel. Style sheets write a namespace's "::" as "--".
+    setStyleSheet(QStringLiteral("listview--ModDetailsPanel { border: 2px solid %1; } #UpPanel, #DividePanel { background: %1; color: black; }")
                       .arg(color.name()));
 }
 
@@ -194,3 +197,5 @@ bool ModDetailsPanel::eventFilter(QObject *watched, QEvent *event)
     }
     return QFrame::eventFilter(watched, event);
 }
+
+} // namespace listview

@@ -6,6 +6,8 @@
 
 class QLabel;
 
+namespace listview {
+
 // The "Mod Info" panel beside a mod list: file name and the four column
 // values in two aligned labels, the descriptive data as hypertext (links open
 // in the default browser), and the thumbnail or the category icon.
@@ -18,7 +20,7 @@ public:
     // texts as the list shows them. infoFolder is where an installed mod's
     // thumbnail lies; staged records look beside themselves (SourceFolder).
     // addInfoHint puts "Doubleclick here to add info." in an empty hypertext.
-    void showMod(const KestrelMod &mod, const QStringList &columnTexts, const QString &infoFolder,
+    void showMod(const catalogue::KestrelMod &mod, const QStringList &columnTexts, const QString &infoFolder,
                  bool staged, bool addInfoHint, bool cobaltIcons);
 
     // Shows nothing: the mod it showed is gone or nothing is selected.
@@ -51,6 +53,8 @@ private:
 };
 
 // The descriptive hypertext of a record (empty when it has nothing to show).
-QString modInfoHypertext(const KestrelMod &mod);
+QString modInfoHypertext(const catalogue::KestrelMod &mod);
 // A category icon (index into the category table) of the Cobalt or light set.
 QPixmap categoryIcon(int index, bool cobalt, int size = 200);
+
+} // namespace listview

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace listview {
+
 namespace {
 
 const QString kRowMime = QStringLiteral("application/x-kestrel-mod-row");
@@ -161,7 +163,7 @@ QVariant ModListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         // A title from a mod-info file can be of any length.
-        return cappedForDisplay(row.texts.value(index.column()), 300);
+        return core::cappedForDisplay(row.texts.value(index.column()), 300);
     case Qt::CheckStateRole:
         return index.column() == 0 ? QVariant(row.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole:
@@ -269,3 +271,5 @@ bool ModListModel::dropMimeData(const QMimeData *data, Qt::DropAction action, in
     // The rows themselves never move: the handler acts on the files and rescans.
     return false;
 }
+
+} // namespace listview

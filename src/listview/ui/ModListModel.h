@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+namespace listview {
+
 // Rows of a mod list in display order. While grouping is on, the top-level
 // rows are group headers and the mods are their children; otherwise the mods
 // are the top-level rows. Sorting and grouping are done here, the view draws.
@@ -15,7 +17,7 @@ class ModListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     struct Row {
-        KestrelModPtr mod;
+        catalogue::KestrelModPtr mod;
         bool checked = false;
         QStringList texts; // the five column texts, computed once per fill
     };
@@ -77,3 +79,5 @@ private:
     bool m_grouped = false;
     std::function<bool(int, int)> m_dropRule;
 };
+
+} // namespace listview

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace listview {
+
 namespace {
 
 // The tree view of a mod list: reports arrow keys and opens the context menu.
@@ -31,7 +33,7 @@ protected:
 
 } // namespace
 
-ModListView::ModListView(AppState &state, const TModList &records, QWidget *parent)
+ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &records, QWidget *parent)
     : QWidget(parent), m_state(state), m_records(records), m_model(new ModListModel(this))
 {
     auto *tree = new ModTreeView(this);
@@ -107,7 +109,7 @@ void ModListView::refill()
     m_model->filling = true;
     std::vector<ModListModel::Row> rows;
     rows.reserve(static_cast<size_t>(m_records.Count()));
-    for (const KestrelModPtr &mod : m_records) {
+    for (const catalogue::KestrelModPtr &mod : m_records) {
         ModListModel::Row row;
         row.mod = mod;
         row.checked = mod->Enabled;
@@ -125,17 +127,17 @@ void ModListView::refill()
 void ModListView::resort()
 {
     // Keep the selection across the re-sort.
-    const QList<KestrelModPtr> selected = selectedMods();
+    const QList<catalogue::KestrelModPtr> selected = selectedMods();
     m_model->sortRows(m_state.FSortColumn, m_state.FSortDescending);
     setGrouping(m_grouping);
-    for (const KestrelModPtr &mod : selected)
+    for (const catalogue::KestrelModPtr &mod : selected)
         selectMod(mod);
 }
 
 void ModListView::setGrouping(Grouping grouping)
 {
     m_grouping = grouping;
-    const QList<KestrelModPtr> selected = selectedMods();
+    const QList<catalogue::KestrelModPtr> selected = selectedMods();
     switch (grouping) {
     case Grouping::None:
         m_model->setGrouping({}, {});
@@ -157,7 +159,7 @@ void ModListView::setGrouping(Grouping grouping)
     m_view->setRootIsDecorated(false);
     for (int g = 0; g < static_cast<int>(m_model->groups().size()) && m_model->grouped(); ++g)
         m_view->setFirstColumnSpanned(g, QModelIndex(), true);
-    for (const KestrelModPtr &mod : selected)
+    for (const catalogue::KestrelModPtr &mod : selected)
         selectMod(mod);
 }
 
@@ -166,7 +168,7 @@ ModListView::Grouping ModListView::grouping() const
     return m_grouping;
 }
 
-QList<KestrelModPtr> ModListView::selectedMods() const
+QList<catalogue::KestrelModPtr> ModListView::selectedMods() const
 {
     std::vector<int> rows;
     for (const QModelIndex &i : m_view->selectionModel()->selectedRows(0)) {
@@ -175,19 +177,19 @@ QList<KestrelModPtr> ModListView::selectedMods() const
             rows.push_back(r);
     }
     std::sort(rows.begin(), rows.end());
-    QList<KestrelModPtr> out;
+    QList<catalogue::KestrelModPtr> out;
     for (int r : rows)
         out << m_model->rows()[r].mod;
     return out;
 }
 
-KestrelModPtr ModListView::firstSelectedMod() const
+catalogue::KestrelModPtr ModListView::firstSelectedMod() const
 {
     const auto mods = selectedMods();
     return mods.isEmpty() ? nullptr : mods.first();
 }
 
-QStringList ModListView::columnTexts(const KestrelModPtr &mod) const
+QStringList ModListView::columnTexts(const catalogue::KestrelModPtr &mod) const
 {
     for (const auto &row : m_model->rows())
         if (row.mod == mod)
@@ -198,24 +200,24 @@ QStringList ModListView::columnTexts(const KestrelModPtr &mod) const
     return texts;
 }
 
-QList<KestrelModPtr> ModListView::modsInRowOrder() const
+QList<catalogue::KestrelModPtr> ModListView::modsInRowOrder() const
 {
-    QList<KestrelModPtr> out;
+    QList<catalogue::KestrelModPtr> out;
     for (const auto &row : m_model->rows())
         out << row.mod;
     return out;
 }
 
-QList<KestrelModPtr> ModListView::checkedMods() const
+QList<catalogue::KestrelModPtr> ModListView::checkedMods() const
 {
-    QList<KestrelModPtr> out;
+    QList<catalogue::KestrelModPtr> out;
     for (const auto &row : m_model->rows())
         if (row.checked)
             out << row.mod;
     return out;
 }
 
-bool ModListView::isChecked(const KestrelModPtr &mod) const
+bool ModListView::isChecked(const catalogue::KestrelModPtr &mod) const
 {
     for (const auto &row : m_model->rows())
         if (row.mod == mod)
@@ -223,7 +225,7 @@ bool ModListView::isChecked(const KestrelModPtr &mod) const
     return false;
 }
 
-void ModListView::setChecked(const KestrelModPtr &mod, bool checked)
+void ModListView::setChecked(const catalogue::KestrelModPtr &mod, bool checked)
 {
     const auto &rows = m_model->rows();
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
@@ -236,7 +238,7 @@ void ModListView::selectAll()
     m_view->selectAll();
 }
 
-void ModListView::selectMod(const KestrelModPtr &mod, bool selected)
+void ModListView::selectMod(const catalogue::KestrelModPtr &mod, bool selected)
 {
     const auto &rows = m_model->rows();
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -257,7 +259,7 @@ QStringList ModListView::groupHeaders() const
     return out;
 }
 
-void ModListView::setDropRule(std::function<bool(const KestrelModPtr &, const KestrelModPtr &)> rule)
+void ModListView::setDropRule(std::function<bool(const catalogue::KestrelModPtr &, const catalogue::KestrelModPtr &)> rule)
 {
     if (!rule) {
         m_model->setDropRule({});
@@ -272,3 +274,5 @@ QTreeView *ModListView::view() const
 {
     return m_view;
 }
+
+} // namespace listview

@@ -8,6 +8,9 @@
 #include <functional>
 
 class QTreeView;
+
+namespace listview {
+
 class ModListModel;
 
 // A mod list: one row per record with a check box and the five columns
@@ -20,7 +23,7 @@ class ModListView : public QWidget {
 public:
     enum class Grouping { None, ByEnabled, ByType, ByCategory };
 
-    ModListView(AppState &state, const TModList &records, QWidget *parent = nullptr);
+    ModListView(catalogue::AppState &state, const catalogue::TModList &records, QWidget *parent = nullptr);
     ~ModListView() override;
 
     // Rebuilds every row from the record list (check box = Enabled), sorted
@@ -34,22 +37,22 @@ public:
     Grouping grouping() const;
 
     // Selected records in current row order; the first of them.
-    QList<KestrelModPtr> selectedMods() const;
-    KestrelModPtr firstSelectedMod() const;
+    QList<catalogue::KestrelModPtr> selectedMods() const;
+    catalogue::KestrelModPtr firstSelectedMod() const;
     // The four column texts (Format, Size, Modified, Category) shown for a record.
-    QStringList columnTexts(const KestrelModPtr &mod) const;
+    QStringList columnTexts(const catalogue::KestrelModPtr &mod) const;
     // Records in current row order; rows whose check box is ticked.
-    QList<KestrelModPtr> modsInRowOrder() const;
-    QList<KestrelModPtr> checkedMods() const;
-    bool isChecked(const KestrelModPtr &mod) const;
-    void setChecked(const KestrelModPtr &mod, bool checked);
+    QList<catalogue::KestrelModPtr> modsInRowOrder() const;
+    QList<catalogue::KestrelModPtr> checkedMods() const;
+    bool isChecked(const catalogue::KestrelModPtr &mod) const;
+    void setChecked(const catalogue::KestrelModPtr &mod, bool checked);
     void selectAll();
-    void selectMod(const KestrelModPtr &mod, bool selected = true);
+    void selectMod(const catalogue::KestrelModPtr &mod, bool selected = true);
     // Group headers in order ("Enabled (3/10)"...); empty while grouping is off.
     QStringList groupHeaders() const;
 
     // Which drags of one row onto another are accepted (default: none).
-    void setDropRule(std::function<bool(const KestrelModPtr &dragged, const KestrelModPtr &target)> rule);
+    void setDropRule(std::function<bool(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target)> rule);
 
     QTreeView *view() const;
 
@@ -57,21 +60,23 @@ signals:
     // Records travel by value: a handler that refills the list frees the
     // rows, and a reference into them would dangle.
     // The user changed a row's check box (never emitted while filling).
-    void modChecked(KestrelModPtr mod, bool checked);
+    void modChecked(catalogue::KestrelModPtr mod, bool checked);
     void selectionChanged();
-    void modDoubleClicked(KestrelModPtr mod);
+    void modDoubleClicked(catalogue::KestrelModPtr mod);
     void contextMenuRequested(const QPoint &globalPos);
     // A header click that changed the shared sort state (this list re-sorted).
     void sortChanged();
     // One row dropped onto another (accepted by the drop rule).
-    void modDropped(KestrelModPtr dragged, KestrelModPtr target);
+    void modDropped(catalogue::KestrelModPtr dragged, catalogue::KestrelModPtr target);
     // Arrow keys pressed in the list (Qt::Key_*).
     void keyPressed(int key);
 
 private:
-    AppState &m_state;
-    const TModList &m_records;
+    catalogue::AppState &m_state;
+    const catalogue::TModList &m_records;
     ModListModel *m_model;
     QTreeView *m_view;
     Grouping m_grouping = Grouping::None;
 };
+
+} // namespace listview

@@ -24,6 +24,8 @@
 
 #include <climits>
 
+namespace online {
+
 namespace {
 
 // Cancels every navigation to a mod download address and reports it; the
@@ -78,7 +80,7 @@ bool siteUnreachable(const QWebEngineLoadingInfo &info)
 
 } // namespace
 
-ModSitePage::ModSitePage(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host,
+ModSitePage::ModSitePage(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host,
                          QWidget *parent, ModSiteInfo site)
     : QWidget(parent), m_state(state), m_prompter(prompter),
       m_capture(state, http, prompter, host, *this, std::move(site))
@@ -237,7 +239,7 @@ void ModSitePage::tabPressed(bool pageWasActive)
 
 void ModSitePage::WebBrowserBeforeNavigate2(const QString &address)
 {
-    runGuarded(m_prompter, [&] { m_capture.WebBrowserBeforeNavigate2(address); });
+    core::runGuarded(m_prompter, [&] { m_capture.WebBrowserBeforeNavigate2(address); });
 }
 
 void ModSitePage::WebBrowserFileDownload(QWebEngineDownloadRequest *download)
@@ -295,3 +297,5 @@ void ModSitePage::cookieRemoved(const QNetworkCookie &cookie)
 {
     m_cookies.removeIf([&](const QNetworkCookie &c) { return c.hasSameIdentifier(cookie); });
 }
+
+} // namespace online

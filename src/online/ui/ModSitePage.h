@@ -6,10 +6,6 @@
 #include <QNetworkCookie>
 #include <QWidget>
 
-struct AppState;
-class HttpClient;
-class OnlineHost;
-class Prompter;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -18,6 +14,17 @@ class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
+namespace catalogue {
+struct AppState;
+}
+namespace core {
+class Prompter;
+}
+
+namespace online {
+
+class HttpClient;
+class OnlineHost;
 
 // The mod-site page: an embedded browser on the mod site whose download
 // links are captured and fetched by Kestrel itself; the browser never saves
@@ -29,7 +36,7 @@ class QWebEngineView;
 class ModSitePage : public QWidget, public ModSiteDocument {
     Q_OBJECT
 public:
-    ModSitePage(AppState &state, HttpClient &http, Prompter &prompter, OnlineHost &host,
+    ModSitePage(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host,
                 QWidget *parent = nullptr, ModSiteInfo site = defaultModSite());
     ~ModSitePage() override;
 
@@ -68,8 +75,8 @@ private:
     void updateControls();
     void reloadOrStop();
 
-    AppState &m_state;
-    Prompter &m_prompter;
+    catalogue::AppState &m_state;
+    core::Prompter &m_prompter;
     ModSiteCapture m_capture;
     QWebEngineProfile *m_profile;
     QWebEngineView *m_view;
@@ -85,3 +92,5 @@ private:
     bool m_loading = false;
     QList<QNetworkCookie> m_cookies; // the browser's cookies, as its cookie store reports them
 };
+
+} // namespace online

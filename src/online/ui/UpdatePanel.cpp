@@ -11,7 +11,9 @@
 
 #include <climits>
 
-UpdatePanel::UpdatePanel(Updater &updater, HttpClient &http, Prompter &prompter, QWidget *parent)
+namespace online {
+
+UpdatePanel::UpdatePanel(Updater &updater, HttpClient &http, core::Prompter &prompter, QWidget *parent)
     : QGroupBox(QStringLiteral("Update:"), parent)
 {
     setObjectName(QStringLiteral("Panel5"));
@@ -39,9 +41,9 @@ UpdatePanel::UpdatePanel(Updater &updater, HttpClient &http, Prompter &prompter,
     placeButtons();
 
     connect(m_check, &QPushButton::clicked, this,
-            [&updater, &prompter] { runGuarded(prompter, [&] { updater.UpdCheckButClick(); }); });
+            [&updater, &prompter] { core::runGuarded(prompter, [&] { updater.UpdCheckButClick(); }); });
     connect(m_update, &QPushButton::clicked, this,
-            [&updater, &prompter] { runGuarded(prompter, [&] { updater.UpdateButClick(); }); });
+            [&updater, &prompter] { core::runGuarded(prompter, [&] { updater.UpdateButClick(); }); });
 
     auto clamp = [](qint64 v) { return int(qBound<qint64>(qint64(0), v, qint64(INT_MAX))); };
     connect(&http, &HttpClient::workBegin, m_progress, [this, clamp](qint64 expected) {
@@ -83,3 +85,5 @@ void UpdatePanel::placeButtons()
     m_update->setVisible(m_updateVisible);
     m_check->setVisible(m_checkVisible && !m_updateVisible);
 }
+
+} // namespace online

@@ -4,11 +4,16 @@
 
 #include <QGroupBox>
 
-class HttpClient;
-class Prompter;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+namespace core {
+class Prompter;
+}
+
+namespace online {
+
+class HttpClient;
 
 // The settings page's "Update:" panel: UpdateInfoLabel, UpdCheckBut and
 // UpdateBut in one place (a shown UpdateBut covers UpdCheckBut), and
@@ -16,7 +21,7 @@ class QPushButton;
 class UpdatePanel : public QGroupBox, public UpdateView {
     Q_OBJECT
 public:
-    UpdatePanel(Updater &updater, HttpClient &http, Prompter &prompter, QWidget *parent = nullptr);
+    UpdatePanel(Updater &updater, HttpClient &http, core::Prompter &prompter, QWidget *parent = nullptr);
 
     void setUpdateInfoText(const QString &text) override;
     QString updateInfoText() const override;
@@ -38,3 +43,5 @@ private:
     bool m_checkVisible = true;
     bool m_updateVisible = false;
 };
+
+} // namespace online

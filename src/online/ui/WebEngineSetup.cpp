@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
+namespace online {
+
 void prepareWebEngineEnvironment()
 {
     if (platform::runningAsRoot() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -22,3 +24,5 @@ void prepareWebEngineEnvironment()
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
+
+} // namespace online

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace online {
+
 // Prepares the process for Qt WebEngine; call from main() before the
 // QApplication is created.
 // - Chromium refuses to start as root with its sandbox on: when the process
@@ -9,3 +11,5 @@
 //   --disable-gpu added to QTWEBENGINE_CHROMIUM_FLAGS.
 // - Shared OpenGL contexts, which WebEngine needs, are requested.
 void prepareWebEngineEnvironment();
+
+} // namespace online

@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace tools {
+
 namespace {
 
 constexpr int kImageSize = 200;
@@ -29,7 +31,7 @@ QLineEdit *makeEdit(const QString &objectName, QWidget *parent)
 
 } // namespace
 
-ModEditorPage::ModEditorPage(AppState &state, Prompter &prompter, ToolsHost &host, QWidget *parent)
+ModEditorPage::ModEditorPage(catalogue::AppState &state, core::Prompter &prompter, ToolsHost &host, QWidget *parent)
     : QWidget(parent), m_state(state), m_prompter(prompter), m_host(host)
 {
     setObjectName(QStringLiteral("ModEditorPage"));
@@ -107,7 +109,7 @@ ModEditorPage::ModEditorPage(AppState &state, Prompter &prompter, ToolsHost &hos
     m_importThumb->setObjectName(QStringLiteral("ImportThumbBut"));
     // Clicks run through the application's error display, as every handler does.
     const auto guarded = [this](void (ModEditorPage::*handler)()) {
-        return [this, handler] { runGuarded(m_prompter, [this, handler] { (this->*handler)(); }); };
+        return [this, handler] { core::runGuarded(m_prompter, [this, handler] { (this->*handler)(); }); };
     };
     connect(m_apply, &QPushButton::clicked, this, guarded(&ModEditorPage::ApplyClick));
     connect(m_close, &QPushButton::clicked, this, guarded(&ModEditorPage::EditCloseBudClick));
@@ -158,7 +160,7 @@ void ModEditorPage::EnabAuthCheckBoxClick(int block)
         label->setVisible(on);
 }
 
-void ModEditorPage::ShowModEditor(const KestrelModPtr &mod)
+void ModEditorPage::ShowModEditor(const catalogue::KestrelModPtr &mod)
 {
     if (!mod)
         return;
@@ -222,7 +224,7 @@ void ModEditorPage::setEditorData(const ModEditorData &data)
 
 void ModEditorPage::ApplyClick()
 {
-    const KestrelModPtr mod = m_state.FEditedMod;
+    const catalogue::KestrelModPtr mod = m_state.FEditedMod;
     if (!mod)
         return;
     applyModEditorData(editorData(), *mod, m_state.FInfoPath);
@@ -235,7 +237,7 @@ void ModEditorPage::EditCloseBudClick()
 
 void ModEditorPage::ImportThumbButClick()
 {
-    const KestrelModPtr mod = m_state.FEditedMod;
+    const catalogue::KestrelModPtr mod = m_state.FEditedMod;
     if (!mod)
         return;
     const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"), QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
@@ -245,7 +247,7 @@ void ModEditorPage::ImportThumbButClick()
     showThumbnail(*mod);
 }
 
-void ModEditorPage::showThumbnail(const KestrelMod &mod)
+void ModEditorPage::showThumbnail(const catalogue::KestrelMod &mod)
 {
     QPixmap picture;
     if (!mod.ThumbExt.isEmpty()) {
@@ -254,8 +256,8 @@ void ModEditorPage::showThumbnail(const KestrelMod &mod)
             m_shown = path;
     }
     if (picture.isNull()) {
-        const int icon = categoryIndex(mod.Category);
-        picture = categoryIcon(icon, m_host.activeStyleName() == u"Cobalt", kImageSize);
+        const int icon = catalogue::categoryIndex(mod.Category);
+        picture = listview::categoryIcon(icon, m_host.activeStyleName() == u"Cobalt", kImageSize);
         m_shown = QStringLiteral("icon:") + QString::number(icon);
     }
     m_image->setPixmap(picture.scaled(kImageSize, kImageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -275,3 +277,5 @@ bool ModEditorPage::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace tools

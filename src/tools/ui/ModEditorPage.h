@@ -16,6 +16,8 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
+namespace tools {
+
 // The mod editor page (TagEditPage): title, description, version, link,
 // category, four author blocks (2-4 switched by check boxes), the 255-row
 // "Variable"/"Value" grid of the mod's localisation pairs and its thumbnail.
@@ -24,11 +26,11 @@ class QTableWidget;
 class ModEditorPage : public QWidget {
     Q_OBJECT
 public:
-    ModEditorPage(AppState &state, Prompter &prompter, ToolsHost &host, QWidget *parent = nullptr);
+    ModEditorPage(catalogue::AppState &state, core::Prompter &prompter, ToolsHost &host, QWidget *parent = nullptr);
 
     // Fills the page from the record and its patch file, shows the page's tab
     // with the caption Name + " - Editor" and makes it active.
-    void ShowModEditor(const KestrelModPtr &mod);
+    void ShowModEditor(const catalogue::KestrelModPtr &mod);
 
     // Writes the grid's header cells "Variable" and "Value".
     void TagEditPageEnter();
@@ -56,10 +58,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void showThumbnail(const KestrelMod &mod);
+    void showThumbnail(const catalogue::KestrelMod &mod);
 
-    AppState &m_state;
-    Prompter &m_prompter;
+    catalogue::AppState &m_state;
+    core::Prompter &m_prompter;
     ToolsHost &m_host;
 
     QLabel *m_titleLabel;
@@ -84,3 +86,5 @@ private:
     QString m_shown;
     QString m_caption;
 };
+
+} // namespace tools
