@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // One scratch folder per process, in memory where the system has one.
     static QTemporaryDir scratch(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/kestrel-fuzz-XXXXXX")
-                                                          : QDir::tempPath() + "/kestrel-fuzz-XXXXXX");
+                                                           : QDir::tempPath() + "/kestrel-fuzz-XXXXXX");
     const QString root = scratch.path();
     const QString package = root + "/in_dir.vpk";
     const QString out = root + "/out";

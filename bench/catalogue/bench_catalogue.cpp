@@ -63,8 +63,8 @@ double sortAndRegroup(int rows)
     AppState state;
     for (int i = 0; i < rows; ++i) {
         auto m = std::make_shared<KestrelMod>(QString("mod %1").arg((i * 7919) % rows),
-                                              QDateTime::currentDateTime().addSecs(-i), (i * 31) % 100000,
-                                              i % 3 != 0, i % 4 != 0);
+                                              QDateTime::currentDateTime().addSecs(-i), (i * 31) % 100000, i % 3 != 0,
+                                              i % 4 != 0);
         m->Title = m->Name;
         m->Category = CategoryNames().at(i % 7);
         state.FModList.Add(m);
@@ -104,12 +104,15 @@ int main(int argc, char **argv)
     // Best of seven interleaved runs each: the machine may be busy.
     double scan = 1e9, du = 1e9;
     for (int run = 0; run < 7; ++run) {
-        scan = std::min(scan, seconds([&] { ScanModFolders(state); view.refill(); }));
+        scan = std::min(scan, seconds([&] {
+                            ScanModFolders(state);
+                            view.refill();
+                        }));
         du = std::min(du, seconds([&] {
-            QProcess p;
-            p.start("du", {"-sb", state.FCustomPath});
-            p.waitForFinished(-1);
-        }));
+                          QProcess p;
+                          p.start("du", {"-sb", state.FCustomPath});
+                          p.waitForFinished(-1);
+                      }));
     }
     std::printf("scan + list fill: %.3f s for %d mods\n", scan, state.FModList.Count());
     std::printf("du -sb:           %.3f s\n", du);
@@ -122,12 +125,15 @@ int main(int argc, char **argv)
     for (int run = 0; run < 5; ++run) {
         QDir(state.FInfoPath).removeRecursively();
         QDir().mkpath(state.FInfoPath);
-        cold = std::min(cold, seconds([&] { ScanModFolders(state); view.refill(); }));
+        cold = std::min(cold, seconds([&] {
+                            ScanModFolders(state);
+                            view.refill();
+                        }));
         coldDu = std::min(coldDu, seconds([&] {
-            QProcess p;
-            p.start("du", {"-sb", state.FCustomPath});
-            p.waitForFinished(-1);
-        }));
+                              QProcess p;
+                              p.start("du", {"-sb", state.FCustomPath});
+                              p.waitForFinished(-1);
+                          }));
     }
     const qsizetype written = QDir(state.FInfoPath).entryList(QDir::Files).size();
     std::printf("cold scan (%lld default files written): %.3f s\n", static_cast<long long>(written), cold);

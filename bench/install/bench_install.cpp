@@ -11,11 +11,11 @@
 //
 //   bench_install [work folder] > /dev/null
 
+#include "catalogue/ModScan.h"
 #include "core/Prompter.h"
+#include "install/ArchiveExtract.h"
 #include "install/InstallHost.h"
 #include "install/Installer.h"
-#include "catalogue/ModScan.h"
-#include "install/ArchiveExtract.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -78,7 +78,8 @@ void buildArchive(const QString &path, int files, qint64 totalBytes)
         } else {
             data = text.left(size);
         }
-        const QString name = QStringLiteral("Wrapper/Mod%1/materials/folder%2/file%3.vtf").arg(i % 20).arg(i % 50).arg(i);
+        const QString name =
+            QStringLiteral("Wrapper/Mod%1/materials/folder%2/file%3.vtf").arg(i % 20).arg(i % 50).arg(i);
         archive_entry *e = archive_entry_new();
         archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
         archive_entry_set_filetype(e, AE_IFREG);
@@ -130,9 +131,10 @@ int main(int argc, char **argv)
     if (!sevenZip.isEmpty()) {
         const QString content = root + QStringLiteral("/content");
         extractArchive(zip, content);
-        runProgram(sevenZip, {QStringLiteral("a"), QStringLiteral("-bd"), QStringLiteral("-mx=1"), sevenZ,
-                              QStringLiteral("Wrapper")},
-                   content);
+        runProgram(
+            sevenZip,
+            {QStringLiteral("a"), QStringLiteral("-bd"), QStringLiteral("-mx=1"), sevenZ, QStringLiteral("Wrapper")},
+            content);
         QDir(content).removeRecursively();
         std::fprintf(stderr, "7z archive: %.1f MB\n", QFileInfo(sevenZ).size() / 1e6);
     }
@@ -173,7 +175,7 @@ int main(int argc, char **argv)
             QDir(state.stagingRoot()).removeRecursively();
 
             direct7z = std::min(direct7z, runProgram(sevenZip, {QStringLiteral("x"), QStringLiteral("-y"),
-                                                               QStringLiteral("-o") + out + u'/', zip}));
+                                                                QStringLiteral("-o") + out + u'/', zip}));
             if (qEnvironmentVariableIsSet("KESTREL_BENCH_PARTS")) {
                 t.restart();
                 unsafeEntryReason(zip);
@@ -206,7 +208,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "7zz x directly:      %.3f s   ratio %.3f (target <= 1.1)\n", direct7z, ours7z / direct7z);
         std::fprintf(stderr, "built-in 7z:         %.3f s\n", builtIn7z);
         if (!bsdtar.isEmpty())
-            std::fprintf(stderr, "bsdtar -xf of the 7z: %.3f s  ratio %.3f (target <= 1.2)\n", tar7z, builtIn7z / tar7z);
+            std::fprintf(stderr, "bsdtar -xf of the 7z: %.3f s  ratio %.3f (target <= 1.2)\n", tar7z,
+                         builtIn7z / tar7z);
     }
     return 0;
 }

@@ -92,7 +92,8 @@ int benchExport()
         const QString name = QStringLiteral("mod%1").arg(m);
         folders << name;
         for (int f = 0; f < filesPerMod; ++f) {
-            const QString path = state.FCustomPath + name + QStringLiteral("/materials/sub%1/file%2.vtf").arg(f % 20).arg(f);
+            const QString path =
+                state.FCustomPath + name + QStringLiteral("/materials/sub%1/file%2.vtf").arg(f % 20).arg(f);
             QDir().mkpath(QFileInfo(path).absolutePath());
             QFile out(path);
             out.open(QIODevice::WriteOnly);
@@ -116,11 +117,15 @@ int benchExport()
     exportModsToZip(state, list, ours, {});
     double kestrel = 1e30, infozip = 1e30;
     for (int i = 0; i < 3; ++i) {
-        kestrel = std::min(kestrel, bestSeconds(1, [&] { QFile::remove(ours); }, [&] { exportModsToZip(state, list, ours, {}); }));
-        infozip = std::min(infozip, bestSeconds(1, [&] { QFile::remove(theirs); }, runInfoZip));
+        kestrel =
+            std::min(kestrel, bestSeconds(
+                                  1, [&] { QFile::remove(ours); }, [&] { exportModsToZip(state, list, ours, {}); }));
+        infozip = std::min(infozip, bestSeconds(
+                                        1, [&] { QFile::remove(theirs); }, runInfoZip));
     }
-    std::printf("export: Kestrel %.3f s (%.1f MB), zip -1 -r -q %.3f s (%.1f MB), ratio %.2f (target <= 1.2)\n", kestrel,
-                QFileInfo(ours).size() / 1048576.0, infozip, QFileInfo(theirs).size() / 1048576.0, kestrel / infozip);
+    std::printf("export: Kestrel %.3f s (%.1f MB), zip -1 -r -q %.3f s (%.1f MB), ratio %.2f (target <= 1.2)\n",
+                kestrel, QFileInfo(ours).size() / 1048576.0, infozip, QFileInfo(theirs).size() / 1048576.0,
+                kestrel / infozip);
     return 0;
 }
 
@@ -133,7 +138,8 @@ int benchPatch()
                          QStringLiteral("\"Tokens\""), QStringLiteral("{")};
     const int entries = 40000 - 7;
     for (int i = 0; i < entries; ++i)
-        lines << QStringLiteral("\"TF_Item_%1_Desc\"\t\t\"A description of item number %1, with some text.\"").arg(i, 5, 10, QChar(u'0'));
+        lines << QStringLiteral("\"TF_Item_%1_Desc\"\t\t\"A description of item number %1, with some text.\"")
+                     .arg(i, 5, 10, QChar(u'0'));
     lines << QStringLiteral("}") << QStringLiteral("}");
     writeTextLines(loc, lines, TextEncoding::Utf16LE);
     QFile f(loc);
@@ -144,7 +150,8 @@ int benchPatch()
     // 150 keys spread over the file, 50 new ones.
     QList<PatchPair> pairs;
     for (int i = 0; i < 150; ++i)
-        pairs.append({QStringLiteral("TF_Item_%1_Desc").arg(i * (entries / 150), 5, 10, QChar(u'0')), QStringLiteral("Patched %1").arg(i)});
+        pairs.append({QStringLiteral("TF_Item_%1_Desc").arg(i * (entries / 150), 5, 10, QChar(u'0')),
+                      QStringLiteral("Patched %1").arg(i)});
     for (int i = 0; i < 50; ++i)
         pairs.append({QStringLiteral("TF_New_%1").arg(i), QStringLiteral("New text %1").arg(i)});
     writePatchFile(patch, pairs);
@@ -159,9 +166,10 @@ int benchPatch()
         writeTextLines(loc, doc.lines, doc.encoding);
     });
     const double patched = bestSeconds(7, restore, [&] { patchLocalisationFile(loc, patch); });
-    std::printf("patch: %d lines (%.1f MB UTF-16), %lld pairs: patch %.1f ms, read+write %.1f ms, ratio %.2f (target <= 3)\n",
-                static_cast<int>(lines.size()), original.size() / 1048576.0, static_cast<long long>(pairs.size()),
-                patched * 1000, once * 1000, patched / once);
+    std::printf(
+        "patch: %d lines (%.1f MB UTF-16), %lld pairs: patch %.1f ms, read+write %.1f ms, ratio %.2f (target <= 3)\n",
+        static_cast<int>(lines.size()), original.size() / 1048576.0, static_cast<long long>(pairs.size()),
+        patched * 1000, once * 1000, patched / once);
     return 0;
 }
 

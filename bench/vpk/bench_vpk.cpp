@@ -38,8 +38,8 @@ QStringList generate(const QString &folder)
     double sum = 0;
     for (double &w : weights)
         sum += (w = 0.02 + spread(random));
-    const char *folders[] = {"materials/models/player", "materials/vgui", "models/player/items",
-                             "sound/weapons", "scripts/items", "particles", "resource/ui"};
+    const char *folders[] = {"materials/models/player", "materials/vgui", "models/player/items", "sound/weapons",
+                             "scripts/items",           "particles",      "resource/ui"};
     const char *extensions[] = {"vtf", "vmt", "mdl", "wav", "txt", "pcf", "res"};
     QStringList files;
     qint64 written = 0;
@@ -49,8 +49,8 @@ QStringList generate(const QString &folder)
         memcpy(block.data() + i, &v, 8);
     }
     for (int i = 0; i < FileCount; ++i) {
-        const qint64 size = i + 1 == FileCount ? TotalBytes - written
-                                               : qint64(weights[size_t(i)] / sum * double(TotalBytes));
+        const qint64 size =
+            i + 1 == FileCount ? TotalBytes - written : qint64(weights[size_t(i)] / sum * double(TotalBytes));
         const int kind = i % 7;
         const QString dir = folder + "/" + folders[kind] + "/set" + QString::number(i % 13);
         QDir().mkpath(dir);
@@ -98,21 +98,24 @@ int main(int argc, char **argv)
     const QStringList files = generate(mod);
 
     const QString catOut = base + "/cat.out";
-    const double cat = best(3, [&] { QFile::remove(catOut); }, [&] {
-        QProcess process;
-        process.setStandardOutputFile(catOut);
-        process.start("cat", files);
-        process.waitForFinished(-1);
-    });
+    const double cat = best(
+        3, [&] { QFile::remove(catOut); },
+        [&] {
+            QProcess process;
+            process.setStandardOutputFile(catOut);
+            process.start("cat", files);
+            process.waitForFinished(-1);
+        });
 
     const QString package = mod + ".vpk";
-    const double pack = best(3, [&] { QFile::remove(package); }, [&] { vpk::packFolder(mod); });
+    const double pack = best(
+        3, [&] { QFile::remove(package); }, [&] { vpk::packFolder(mod); });
 
     const QString unpackDir = base + "/unpack";
     QDir().mkpath(unpackDir);
     QFile::rename(package, unpackDir + "/Mod.vpk");
-    const double unpack = best(3, [&] { QDir(unpackDir + "/Mod").removeRecursively(); },
-                               [&] { vpk::unpackPackage(unpackDir + "/Mod.vpk"); });
+    const double unpack = best(
+        3, [&] { QDir(unpackDir + "/Mod").removeRecursively(); }, [&] { vpk::unpackPackage(unpackDir + "/Mod.vpk"); });
 
     // The floor packing cannot go below: one MD5 pass over the data.
     QFile data(catOut);

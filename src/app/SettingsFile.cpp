@@ -43,8 +43,7 @@ void applySettingsLines(const QStringList &lines, SettingsTarget &target)
             continue;
         }
         int n = 0;
-        const bool numeric = key == u"AutoRefresh" || key == u"AutoUpdate" || key == u"Updated"
-                             || key == u"Grouping";
+        const bool numeric = key == u"AutoRefresh" || key == u"AutoUpdate" || key == u"Updated" || key == u"Grouping";
         // A value that is not a number is ignored; the rest of the file applies.
         if (!numeric || !toInteger(value, n))
             continue;
@@ -77,8 +76,8 @@ QStringList settingsLines(const SettingsValues &v)
 void migrateSettingsFile(const QString &workingDir, const QString &settingsPath)
 {
     const QString old = QDir(workingDir).filePath(QStringLiteral("Kestrel.cfg"));
-    if (QFile::exists(old) && !QFile::exists(settingsPath)
-        && QDir(workingDir).absoluteFilePath(QStringLiteral("Kestrel.cfg")) != QFileInfo(settingsPath).absoluteFilePath())
+    if (QFile::exists(old) && !QFile::exists(settingsPath) &&
+        QDir(workingDir).absoluteFilePath(QStringLiteral("Kestrel.cfg")) != QFileInfo(settingsPath).absoluteFilePath())
         QFile::rename(old, settingsPath);
 }
 

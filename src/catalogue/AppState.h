@@ -9,10 +9,10 @@ namespace catalogue {
 // The main window's state, one plain struct owned by the window and passed by
 // reference to the operations that need it.
 struct AppState {
-    QString FDataFolder;     // per-user data folder + "Kestrel/"
-    QString FSettingsPath;   // FDataFolder + "Kestrel.cfg"
-    QString FExePath;        // the running executable
-    QString FUpdateUrl;      // update descriptor address
+    QString FDataFolder;   // per-user data folder + "Kestrel/"
+    QString FSettingsPath; // FDataFolder + "Kestrel.cfg"
+    QString FExePath;      // the running executable
+    QString FUpdateUrl;    // update descriptor address
     QString FChangelogText;
 
     // The game folder as typed in the settings page's folder box. Paths built

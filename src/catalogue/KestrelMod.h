@@ -15,16 +15,16 @@ struct KestrelMod {
     {
     }
 
-    QString Name;          // file or folder name, ".vpk" included for packages; "x_dir.vpk" for a split package
-    QStringList Parts;     // split package: its numbered files beside Name ("x_000.vpk"...), in number order
-    QString SourceFolder;  // staged mods: the staging folder holding it, ending in "/"
-    qint64 Size = 0;       // bytes; 64-bit so mods of 2 GiB and more show right
-    QDateTime Date;        // local time
+    QString Name;         // file or folder name, ".vpk" included for packages; "x_dir.vpk" for a split package
+    QStringList Parts;    // split package: its numbered files beside Name ("x_000.vpk"...), in number order
+    QString SourceFolder; // staged mods: the staging folder holding it, ending in "/"
+    qint64 Size = 0;      // bytes; 64-bit so mods of 2 GiB and more show right
+    QDateTime Date;       // local time
     QString Category = QStringLiteral("0");
     bool IsFolder = false;
     bool Enabled = false;
     bool MissingDir = false; // Parts whose directory file Name is not there: no loadable mod
-    QString ThumbExt;      // ".png", ".jpg", ".bmp"... with the dot; empty when none
+    QString ThumbExt;        // ".png", ".jpg", ".bmp"... with the dot; empty when none
     QString Title;
     QString Description;
     QString Version;

@@ -5,10 +5,9 @@
 #include "catalogue/KestrelMod.h"
 
 #include <QDate>
-#include <QSet>
-#include <QString>
 #include <QHash>
 #include <QSet>
+#include <QString>
 #include <QStringList>
 
 // Mod-info files: "<Name>.txt" in the info folder, lines of key=value.

@@ -16,10 +16,9 @@ namespace catalogue {
 
 const QStringList &CategoryNames()
 {
-    static const QStringList names = {
-        QStringLiteral("Override"), QStringLiteral("Sound"), QStringLiteral("Script"),
-        QStringLiteral("Particle"), QStringLiteral("Texture"), QStringLiteral("Skin"),
-        QStringLiteral("HUD")};
+    static const QStringList names = {QStringLiteral("Override"), QStringLiteral("Sound"),   QStringLiteral("Script"),
+                                      QStringLiteral("Particle"), QStringLiteral("Texture"), QStringLiteral("Skin"),
+                                      QStringLiteral("HUD")};
     return names;
 }
 
@@ -31,14 +30,13 @@ int categoryIndex(const QString &category)
 
 namespace {
 
-constexpr QDir::Filters kAllEntries =
-    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
 int subfolderRank(const QString &name)
 {
-    static const QStringList ranked = {
-        QStringLiteral("sound"), QStringLiteral("cfg"), QStringLiteral("particles"),
-        QStringLiteral("materials"), QStringLiteral("models"), QStringLiteral("resource")};
+    static const QStringList ranked = {QStringLiteral("sound"),     QStringLiteral("cfg"),
+                                       QStringLiteral("particles"), QStringLiteral("materials"),
+                                       QStringLiteral("models"),    QStringLiteral("resource")};
     return static_cast<int>(ranked.indexOf(name)) + 1; // 0 when not found
 }
 
@@ -75,7 +73,8 @@ KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled)
 {
     const bool isDir = !entry.missingDir && entry.entry.isDir();
     const qint64 own = entry.missingDir ? 0 : isDir ? GetFolderSize(entry.entry.filePath()) : entry.entry.size();
-    auto mod = std::make_shared<KestrelMod>(entry.name, entry.entry.lastModified(), own + entry.partsSize, isDir, enabled);
+    auto mod =
+        std::make_shared<KestrelMod>(entry.name, entry.entry.lastModified(), own + entry.partsSize, isDir, enabled);
     mod->Parts = entry.parts;
     mod->MissingDir = entry.missingDir;
     if (mod->MissingDir)
@@ -112,8 +111,7 @@ void ClassifyFolderMod(const AppState &state, KestrelMod &mod, bool fromStaging)
         mod.Category = QStringLiteral("Unknown");
         return;
     }
-    const QString base = fromStaging ? mod.SourceFolder
-                                     : (mod.Enabled ? state.FCustomPath : state.FDisabledPath);
+    const QString base = fromStaging ? mod.SourceFolder : (mod.Enabled ? state.FCustomPath : state.FDisabledPath);
     mod.Category = classifyFolder(base + mod.Name + u'/');
 }
 

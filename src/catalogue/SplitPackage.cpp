@@ -158,9 +158,10 @@ QStringList modFileNames(const KestrelMod &mod)
 void requireCompletePackage(const KestrelMod &mod, const QString &action)
 {
     if (mod.MissingDir)
-        throw core::KestrelError(QStringLiteral("\"%1\" cannot be %2: its directory file \"%3\" is missing, so the numbered "
-                                          "files %4 are no complete package.")
-                               .arg(defaultModTitle(mod.Name), action, mod.Name, mod.Parts.join(QStringLiteral(", "))));
+        throw core::KestrelError(
+            QStringLiteral("\"%1\" cannot be %2: its directory file \"%3\" is missing, so the numbered "
+                           "files %4 are no complete package.")
+                .arg(defaultModTitle(mod.Name), action, mod.Name, mod.Parts.join(QStringLiteral(", "))));
 }
 
 QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)

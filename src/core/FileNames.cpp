@@ -9,8 +9,9 @@ QString cutToUtf8Bytes(const QString &text, int maxBytes)
     int bytes = 0;
     qsizetype i = 0;
     while (i < text.size()) {
-        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size() ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-                                                                             : text.at(i).unicode();
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
         const int width = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
         if (bytes + width > maxBytes)
             break;

@@ -98,7 +98,8 @@ QString existingNameIgnoringCase(const QString &folder, const QString &name)
 {
     if (QFileInfo::exists(folder + u'/' + name))
         return name;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : names)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return entry;

@@ -50,4 +50,3 @@ QStringList cleanLeftovers(const QString &folder);
 QString existingNameIgnoringCase(const QString &folder, const QString &name);
 
 } // namespace core
-

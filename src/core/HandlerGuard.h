@@ -11,8 +11,7 @@ namespace core {
 // Runs one event handler. An exception that escapes it ends the handler and is
 // shown through the application's error display; the event loop goes on.
 // Returns false when the handler ended that way.
-template <typename Fn>
-bool runGuarded(Prompter &prompter, Fn &&handler)
+template <typename Fn> bool runGuarded(Prompter &prompter, Fn &&handler)
 {
     try {
         std::forward<Fn>(handler)();

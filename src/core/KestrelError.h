@@ -9,8 +9,7 @@ namespace core {
 // The text is what the error message box shows.
 class KestrelError : public std::runtime_error {
 public:
-    explicit KestrelError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit KestrelError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString &message() const { return m_message; }
 
 private:

@@ -10,11 +10,11 @@ namespace core {
 // read (UTF-8, UTF-16 LE/BE; without one UTF-8 when valid, else Windows-1252),
 // any line break on read, CR LF after every line on write.
 enum class TextEncoding {
-    Ansi,      // no BOM, Windows-1252
-    Utf8,      // no BOM, valid UTF-8
+    Ansi, // no BOM, Windows-1252
+    Utf8, // no BOM, valid UTF-8
     Utf8Bom,
-    Utf16LE,   // with BOM
-    Utf16BE,   // with BOM
+    Utf16LE, // with BOM
+    Utf16BE, // with BOM
 };
 
 struct TextDocument {

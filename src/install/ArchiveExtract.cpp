@@ -36,16 +36,17 @@ QString shownName(const QString &archivePath)
 
 [[noreturn]] void refuse(const QString &archivePath, const QString &why)
 {
-    throw core::KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2")
-                           .arg(shownName(archivePath), why));
+    throw core::KestrelError(
+        QStringLiteral("The archive \"%1\" was not installed: %2").arg(shownName(archivePath), why));
 }
 
 [[noreturn]] void unreadable(const QString &archivePath, archive *a)
 {
     const char *msg = archive_error_string(a);
-    throw core::KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: %2")
-                           .arg(shownName(archivePath),
-                                msg ? QString::fromUtf8(msg) : QStringLiteral("it is damaged or not an archive.")));
+    throw core::KestrelError(
+        QStringLiteral("The archive \"%1\" could not be unpacked: %2")
+            .arg(shownName(archivePath),
+                 msg ? QString::fromUtf8(msg) : QStringLiteral("it is damaged or not an archive.")));
 }
 
 // A failed write: the system's own reason ("No space left on device").
@@ -58,7 +59,7 @@ QString shownName(const QString &archivePath)
         reason = msg ? QString::fromUtf8(msg) : QStringLiteral("the file could not be written");
     }
     throw core::KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: writing \"%2\" failed: %3.")
-                           .arg(shownName(archivePath), entry, reason));
+                                 .arg(shownName(archivePath), entry, reason));
 }
 
 // Entry name as text: UTF-8 when the archive says so (or the bytes are valid
@@ -114,7 +115,6 @@ QString outsideReason(const QString &name)
 {
     return QStringLiteral("its entry \"%1\" points outside the staging folder.").arg(name);
 }
-
 
 namespace fs = std::filesystem;
 
@@ -210,8 +210,12 @@ ArchiveKind detectArchiveKind(const QString &path)
         return ArchiveKind::Vpk;
     if (startsWith(head, "ustar", 5, 257))
         return ArchiveKind::Tar;
-    const bool compressed = startsWith(head, "\x1F\x8B", 2) || startsWith(head, "BZh", 3)
-                            || startsWith(head, "\xFD" "7zXZ\x00", 6) || startsWith(head, "\x28\xB5\x2F\xFD", 4);
+    const bool compressed = startsWith(head, "\x1F\x8B", 2) || startsWith(head, "BZh", 3) ||
+                            startsWith(head,
+                                       "\xFD"
+                                       "7zXZ\x00",
+                                       6) ||
+                            startsWith(head, "\x28\xB5\x2F\xFD", 4);
     if (compressed && isCompressedTar(path))
         return ArchiveKind::Tar;
     return ArchiveKind::Unknown;
@@ -220,12 +224,18 @@ ArchiveKind detectArchiveKind(const QString &path)
 QString archiveKindName(ArchiveKind kind)
 {
     switch (kind) {
-    case ArchiveKind::Zip: return QStringLiteral("ZIP");
-    case ArchiveKind::SevenZip: return QStringLiteral("7z");
-    case ArchiveKind::Rar: return QStringLiteral("RAR");
-    case ArchiveKind::Tar: return QStringLiteral("tar");
-    case ArchiveKind::Vpk: return QStringLiteral("VPK");
-    case ArchiveKind::Unknown: break;
+    case ArchiveKind::Zip:
+        return QStringLiteral("ZIP");
+    case ArchiveKind::SevenZip:
+        return QStringLiteral("7z");
+    case ArchiveKind::Rar:
+        return QStringLiteral("RAR");
+    case ArchiveKind::Tar:
+        return QStringLiteral("tar");
+    case ArchiveKind::Vpk:
+        return QStringLiteral("VPK");
+    case ArchiveKind::Unknown:
+        break;
     }
     return {};
 }
@@ -233,12 +243,18 @@ QString archiveKindName(ArchiveKind kind)
 QString archiveKindExtension(ArchiveKind kind)
 {
     switch (kind) {
-    case ArchiveKind::Zip: return QStringLiteral(".zip");
-    case ArchiveKind::SevenZip: return QStringLiteral(".7z");
-    case ArchiveKind::Rar: return QStringLiteral(".rar");
-    case ArchiveKind::Tar: return QStringLiteral(".tar");
-    case ArchiveKind::Vpk: return QStringLiteral(".vpk");
-    case ArchiveKind::Unknown: break;
+    case ArchiveKind::Zip:
+        return QStringLiteral(".zip");
+    case ArchiveKind::SevenZip:
+        return QStringLiteral(".7z");
+    case ArchiveKind::Rar:
+        return QStringLiteral(".rar");
+    case ArchiveKind::Tar:
+        return QStringLiteral(".tar");
+    case ArchiveKind::Vpk:
+        return QStringLiteral(".vpk");
+    case ArchiveKind::Unknown:
+        break;
     }
     return {};
 }
@@ -282,13 +298,15 @@ void extractArchive(const QString &archivePath, const QString &folder, const Ext
         if (headerEncrypted(in.get()))
             passwordFailed(archivePath, kind, !password.isEmpty());
         if (kind == ArchiveKind::Unknown)
-            throw core::KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
-                                   .arg(shownName(archivePath)));
+            throw core::KestrelError(
+                QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
+                    .arg(shownName(archivePath)));
         unreadable(archivePath, in.get());
     }
 
     if (!QDir().mkpath(folder))
-        throw core::KestrelError(QStringLiteral("The folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(folder)));
+        throw core::KestrelError(
+            QStringLiteral("The folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(folder)));
     // Entries are written below the folder's real path: the secure-symlink
     // check then never meets a link among the folders above it (a game folder
     // reached through a link, as Steam's ~/.steam/steam is).
@@ -301,9 +319,8 @@ void extractArchive(const QString &archivePath, const QString &folder, const Ext
     // built; the target paths are absolute by design, so the no-absolute-path
     // flag cannot be used. Links are refused below, and SECURE_SYMLINKS stops
     // any write through a link already on disk.
-    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_UNLINK
-                                                  | ARCHIVE_EXTRACT_SECURE_SYMLINKS
-                                                  | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_UNLINK |
+                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
     archive_entry *entry = nullptr;
     for (;;) {
@@ -360,8 +377,7 @@ void extractArchive(const QString &archivePath, const QString &folder, const Ext
         const int finished = archive_write_finish_entry(out.get());
         if (finished < ARCHIVE_WARN || (finished == ARCHIVE_WARN && lostData(archive_errno(out.get()))))
             writeFailed(archivePath, rel, out.get());
-        if (progress
-            && !progress(std::min<qint64>(archive_filter_bytes(in.get(), -1), archiveSize), archiveSize, rel))
+        if (progress && !progress(std::min<qint64>(archive_filter_bytes(in.get(), -1), archiveSize), archiveSize, rel))
             throw ExtractionCancelled();
     }
     const int closed = archive_write_close(out.get());
@@ -372,8 +388,7 @@ void extractArchive(const QString &archivePath, const QString &folder, const Ext
 namespace {
 
 // Every entry below folder, links not followed, as native paths.
-template <typename Visit>
-void walkNative(const fs::path &folder, const Visit &visit)
+template <typename Visit> void walkNative(const fs::path &folder, const Visit &visit)
 {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end; !ec && it != end;
@@ -429,8 +444,8 @@ fs::path fromKey(const QByteArray &key)
 } // namespace
 
 StagingSnapshot::StagingSnapshot(const QString &stagingRoot, const QString &folder)
-    : m_root(stagingRoot), m_folder(folder),
-      m_rootExisted(core::pathExists(stagingRoot)), m_folderExisted(core::pathExists(folder))
+    : m_root(stagingRoot), m_folder(folder), m_rootExisted(core::pathExists(stagingRoot)),
+      m_folderExisted(core::pathExists(folder))
 {
     if (m_folderExisted)
         m_before = listTree(folder);

@@ -26,7 +26,9 @@ QString archiveKindExtension(ArchiveKind kind);
 class ArchivePasswordError : public core::KestrelError {
 public:
     ArchivePasswordError(const QString &message, bool passwordHelps)
-        : core::KestrelError(message), m_passwordHelps(passwordHelps) {}
+        : core::KestrelError(message), m_passwordHelps(passwordHelps)
+    {
+    }
     // True when another password may unpack it (false: the extractor cannot
     // decrypt this kind of archive at all).
     bool passwordHelps() const { return m_passwordHelps; }

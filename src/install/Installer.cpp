@@ -1,17 +1,17 @@
 #include "install/Installer.h"
 
-#include "core/BusyScope.h"
-#include "core/FileOps.h"
 #include "catalogue/ModInfo.h"
 #include "catalogue/ModScan.h"
 #include "catalogue/SplitPackage.h"
+#include "core/BusyScope.h"
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "core/Prompter.h"
 #include "core/TextFile.h"
+#include "install/ArchiveExtract.h"
 #include "install/InstallHost.h"
 #include "install/Overrides.h"
 #include "install/PathOps.h"
-#include "install/ArchiveExtract.h"
 #include "install/SevenZip.h"
 #include "platform/Platform.h"
 
@@ -54,8 +54,8 @@ QString Installer::stagingFolderFor(const QString &archivePath) const
 
 void Installer::InsButClick()
 {
-    const QString file = m_prompter.openFile(QStringLiteral("Open"),
-        QStringLiteral("Modification (*.vpk *.zip *.7z *.rar);;Map (*.bsp);;Any file (*)"));
+    const QString file = m_prompter.openFile(
+        QStringLiteral("Open"), QStringLiteral("Modification (*.vpk *.zip *.7z *.rar);;Map (*.bsp);;Any file (*)"));
     if (!file.isEmpty())
         InstallFile(file);
     m_host.scanModFolders(m_host.autoRefresh());
@@ -78,15 +78,17 @@ void Installer::InstallFile(const QString &path)
         const QString partBase = catalogue::splitPartBase(chosen.fileName());
         const QString name = partBase.isEmpty() ? chosen.fileName() : catalogue::splitDirName(partBase);
         if (!partBase.isEmpty() && !QFileInfo(sourceFolder + name).isFile())
-            throw core::KestrelError(QStringLiteral("\"%1\" is a numbered file of the split package \"%2\", but \"%2\" is not "
-                                              "beside it. Put the package's directory file \"%2\" beside its numbered "
-                                              "files, then install again.")
-                                   .arg(chosen.fileName(), name));
+            throw core::KestrelError(
+                QStringLiteral("\"%1\" is a numbered file of the split package \"%2\", but \"%2\" is not "
+                               "beside it. Put the package's directory file \"%2\" beside its numbered "
+                               "files, then install again.")
+                    .arg(chosen.fileName(), name));
         if (catalogue::splitDirBase(name).isEmpty()) {
             installDirect(path, m_state.FCustomPath, QStringLiteral("Install VPK file"), false);
             return;
         }
-        if (!m_prompter.confirm(QStringLiteral("Install VPK file"), QStringLiteral("Do you want to install ") + name + u'?'))
+        if (!m_prompter.confirm(QStringLiteral("Install VPK file"),
+                                QStringLiteral("Do you want to install ") + name + u'?'))
             return;
         QString folder = m_state.FCustomPath;
         QStringList replaced;
@@ -97,12 +99,14 @@ void Installer::InstallFile(const QString &path)
             replaced = catalogue::installedPackageFiles(folder, name);
         }
         // Numbered files of the installed version that the new one lacks go too.
-        const QString error = catalogue::copyFileGroup(sourceFolder, QStringList{name} + catalogue::splitPartsIn(sourceFolder, name), folder,
-                                            replaced);
+        const QString error = catalogue::copyFileGroup(
+            sourceFolder, QStringList{name} + catalogue::splitPartsIn(sourceFolder, name), folder, replaced);
         if (error.isEmpty())
-            m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), core::Prompter::Ok, core::Prompter::Icon::Warning);
+            m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), core::Prompter::Ok,
+                           core::Prompter::Icon::Warning);
         else
-            m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Installing error\n") + error, core::Prompter::Ok, core::Prompter::Icon::Warning);
+            m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Installing error\n") + error, core::Prompter::Ok,
+                           core::Prompter::Icon::Warning);
         m_host.scanModFolders(m_host.autoRefresh());
         return;
     }
@@ -111,7 +115,8 @@ void Installer::InstallFile(const QString &path)
         return;
     }
     if (ext != u".zip" && ext != u".rar" && ext != u".7z") {
-        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Unsupported format"), core::Prompter::Ok, core::Prompter::Icon::Warning);
+        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Unsupported format"), core::Prompter::Ok,
+                       core::Prompter::Icon::Warning);
         return;
     }
     // Without 7-Zip, Kestrel's own extractor reads ZIP, 7z and RAR alike.
@@ -132,11 +137,12 @@ QString Installer::installedPathOf(const QString &name) const
 
 bool Installer::confirmReplace(const QString &name)
 {
-    return m_prompter.ask(QStringLiteral("Replace mod?"),
-                          QStringLiteral("A mod named \"%1\" is already installed. Do you want to replace it with the new version?")
-                              .arg(name),
-                          core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question)
-           == core::Prompter::Yes;
+    return m_prompter.ask(
+               QStringLiteral("Replace mod?"),
+               QStringLiteral(
+                   "A mod named \"%1\" is already installed. Do you want to replace it with the new version?")
+                   .arg(name),
+               core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question) == core::Prompter::Yes;
 }
 
 void Installer::installDirect(const QString &path, const QString &targetFolder, const QString &caption,
@@ -174,9 +180,11 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
             QFile::remove(part);
     }
     if (ok)
-        m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), core::Prompter::Ok, core::Prompter::Icon::Warning);
+        m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), core::Prompter::Ok,
+                       core::Prompter::Icon::Warning);
     else
-        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Installing error"), core::Prompter::Ok, core::Prompter::Icon::Warning);
+        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Installing error"), core::Prompter::Ok,
+                       core::Prompter::Icon::Warning);
     m_host.scanModFolders(m_host.autoRefresh());
 }
 
@@ -225,8 +233,9 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
 {
     const ArchiveKind kind = detectArchiveKind(path);
     if (kind == ArchiveKind::Unknown || kind == ArchiveKind::Vpk)
-        throw core::KestrelError(QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
-                               .arg(shown(path)));
+        throw core::KestrelError(
+            QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
+                .arg(shown(path)));
 
     // Encrypted archives are found out by the extraction itself (listing
     // every entry first would cost a pass over the archive): on a missing or
@@ -243,10 +252,13 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
             for (;;) {
                 try {
                     if (sevenZip.isEmpty()) {
-                        extractArchive(path, folder, [this](qint64 done, qint64 total, const QString &entry) {
-                            emit extractionProgress(done, total, entry);
-                            return !m_cancelRequested;
-                        }, password);
+                        extractArchive(
+                            path, folder,
+                            [this](qint64 done, qint64 total, const QString &entry) {
+                                emit extractionProgress(done, total, entry);
+                                return !m_cancelRequested;
+                            },
+                            password);
                     } else if (!extractWithSevenZip(path, folder, sevenZip, password)) {
                         throw ArchivePasswordError(QString(), true);
                     }
@@ -256,18 +268,22 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
                     if (!e.passwordHelps())
                         throw;
                     if (!askArchivePassword(path, asked, password))
-                        throw core::KestrelError(asked ? QStringLiteral("The archive \"%1\" was not installed: the password is wrong.").arg(shown(path))
-                                                 : QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and no "
-                                                                  "password was given.").arg(shown(path)));
+                        throw core::KestrelError(
+                            asked ? QStringLiteral("The archive \"%1\" was not installed: the password is wrong.")
+                                        .arg(shown(path))
+                                  : QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and no "
+                                                   "password was given.")
+                                        .arg(shown(path)));
                     asked = true;
                 }
             }
             checkStagedTree(path, folder);
             FlattenStagingFolder(folder, LastFolderName(folder));
             if (!holdsCandidates(folder))
-                throw core::KestrelError(QStringLiteral("The archive \"%1\" holds no mod to install: no folder, no VPK package "
-                                                  "and no game content was found in it.")
-                                       .arg(shown(path)));
+                throw core::KestrelError(
+                    QStringLiteral("The archive \"%1\" holds no mod to install: no folder, no VPK package "
+                                   "and no game content was found in it.")
+                        .arg(shown(path)));
         } catch (...) {
             // Nothing of a refused, damaged or cancelled archive stays staged.
             snapshot.rollback();
@@ -304,7 +320,7 @@ bool Installer::extractWithSevenZip(const QString &path, const QString &folder, 
         throw ExtractionCancelled();
     if (!run.started)
         throw core::KestrelError(QStringLiteral("7-Zip (%1) could not be run; the archive \"%2\" was not installed.")
-                               .arg(shown(sevenZip), shown(path)));
+                                     .arg(shown(sevenZip), shown(path)));
     // 7-Zip's exit codes: 0 done, 1 warnings only, 2 and up errors.
     if (run.exitCode == 0 || run.exitCode == 1)
         return true;
@@ -317,9 +333,10 @@ bool Installer::extractWithSevenZip(const QString &path, const QString &folder, 
             reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + trimmed;
     }
     if (reason.isEmpty())
-        reason = run.exitCode < 0 ? QStringLiteral("7-Zip stopped unexpectedly.") : QStringLiteral("exit code %1").arg(run.exitCode);
+        reason = run.exitCode < 0 ? QStringLiteral("7-Zip stopped unexpectedly.")
+                                  : QStringLiteral("exit code %1").arg(run.exitCode);
     throw core::KestrelError(QStringLiteral("7-Zip could not unpack the archive \"%1\"; it was not installed.\n%2")
-                           .arg(shown(path), reason.left(2000)));
+                                 .arg(shown(path), reason.left(2000)));
 }
 
 void Installer::checkStagedTree(const QString &path, const QString &folder)
@@ -328,12 +345,15 @@ void Installer::checkStagedTree(const QString &path, const QString &folder)
     // folders before anything walks or moves it.
     const StagedTreeProblem problem = findStagedTreeProblem(folder);
     if (problem.kind == StagedTreeProblem::Link)
-        throw core::KestrelError(QStringLiteral("The archive \"%1\" was not installed: its entry \"%2\" is a link, and links are not unpacked.")
-                               .arg(shown(path), problem.path));
+        throw core::KestrelError(
+            QStringLiteral(
+                "The archive \"%1\" was not installed: its entry \"%2\" is a link, and links are not unpacked.")
+                .arg(shown(path), problem.path));
     if (problem.kind == StagedTreeProblem::UnreadableName)
-        throw core::KestrelError(QStringLiteral("The archive \"%1\" was not installed: the name of its entry \"%2\" is not valid text "
-                                          "(UTF-8), and the game could not load it.")
-                               .arg(shown(path), problem.path));
+        throw core::KestrelError(
+            QStringLiteral("The archive \"%1\" was not installed: the name of its entry \"%2\" is not valid text "
+                           "(UTF-8), and the game could not load it.")
+                .arg(shown(path), problem.path));
 }
 
 void Installer::EnableInstallManager()
@@ -458,7 +478,8 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
         bool moved = false;
         if (existing.isEmpty()) {
             if (group)
-                moved = catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder)).isEmpty();
+                moved =
+                    catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder)).isEmpty();
             else
                 MoveReplacing(source, m_state.FCustomPath + mod->Name, &moved);
         } else {
@@ -467,7 +488,7 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
             if (!confirmReplace(mod->Name))
                 continue;
             moved = group ? catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder),
-                                          catalogue::installedPackageFiles(groupFolder, mod->Name))
+                                                     catalogue::installedPackageFiles(groupFolder, mod->Name))
                                 .isEmpty()
                           : replaceInstalled(source, existing);
         }
@@ -506,14 +527,14 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
                        core::Prompter::Ok, core::Prompter::Icon::Warning);
     } else {
         if (installed > 0) {
-            m_prompter.ask(QStringLiteral("Success"), QString::number(installed) + QStringLiteral(" Modification installed."),
-                           core::Prompter::Ok, core::Prompter::Icon::Information);
+            m_prompter.ask(QStringLiteral("Success"),
+                           QString::number(installed) + QStringLiteral(" Modification installed."), core::Prompter::Ok,
+                           core::Prompter::Icon::Information);
             m_host.scanModFolders(m_host.autoRefresh());
         }
         if (!notInstalled.isEmpty())
             m_prompter.ask(QStringLiteral("Error"),
-                           QStringLiteral("These mods could not be installed:\n")
-                               + notInstalled.join(u'\n'),
+                           QStringLiteral("These mods could not be installed:\n") + notInstalled.join(u'\n'),
                            core::Prompter::Ok, core::Prompter::Icon::Warning);
     }
 
@@ -551,23 +572,25 @@ void Installer::closeInstallManager(bool clearRows)
 
 void Installer::CancelButClick()
 {
-    if (!m_prompter.confirm(QStringLiteral("Finish installation"), QStringLiteral("Do you want to finish installation?")))
+    if (!m_prompter.confirm(QStringLiteral("Finish installation"),
+                            QStringLiteral("Do you want to finish installation?")))
         return;
     closeInstallManager(true);
 }
 
-bool Installer::InstListViewDragOver(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) const
+bool Installer::InstListViewDragOver(const catalogue::KestrelModPtr &dragged,
+                                     const catalogue::KestrelModPtr &target) const
 {
-    return dragged && target && dragged != target && dragged->IsFolder && target->IsFolder
-           && target->Category != kOverride;
+    return dragged && target && dragged != target && dragged->IsFolder && target->IsFolder &&
+           target->Category != kOverride;
 }
 
 void Installer::InstListViewDragDrop(catalogue::KestrelModPtr dragged, catalogue::KestrelModPtr target)
 {
     if (!InstListViewDragOver(dragged, target))
         return;
-    const QString text = QStringLiteral("Do you want to add \"") + dragged->Title + QStringLiteral("\" as override to \"")
-                         + target->Title + QStringLiteral("\"?");
+    const QString text = QStringLiteral("Do you want to add \"") + dragged->Title +
+                         QStringLiteral("\" as override to \"") + target->Title + QStringLiteral("\"?");
     if (m_prompter.confirm(QStringLiteral("Override?"), text))
         AddOverride(*dragged, *target);
     // A copy: the rescan clears the rows, and with them every other owner of

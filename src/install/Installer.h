@@ -71,16 +71,15 @@ public:
     QString stagingFolderFor(const QString &archivePath) const;
 
 signals:
-    void rowsChanged();       // rows() rebuilt: refill the list
-    void controlsChanged();   // buttonsEnabled()/listEnabled() changed
+    void rowsChanged();     // rows() rebuilt: refill the list
+    void controlsChanged(); // buttonsEnabled()/listEnabled() changed
     void busyChanged(bool busy);
     // Extraction progress: archive bytes read so far of total after each entry
     // (built-in), or 7-Zip's percentage of 100.
     void extractionProgress(qint64 done, qint64 total, const QString &entry);
 
 private:
-    void installDirect(const QString &path, const QString &targetFolder, const QString &caption,
-                       bool createFolder);
+    void installDirect(const QString &path, const QString &targetFolder, const QString &caption, bool createFolder);
     void stageArchive(const QString &path, const QString &sevenZip);
     // false when 7-Zip reported a missing or wrong password.
     bool extractWithSevenZip(const QString &path, const QString &folder, const QString &sevenZip,

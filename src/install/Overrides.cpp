@@ -9,8 +9,7 @@ namespace install {
 
 namespace {
 
-constexpr QDir::Filters kAllEntries =
-    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
 } // namespace
 

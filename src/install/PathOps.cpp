@@ -14,16 +14,15 @@ namespace install {
 
 namespace {
 
-constexpr QDir::Filters kAllEntries =
-    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
 // The folders the game reads content from, compared in any letter case.
 bool isGameContentFolderName(const QString &name)
 {
     static const QStringList names = {
-        QStringLiteral("resource"), QStringLiteral("scripts"),   QStringLiteral("materials"),
-        QStringLiteral("models"),   QStringLiteral("sound"),     QStringLiteral("particles"),
-        QStringLiteral("cfg"),      QStringLiteral("maps"),      QStringLiteral("media"),
+        QStringLiteral("resource"),    QStringLiteral("scripts"), QStringLiteral("materials"),
+        QStringLiteral("models"),      QStringLiteral("sound"),   QStringLiteral("particles"),
+        QStringLiteral("cfg"),         QStringLiteral("maps"),    QStringLiteral("media"),
         QStringLiteral("expressions"), QStringLiteral("scenes")};
     return names.contains(name, Qt::CaseInsensitive);
 }

@@ -14,14 +14,13 @@ QStringList sevenZipExtractArguments(const QString &archive, const QString &fold
     // as an escaped quote.
     while (out.size() > 1 && (out.endsWith(u'/') || out.endsWith(u'\\')))
         out.chop(1);
-    return {QStringLiteral("x"),    QStringLiteral("-y"),   QStringLiteral("-bso0"),        QStringLiteral("-bsp1"),
-            QStringLiteral("-spd"), QStringLiteral("-p") + password, QStringLiteral("-o") + out, QStringLiteral("--"),
-            QDir::toNativeSeparators(archive)};
+    return {QStringLiteral("x"),        QStringLiteral("-y"),   QStringLiteral("-bso0"),
+            QStringLiteral("-bsp1"),    QStringLiteral("-spd"), QStringLiteral("-p") + password,
+            QStringLiteral("-o") + out, QStringLiteral("--"),   QDir::toNativeSeparators(archive)};
 }
 
 SevenZipRun runSevenZipExtract(const QString &program, const QStringList &arguments,
-                               const std::function<bool()> &alongside,
-                               const std::function<bool(int percent)> &progress)
+                               const std::function<bool()> &alongside, const std::function<bool(int percent)> &progress)
 {
     SevenZipRun run;
     QProcess process;

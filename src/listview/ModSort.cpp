@@ -13,8 +13,7 @@ inline char16_t fold(char16_t c)
     return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
 }
 
-template <typename T>
-int threeWay(const T &a, const T &b)
+template <typename T> int threeWay(const T &a, const T &b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -39,12 +38,23 @@ int CompareModRows(const catalogue::KestrelMod &a, const catalogue::KestrelMod &
 {
     int r = 0;
     switch (column) {
-    case 0: r = compareCaptions(a.Title, b.Title); break;
-    case 1: r = threeWay(a.IsFolder, b.IsFolder); break; // packages first
-    case 2: r = threeWay(a.Size, b.Size); break;
-    case 3: r = threeWay(a.Date, b.Date); break;
-    case 4: r = compareCaptions(a.Category, b.Category); break;
-    default: break;
+    case 0:
+        r = compareCaptions(a.Title, b.Title);
+        break;
+    case 1:
+        r = threeWay(a.IsFolder, b.IsFolder);
+        break; // packages first
+    case 2:
+        r = threeWay(a.Size, b.Size);
+        break;
+    case 3:
+        r = threeWay(a.Date, b.Date);
+        break;
+    case 4:
+        r = compareCaptions(a.Category, b.Category);
+        break;
+    default:
+        break;
     }
     return descending ? -r : r;
 }
@@ -52,12 +62,18 @@ int CompareModRows(const catalogue::KestrelMod &a, const catalogue::KestrelMod &
 QString modColumnText(const catalogue::KestrelMod &mod, int column)
 {
     switch (column) {
-    case 0: return mod.Title;
-    case 1: return mod.IsFolder ? QStringLiteral("Folder") : QStringLiteral("VPK");
-    case 2: return catalogue::FormatSize(mod.Size);
-    case 3: return QLocale::system().toString(mod.Date.date(), QLocale::ShortFormat);
-    case 4: return mod.Category;
-    default: return {};
+    case 0:
+        return mod.Title;
+    case 1:
+        return mod.IsFolder ? QStringLiteral("Folder") : QStringLiteral("VPK");
+    case 2:
+        return catalogue::FormatSize(mod.Size);
+    case 3:
+        return QLocale::system().toString(mod.Date.date(), QLocale::ShortFormat);
+    case 4:
+        return mod.Category;
+    default:
+        return {};
     }
 }
 

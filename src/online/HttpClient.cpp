@@ -88,11 +88,10 @@ void HttpClient::run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSave
     // Our own timers below measure the connect and read time-outs.
     request.setTransferTimeout(0);
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        m_manager.get(request), [](QNetworkReply *r) {
-            r->disconnect();
-            r->deleteLater();
-        });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_manager.get(request), [](QNetworkReply *r) {
+        r->disconnect();
+        r->deleteLater();
+    });
 
     enum class Failure { None, ConnectTimeout, ReadTimeout, TooLarge, WriteFailed };
     Failure failure = Failure::None;
@@ -170,8 +169,7 @@ void HttpClient::run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSave
     case Failure::ReadTimeout:
         throw HttpError(HttpError::Kind::Socket, QStringLiteral("Read timed out."));
     case Failure::TooLarge:
-        throw HttpError(HttpError::Kind::Other,
-                        QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes));
+        throw HttpError(HttpError::Kind::Other, QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes));
     case Failure::WriteFailed:
         throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(file->fileName(), file->errorString()));
     case Failure::None:
@@ -181,8 +179,7 @@ void HttpClient::run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSave
         throw errorOf(reply.get());
     // A server that promised more bytes than it sent closed the connection early.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && received < length.toLongLong()
-        && !reply->rawHeader("Content-Encoding").size())
+    if (length.isValid() && received < length.toLongLong() && !reply->rawHeader("Content-Encoding").size())
         throw HttpError(HttpError::Kind::ClosedGracefully, QStringLiteral("Connection Closed Gracefully."));
 }
 

@@ -24,7 +24,9 @@ public:
         Other,            // anything else the client reports
     };
     HttpError(Kind kind, const QString &message, int status = 0)
-        : core::KestrelError(message), m_kind(kind), m_status(status) {}
+        : core::KestrelError(message), m_kind(kind), m_status(status)
+    {
+    }
     Kind kind() const { return m_kind; }
     int status() const { return m_status; }
 
@@ -42,8 +44,7 @@ class HttpClient : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
-    static constexpr const char *AcceptHeader =
-        "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+    static constexpr const char *AcceptHeader = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 
     explicit HttpClient(QObject *parent = nullptr);
 

@@ -80,7 +80,8 @@ QString describeDownload(const QString &path)
         return QStringLiteral("%1 bytes of an unknown kind").arg(size);
     const qsizetype open = lower.indexOf("<title>");
     const qsizetype close = open < 0 ? -1 : lower.indexOf("</title>", open);
-    const QString pageTitle = close < 0 ? QString() : QString::fromUtf8(head.mid(open + 7, close - open - 7)).simplified().left(100);
+    const QString pageTitle =
+        close < 0 ? QString() : QString::fromUtf8(head.mid(open + 7, close - open - 7)).simplified().left(100);
     return pageTitle.isEmpty() ? QStringLiteral("a web page (HTML)")
                                : QStringLiteral("a web page (HTML) titled \"%1\"").arg(pageTitle);
 }
@@ -106,8 +107,7 @@ QStringList splitCookieText(const QString &cookieText)
 
 ModSiteCapture::ModSiteCapture(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host,
                                ModSiteDocument &document, ModSiteInfo site)
-    : m_state(state), m_http(http), m_prompter(prompter), m_host(host), m_document(document),
-      m_site(std::move(site))
+    : m_state(state), m_http(http), m_prompter(prompter), m_host(host), m_document(document), m_site(std::move(site))
 {
 }
 
@@ -119,8 +119,8 @@ bool ModSiteCapture::WebBrowserBeforeNavigate2(const QString &address)
     ReadModSitePage();
     if (m_prompter.ask(m_site.displayName + QStringLiteral(" download"),
                        QStringLiteral("Do you want to download ") + FCaptureTitle + QStringLiteral("?"),
-                       core::Prompter::Ok | core::Prompter::Cancel, core::Prompter::Icon::Question)
-        == core::Prompter::Ok)
+                       core::Prompter::Ok | core::Prompter::Cancel,
+                       core::Prompter::Icon::Question) == core::Prompter::Ok)
         DownloadFromModSite();
     return true;
 }
@@ -157,9 +157,9 @@ QString ModSiteCapture::stagingFolder() const
 
 QString ModSiteCapture::packageFileName() const
 {
-    return QStringLiteral("[") + m_site.displayName + QStringLiteral("] ") + core::safeFileName(FCaptureTitle)
-           + QStringLiteral(" - ") + (FCaptureId.isEmpty() ? QString() : core::safeFileName(FCaptureId, 40))
-           + QStringLiteral(".vpk");
+    return QStringLiteral("[") + m_site.displayName + QStringLiteral("] ") + core::safeFileName(FCaptureTitle) +
+           QStringLiteral(" - ") + (FCaptureId.isEmpty() ? QString() : core::safeFileName(FCaptureId, 40)) +
+           QStringLiteral(".vpk");
 }
 
 void ModSiteCapture::DownloadFromModSite()
@@ -192,7 +192,7 @@ void ModSiteCapture::DownloadFromModSite()
     });
     if (!download->isValid())
         throw core::KestrelError(QStringLiteral("Cannot create a folder in \"%1\": %2")
-                               .arg(QDir::toNativeSeparators(root), download->errorString()));
+                                     .arg(QDir::toNativeSeparators(root), download->errorString()));
     const QString received = download->path() + QStringLiteral("/package");
 
     install::ArchiveKind kind = install::ArchiveKind::Unknown;
@@ -206,8 +206,8 @@ void ModSiteCapture::DownloadFromModSite()
             fetchToFile(QUrl(imageUrl), receivedImage);
             QDir().mkdir(folder);
             if (!install::replacingMove(received, package) || !install::replacingMove(receivedImage, image))
-                throw core::KestrelError(QStringLiteral("Cannot move the download to \"%1\".")
-                                       .arg(QDir::toNativeSeparators(folder)));
+                throw core::KestrelError(
+                    QStringLiteral("Cannot move the download to \"%1\".").arg(QDir::toNativeSeparators(folder)));
         }
     } catch (...) {
         // The install manager still shows what earlier downloads of the mod staged.
@@ -221,16 +221,19 @@ void ModSiteCapture::DownloadFromModSite()
         return;
     }
     if (kind == install::ArchiveKind::Unknown)
-        throw core::KestrelError(QStringLiteral("The download of \"%1\" was not installed: the site sent %2 instead of a VPK "
-                                          "package or a ZIP, 7z, RAR or tar archive.")
-                               .arg(title, describeDownload(received)));
+        throw core::KestrelError(
+            QStringLiteral("The download of \"%1\" was not installed: the site sent %2 instead of a VPK "
+                           "package or a ZIP, 7z, RAR or tar archive.")
+                .arg(title, describeDownload(received)));
     // An archive is unpacked into a staging folder named after the mod; the
     // archive itself stays in the download folder and is removed with it.
     // Its candidates are named by the archive's own content, so the preview
     // image (named after a package) has nothing to go with and is not fetched.
-    const QString archive = download->path() + QLatin1Char('/') + core::safeFileName(title) + install::archiveKindExtension(kind);
+    const QString archive =
+        download->path() + QLatin1Char('/') + core::safeFileName(title) + install::archiveKindExtension(kind);
     if (!QFile::rename(received, archive))
-        throw core::KestrelError(QStringLiteral("Cannot rename the download \"%1\".").arg(QDir::toNativeSeparators(received)));
+        throw core::KestrelError(
+            QStringLiteral("Cannot rename the download \"%1\".").arg(QDir::toNativeSeparators(received)));
     m_host.stageDownloadedArchive(archive);
 }
 

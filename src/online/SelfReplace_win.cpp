@@ -14,9 +14,8 @@ void startSelfReplace(const SelfReplaceCommand &command)
     process.setProgram(command.program);
     process.setNativeArguments(command.nativeArguments);
     // The interpreter runs without a window of its own.
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->flags |= CREATE_NO_WINDOW;
-    });
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NO_WINDOW; });
     process.startDetached();
 }
 

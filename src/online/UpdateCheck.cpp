@@ -61,7 +61,8 @@ QString SelfReplaceCommand::text() const
     QStringList parts{program};
     for (const QString &a : arguments)
         parts << (a.contains(QLatin1Char(' ')) || a.contains(QLatin1Char('"')) || a.contains(QLatin1Char('$'))
-                      ? QLatin1Char('\'') + QString(a).replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'')
+                      ? QLatin1Char('\'') + QString(a).replace(QLatin1String("'"), QLatin1String("'\\''")) +
+                            QLatin1Char('\'')
                       : a);
     return parts.join(QLatin1Char(' '));
 }
@@ -76,19 +77,16 @@ SelfReplaceCommand selfReplaceCommand(TargetOs os, const QString &comspec, const
         const QString folder = QString(dataFolder).replace(QLatin1Char('/'), QLatin1Char('\\'));
         const QString exe = QString(exePath).replace(QLatin1Char('/'), QLatin1Char('\\'));
         c.program = comspec;
-        c.nativeArguments = QStringLiteral("/c ping -n 2 localhost > nul & Move /y \"") + folder
-                            + QStringLiteral("KestrelUpdate.exe\" \"") + exe + QStringLiteral("\" & Start \"\" \"")
-                            + exe + QStringLiteral("\"");
+        c.nativeArguments = QStringLiteral("/c ping -n 2 localhost > nul & Move /y \"") + folder +
+                            QStringLiteral("KestrelUpdate.exe\" \"") + exe + QStringLiteral("\" & Start \"\" \"") +
+                            exe + QStringLiteral("\"");
         return c;
     }
     // The same wait, move and start. The paths travel as positional
     // parameters, so no character in them can change the command.
     c.program = QStringLiteral("/bin/sh");
-    c.arguments = {QStringLiteral("-c"),
-                   QStringLiteral("sleep 1; mv -f -- \"$1\" \"$2\"; exec \"$2\""),
-                   QStringLiteral("kestrel-update"),
-                   dataFolder + QStringLiteral("KestrelUpdate"),
-                   exePath};
+    c.arguments = {QStringLiteral("-c"), QStringLiteral("sleep 1; mv -f -- \"$1\" \"$2\"; exec \"$2\""),
+                   QStringLiteral("kestrel-update"), dataFolder + QStringLiteral("KestrelUpdate"), exePath};
     return c;
 }
 

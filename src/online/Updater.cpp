@@ -151,8 +151,8 @@ void Updater::UpdateButClick()
 
     const QUrl url(m_updateFileUrl);
     if (!isAllowedUpdateAddress(url))
-        throw core::KestrelError(QStringLiteral("The update file address is not a secure (https) address: ")
-                           + m_updateFileUrl);
+        throw core::KestrelError(QStringLiteral("The update file address is not a secure (https) address: ") +
+                                 m_updateFileUrl);
 
     // The download goes to a temporary file first: a failed transfer leaves
     // neither a partial executable nor a replaced earlier one.

@@ -40,10 +40,7 @@ public:
 
     void setView(UpdateView *view) { m_view = view; }
     // Replaces the start of the self-replace command (tests record it).
-    void setCommandStarter(std::function<void(const SelfReplaceCommand &)> starter)
-    {
-        m_starter = std::move(starter);
-    }
+    void setCommandStarter(std::function<void(const SelfReplaceCommand &)> starter) { m_starter = std::move(starter); }
 
     // "Check for update": fetch, store, read and delete Update.cfg, report.
     void UpdCheckButClick();

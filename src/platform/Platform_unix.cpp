@@ -49,8 +49,8 @@ QString steamPath()
 
 QStringList gameExecutableNames()
 {
-    return {QStringLiteral("hl2.exe"), QStringLiteral("hl2.sh"), QStringLiteral("hl2_linux"),
-            QStringLiteral("tf.sh"), QStringLiteral("tf_linux64")};
+    return {QStringLiteral("hl2.exe"), QStringLiteral("hl2.sh"), QStringLiteral("hl2_linux"), QStringLiteral("tf.sh"),
+            QStringLiteral("tf_linux64")};
 }
 
 QString findSevenZip()
@@ -130,11 +130,11 @@ void showInFileManager(const QString &path)
     const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString();
     // The freedesktop file-manager interface selects the item; without it, open the folder.
     const int rc = QProcess::execute(QStringLiteral("dbus-send"),
-        {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-         QStringLiteral("--dest=org.freedesktop.FileManager1"),
-         QStringLiteral("/org/freedesktop/FileManager1"),
-         QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-         QStringLiteral("array:string:") + uri, QStringLiteral("string:")});
+                                     {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                      QStringLiteral("--dest=org.freedesktop.FileManager1"),
+                                      QStringLiteral("/org/freedesktop/FileManager1"),
+                                      QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+                                      QStringLiteral("array:string:") + uri, QStringLiteral("string:")});
     if (rc != 0)
         QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
 }

@@ -7,4 +7,3 @@
 // cannot start returns at once. Returns the exit code, or -1 when the program
 // did not start or crashed.
 int RunAndWait(const QString &program, const QString &parameters);
-

@@ -14,8 +14,8 @@ void MoveTree(const QString &root, const QString &current, const QString &destin
 {
     if (current.isEmpty())
         return;
-    const QFileInfoList entries = QDir(current).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries =
+        QDir(current).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
         const QString path = current + u'/' + entry.fileName();
         if (entry.isDir() && !entry.isSymLink()) {
@@ -41,15 +41,17 @@ QString combinedModName(const QString &firstName, const QString &secondName)
 
 void checkCombinedNameFree(const catalogue::AppState &state, const QString &combinedName)
 {
-    for (const QString &path : {state.FCustomPath + combinedName, state.FCustomPath + combinedName + QStringLiteral(".vpk")}) {
+    for (const QString &path :
+         {state.FCustomPath + combinedName, state.FCustomPath + combinedName + QStringLiteral(".vpk")}) {
         if (core::pathExists(path))
             throw core::KestrelError(QStringLiteral("Cannot combine the mods: \"%1\" already exists.\n"
-                                              "Rename or remove it, then combine again.")
-                                   .arg(QDir::toNativeSeparators(path)));
+                                                    "Rename or remove it, then combine again.")
+                                         .arg(QDir::toNativeSeparators(path)));
     }
 }
 
-void CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first, catalogue::KestrelMod second)
+void CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first,
+                 catalogue::KestrelMod second)
 {
     const QString firstFolder = (first.Enabled ? state.FCustomPath : state.FDisabledPath) + first.Name;
     const QString secondFolder = (second.Enabled ? state.FCustomPath : state.FDisabledPath) + second.Name;
@@ -64,8 +66,9 @@ void CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue:
     MoveTree(firstFolder, firstFolder, secondFolder);
 
     if (!QDir().rename(secondFolder, combinedFolder))
-        throw core::KestrelError(QStringLiteral("Cannot move \"%1\" to \"%2\".\nThe merged files are kept in \"%1\".")
-                               .arg(QDir::toNativeSeparators(secondFolder), QDir::toNativeSeparators(combinedFolder)));
+        throw core::KestrelError(
+            QStringLiteral("Cannot move \"%1\" to \"%2\".\nThe merged files are kept in \"%1\".")
+                .arg(QDir::toNativeSeparators(secondFolder), QDir::toNativeSeparators(combinedFolder)));
 
     const bool secondWasPackage = !second.IsFolder;
     second.IsFolder = true;

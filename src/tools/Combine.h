@@ -27,7 +27,8 @@ QString combinedModName(const QString &firstName, const QString &secondName);
 // custom folder before the merge, nothing is moved; when packing fails, the
 // merged folder stays and the error says where. The merged folder is removed
 // only after its package exists. Throws KestrelError in both cases.
-void CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first, catalogue::KestrelMod second);
+void CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first,
+                 catalogue::KestrelMod second);
 
 // Throws KestrelError when the custom folder already holds a folder or package
 // of the combined name.

@@ -39,18 +39,16 @@ ModEditorData loadModEditorData(const catalogue::KestrelMod &mod, const QString 
 
 QStringList modInfoLinesFor(const ModEditorData &data, const catalogue::KestrelMod &mod)
 {
-    QString text = QStringLiteral("Title=") + data.Title
-                 + QStringLiteral("\nDescription=") + data.Description
-                 + QStringLiteral("\nVersion=") + data.Version
-                 + QStringLiteral("\nLink=") + data.Link
-                 + QStringLiteral("\nDate=") + catalogue::formatModInfoDate(mod.Date)
-                 + QStringLiteral("\nCategory=") + data.Category;
+    QString text = QStringLiteral("Title=") + data.Title + QStringLiteral("\nDescription=") + data.Description +
+                   QStringLiteral("\nVersion=") + data.Version + QStringLiteral("\nLink=") + data.Link +
+                   QStringLiteral("\nDate=") + catalogue::formatModInfoDate(mod.Date) + QStringLiteral("\nCategory=") +
+                   data.Category;
     for (size_t i = 0; i < data.authors.size(); ++i) {
         const auto &block = data.authors[i];
         if (i > 0 && !block.used)
             continue;
-        text += QStringLiteral("\nAuthor=") + block.author + QStringLiteral("\nRole=") + block.role
-              + QStringLiteral("\nProfile=") + block.profile;
+        text += QStringLiteral("\nAuthor=") + block.author + QStringLiteral("\nRole=") + block.role +
+                QStringLiteral("\nProfile=") + block.profile;
     }
     // One line per line feed, as the edits' texts are joined above.
     return text.split(u'\n');
@@ -91,8 +89,8 @@ void ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, const
         // One thumbnail per mod: an older one of another type or letter case
         // (M.png beside the new M.PNG) would be found first.
         for (const QString &other : QDir(infoFolder).entryList(QDir::Files))
-            if (other != mod.Name + ext && other.startsWith(mod.Name, Qt::CaseSensitive)
-                && QStringList{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".bmp")}.contains(
+            if (other != mod.Name + ext && other.startsWith(mod.Name, Qt::CaseSensitive) &&
+                QStringList{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".bmp")}.contains(
                     other.mid(mod.Name.size()), Qt::CaseInsensitive))
                 QFile::remove(infoFolder + other);
     }

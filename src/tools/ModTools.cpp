@@ -1,9 +1,9 @@
 #include "tools/ModTools.h"
 
-#include "core/BusyScope.h"
-#include "core/FileOps.h"
 #include "catalogue/ModFolderOps.h"
 #include "catalogue/SplitPackage.h"
+#include "core/BusyScope.h"
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "tools/Combine.h"
 #include "tools/ModEditor.h"
@@ -39,8 +39,9 @@ ModTools::ModTools(catalogue::AppState &state, core::Prompter &prompter, ToolsHo
 std::unique_ptr<ModPacker> ModTools::makePacker() const
 {
     ToolsHost *host = &m_host;
-    return tools::makePacker(m_state.gamePacker(), m_packerRule,
-                        [host](qint64 done, qint64 total, const QString &file) { host->progress(done, total, file); });
+    return tools::makePacker(
+        m_state.gamePacker(), m_packerRule,
+        [host](qint64 done, qint64 total, const QString &file) { host->progress(done, total, file); });
 }
 
 // ---- VPK conversion ----
@@ -82,8 +83,8 @@ void ModTools::ConvButClick(const QList<catalogue::SelectedMod> &selected)
     if (!made.isEmpty())
         text = QStringLiteral("Converted:\n") + made.join(u'\n');
     if (!failed.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Not converted:\n")
-                + failed.join(u'\n');
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Not converted:\n") +
+                failed.join(u'\n');
     // Nothing made and something went wrong: the failure is the message.
     if (made.isEmpty() && anyThrew)
         throw core::KestrelError(text);
@@ -97,7 +98,8 @@ void ModTools::ConvButClick(const QList<catalogue::SelectedMod> &selected)
     // the disabled folder, as its check box would move it.
     text += QStringLiteral("\n\nThe converted mods are still enabled beside their new copies, so both load in the "
                            "game. Do you want to disable the converted mods so that only the new copies load?");
-    if (m_prompter.ask(kConvertCaption, text, core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question) != core::Prompter::Yes)
+    if (m_prompter.ask(kConvertCaption, text, core::Prompter::Yes | core::Prompter::No,
+                       core::Prompter::Icon::Question) != core::Prompter::Yes)
         return;
     const QStringList errors = catalogue::moveMods(m_state, enabledSources, false);
     if (!errors.isEmpty())
@@ -116,13 +118,13 @@ bool ModTools::ConvertMod(const catalogue::KestrelMod &mod, bool inCustom)
         if (m_prompter.ask(QStringLiteral("Replace?"),
                            QStringLiteral("\"%1\" already exists. Do you want to replace it with the converted \"%2\"?")
                                .arg(name, mod.Title),
-                           core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question)
-            != core::Prompter::Yes)
+                           core::Prompter::Yes | core::Prompter::No,
+                           core::Prompter::Icon::Question) != core::Prompter::Yes)
             return false;
         aside = core::asidePath(target);
         if (!QDir().rename(target, aside))
             throw core::KestrelError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
-                                   .arg(QDir::toNativeSeparators(target)));
+                                         .arg(QDir::toNativeSeparators(target)));
     }
     const auto putBack = [&] {
         if (!aside.isEmpty() && !core::pathExists(target))
@@ -143,7 +145,8 @@ bool ModTools::ConvertMod(const catalogue::KestrelMod &mod, bool inCustom)
 
 // ---- Combining ----
 
-bool ModTools::FileListViewDragOver(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) const
+bool ModTools::FileListViewDragOver(const catalogue::KestrelModPtr &dragged,
+                                    const catalogue::KestrelModPtr &target) const
 {
     return target && target != dragged && target->Category != u"Override";
 }
@@ -156,8 +159,8 @@ void ModTools::FileListViewDragDrop(const catalogue::SelectedMod &firstRow, cons
         return;
     catalogue::requireCompletePackage(*first, QStringLiteral("combined"));
     catalogue::requireCompletePackage(*second, QStringLiteral("combined"));
-    const QString text = QStringLiteral("Do you want to combine \"") + first->Title + QStringLiteral("\" with the \"")
-                       + second->Title + QStringLiteral("\"?");
+    const QString text = QStringLiteral("Do you want to combine \"") + first->Title + QStringLiteral("\" with the \"") +
+                         second->Title + QStringLiteral("\"?");
     if (!m_prompter.confirm(QStringLiteral("Combine?"), text))
         return;
 
@@ -177,8 +180,8 @@ void ModTools::FileListViewDragDrop(const catalogue::SelectedMod &firstRow, cons
         const QString unpacked = conversionTarget(m_state, *mod, mod->Enabled);
         if (QFileInfo::exists(unpacked))
             throw core::KestrelError(QStringLiteral("Cannot combine the mods: \"%1\" already exists.\n"
-                                              "Rename or remove it, then combine again.")
-                                   .arg(QDir::toNativeSeparators(unpacked)));
+                                                    "Rename or remove it, then combine again.")
+                                         .arg(QDir::toNativeSeparators(unpacked)));
     }
 
     core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
@@ -191,9 +194,10 @@ void ModTools::FileListViewDragDrop(const catalogue::SelectedMod &firstRow, cons
             const QString unpacked = conversionTarget(m_state, *mod, mod->Enabled);
             tools::ConvertMod(m_state, *packer, *mod, mod->Enabled);
             if (!QFileInfo(unpacked).isDir())
-                throw core::KestrelError(QStringLiteral("Cannot unpack \"%1\"; the mods were not combined.")
-                                       .arg(QDir::toNativeSeparators(
-                                           (mod->Enabled ? m_state.FCustomPath : m_state.FDisabledPath) + mod->Name)));
+                throw core::KestrelError(
+                    QStringLiteral("Cannot unpack \"%1\"; the mods were not combined.")
+                        .arg(QDir::toNativeSeparators((mod->Enabled ? m_state.FCustomPath : m_state.FDisabledPath) +
+                                                      mod->Name)));
             unpackedByUs.append(unpacked);
             mod->Name = removeExtensionOf(mod->Name);
         }
@@ -234,7 +238,8 @@ void ModTools::PatchButClick(const QList<catalogue::SelectedMod> &selected)
         const QString patch = m_state.FInfoPath + mod->Name + QStringLiteral(".patch");
         if (QFileInfo(patch).isFile()) {
             if (m_prompter.ask(kPatchCaption, QStringLiteral("Do you want to patch ") + mod->Name,
-                               core::Prompter::Ok | core::Prompter::Cancel, core::Prompter::Icon::Question) != core::Prompter::Ok)
+                               core::Prompter::Ok | core::Prompter::Cancel,
+                               core::Prompter::Icon::Question) != core::Prompter::Ok)
                 continue;
             {
                 core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
@@ -243,9 +248,10 @@ void ModTools::PatchButClick(const QList<catalogue::SelectedMod> &selected)
             m_prompter.notice(mod->Name + QStringLiteral(" patched!"));
         } else if (selected.size() == 1) {
             if (m_prompter.ask(kPatchCaption,
-                               QStringLiteral("No patch file found for ") + mod->Name
-                                   + QStringLiteral("\nDo you want to create one?"),
-                               core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Warning) == core::Prompter::Yes)
+                               QStringLiteral("No patch file found for ") + mod->Name +
+                                   QStringLiteral("\nDo you want to create one?"),
+                               core::Prompter::Yes | core::Prompter::No,
+                               core::Prompter::Icon::Warning) == core::Prompter::Yes)
                 m_host.filePanelDblClick();
         }
     }
@@ -265,8 +271,8 @@ void ModTools::ExportButClick(const QList<catalogue::SelectedMod> &selected)
         return;
     const QString target = zipTargetName(chosen);
     QString readme;
-    if (m_prompter.ask(kExportCaption, QStringLiteral("Do you want to add readme file?"), core::Prompter::Yes | core::Prompter::No,
-                       core::Prompter::Icon::Question) == core::Prompter::Yes)
+    if (m_prompter.ask(kExportCaption, QStringLiteral("Do you want to add readme file?"),
+                       core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question) == core::Prompter::Yes)
         readme = m_prompter.openFile(QStringLiteral("Readme"), QStringLiteral("Text file (*.txt)"));
 
     // The row's check box says where a mod lies now.
@@ -295,7 +301,8 @@ void ModTools::ImportThumbActExecute(const QList<catalogue::SelectedMod> &select
 {
     if (selected.isEmpty())
         return;
-    const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"), QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
+    const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"),
+                                              QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
     if (image.isEmpty())
         return;
     for (const catalogue::SelectedMod &row : selected)

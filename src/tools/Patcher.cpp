@@ -73,9 +73,8 @@ public:
             if (close < 0)
                 break;
             const QStringView span = QStringView(line).mid(open, close - open + 1);
-            const QString spanKey = isAscii(span)
-                ? QString::fromRawData(span.data(), span.size())
-                : QString::fromLatin1(ansiBytes(span.toString()));
+            const QString spanKey = isAscii(span) ? QString::fromRawData(span.data(), span.size())
+                                                  : QString::fromLatin1(ansiBytes(span.toString()));
             auto it = m_byKey.find(spanKey);
             if (it != m_byKey.end()) {
                 const int candidate = it->firstPending(m_pending);

@@ -54,15 +54,16 @@ void refuseSplitPackageTarget(const QString &target, const QString &folder)
     if (dirBase.isEmpty() && partBase.isEmpty())
         return;
     const QStringList taken = QFileInfo::exists(folder + target) ? QStringList{target}
-                              : dirBase.isEmpty()                 ? QStringList()
-                                                                  : catalogue::splitPartsIn(folder, target);
+                              : dirBase.isEmpty()                ? QStringList()
+                                                                 : catalogue::splitPartsIn(folder, target);
     if (taken.isEmpty())
         return;
     const QString package = dirBase.isEmpty() ? catalogue::splitDirName(partBase) : target;
-    throw core::KestrelError(QStringLiteral("Cannot pack \"%1\": \"%2\" already exists and belongs to the split package "
-                                      "\"%3\", which packing would overwrite.\nRename the folder, then convert again.")
-                           .arg(QDir::toNativeSeparators(folder + target.chopped(4)),
-                                QDir::toNativeSeparators(folder + taken.first()), package));
+    throw core::KestrelError(
+        QStringLiteral("Cannot pack \"%1\": \"%2\" already exists and belongs to the split package "
+                       "\"%3\", which packing would overwrite.\nRename the folder, then convert again.")
+            .arg(QDir::toNativeSeparators(folder + target.chopped(4)), QDir::toNativeSeparators(folder + taken.first()),
+                 package));
 }
 
 } // namespace

@@ -72,16 +72,16 @@ ZipWriter::ZipWriter(const QString &target) : d(std::make_unique<Impl>())
     d->target = target;
     d->file.setFileName(target);
     if (!d->file.open(QIODevice::WriteOnly))
-        throw core::KestrelError(QStringLiteral("Cannot create the archive \"%1\".\n%2")
-                               .arg(native(target), d->file.errorString()));
+        throw core::KestrelError(
+            QStringLiteral("Cannot create the archive \"%1\".\n%2").arg(native(target), d->file.errorString()));
     d->a = archive_write_new();
     d->entry = archive_entry_new();
     d->buffer.resize(kChunk);
-    if (archive_write_set_format_zip(d->a) != ARCHIVE_OK
-        || archive_write_set_options(d->a, "zip:compression=deflate,zip:compression-level=1,zip:!zip64,"
-                                           "zip:hdrcharset=UTF-8") != ARCHIVE_OK
-        || archive_write_set_bytes_in_last_block(d->a, 1) != ARCHIVE_OK
-        || archive_write_open2(d->a, d.get(), nullptr, &Impl::writeCallback, nullptr, nullptr) != ARCHIVE_OK)
+    if (archive_write_set_format_zip(d->a) != ARCHIVE_OK ||
+        archive_write_set_options(d->a, "zip:compression=deflate,zip:compression-level=1,zip:!zip64,"
+                                        "zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
+        archive_write_set_bytes_in_last_block(d->a, 1) != ARCHIVE_OK ||
+        archive_write_open2(d->a, d.get(), nullptr, &Impl::writeCallback, nullptr, nullptr) != ARCHIVE_OK)
         d->fail(QStringLiteral("Cannot create the archive \"%1\".").arg(native(target)));
 }
 
@@ -91,7 +91,8 @@ void ZipWriter::addFile(const QString &path, const QString &entryName)
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
-        throw core::KestrelError(QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(native(path), in.errorString()));
+        throw core::KestrelError(
+            QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(native(path), in.errorString()));
     const QFileInfo info(path);
     archive_entry_clear(d->entry);
     archive_entry_set_pathname_utf8(d->entry, entryName.toUtf8().constData());
@@ -104,7 +105,8 @@ void ZipWriter::addFile(const QString &path, const QString &entryName)
     for (;;) {
         const qint64 n = in.read(d->buffer.data(), kChunk);
         if (n < 0)
-            throw core::KestrelError(QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(native(path), in.errorString()));
+            throw core::KestrelError(
+                QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(native(path), in.errorString()));
         if (n == 0)
             break;
         if (archive_write_data(d->a, d->buffer.constData(), static_cast<size_t>(n)) != n)
@@ -136,8 +138,8 @@ void ZipWriter::close()
     if (archive_write_close(d->a) != ARCHIVE_OK)
         d->fail(QStringLiteral("Cannot write the archive \"%1\".").arg(native(d->target)));
     if (!d->file.commit())
-        throw core::KestrelError(QStringLiteral("Cannot write the archive \"%1\".\n%2")
-                               .arg(native(d->target), d->file.errorString()));
+        throw core::KestrelError(
+            QStringLiteral("Cannot write the archive \"%1\".\n%2").arg(native(d->target), d->file.errorString()));
     d->closed = true;
 }
 
@@ -147,8 +149,9 @@ QString zipTargetName(const QString &chosen)
     return fileName.contains(u'.') ? chosen : chosen + QStringLiteral(".zip");
 }
 
-void exportModsToZip(const catalogue::AppState &state, const QList<catalogue::KestrelModPtr> &mods, const QString &target,
-                     const QString &readme, const std::function<void(qint64, const QString &)> &progress)
+void exportModsToZip(const catalogue::AppState &state, const QList<catalogue::KestrelModPtr> &mods,
+                     const QString &target, const QString &readme,
+                     const std::function<void(qint64, const QString &)> &progress)
 {
     // Checked before the archive exists, so a refusal leaves nothing behind.
     for (const catalogue::KestrelModPtr &mod : mods)

@@ -45,8 +45,8 @@ QString zipTargetName(const QString &chosen);
 // Sources that do not exist add nothing. A split package adds its numbered
 // files beside its directory file; numbered files without their directory
 // file are refused (KestrelError) before the archive is created.
-void exportModsToZip(const catalogue::AppState &state, const QList<catalogue::KestrelModPtr> &mods, const QString &target,
-                     const QString &readme,
+void exportModsToZip(const catalogue::AppState &state, const QList<catalogue::KestrelModPtr> &mods,
+                     const QString &target, const QString &readme,
                      const std::function<void(qint64 bytes, const QString &entry)> &progress = {});
 
 } // namespace tools

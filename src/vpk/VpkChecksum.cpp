@@ -10,7 +10,7 @@ namespace vpk {
 namespace {
 // Enough buffers to keep the hashing thread busy without holding much memory.
 constexpr int PoolBuffers = 8;
-}
+} // namespace
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define KESTREL_CRC_CLMUL 1

@@ -5,9 +5,9 @@
 #include <condition_variable>
 #include <deque>
 #include <memory>
-#include <vector>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vpk {
 

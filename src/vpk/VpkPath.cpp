@@ -13,8 +13,8 @@ bool isDeviceName(const QString &part)
     static const QStringList fixed{"con", "prn", "aux", "nul", "conin$", "conout$"};
     if (fixed.contains(base))
         return true;
-    return base.size() == 4 && (base.startsWith(QLatin1String("com")) || base.startsWith(QLatin1String("lpt")))
-           && base[3] >= QLatin1Char('1') && base[3] <= QLatin1Char('9');
+    return base.size() == 4 && (base.startsWith(QLatin1String("com")) || base.startsWith(QLatin1String("lpt"))) &&
+           base[3] >= QLatin1Char('1') && base[3] <= QLatin1Char('9');
 }
 
 } // namespace

@@ -15,12 +15,12 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <future>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -74,8 +74,8 @@ public:
         const QString path = m_pathOf(archiveIndex);
         auto file = std::make_unique<QFile>(path);
         if (!file->open(QIODevice::ReadOnly))
-            throw VpkError(QStringLiteral("Cannot open the package file \"%1\": %2.")
-                               .arg(shown(path), file->errorString()));
+            throw VpkError(
+                QStringLiteral("Cannot open the package file \"%1\": %2.").arg(shown(path), file->errorString()));
         QFile &ref = *file;
         m_files.emplace(archiveIndex, std::move(file));
         return ref;
@@ -106,8 +106,7 @@ std::unique_ptr<Package> Package::open(const QString &path)
 
 void Package::fail(const QString &reason) const
 {
-    throw VpkError(
-        QStringLiteral("Cannot read the VPK package \"%1\": %2.").arg(shown(m_dirPath), reason));
+    throw VpkError(QStringLiteral("Cannot read the VPK package \"%1\": %2.").arg(shown(m_dirPath), reason));
 }
 
 QString Package::archivePath(int index) const
@@ -130,8 +129,8 @@ void Package::readHeaderAndTree()
     if (!QFileInfo(m_dirPath).isFile())
         throw VpkError(QStringLiteral("The VPK package \"%1\" does not exist.").arg(shown(m_dirPath)));
     if (!file.open(QIODevice::ReadOnly))
-        throw VpkError(QStringLiteral("Cannot open the VPK package \"%1\": %2.")
-                           .arg(shown(m_dirPath), file.errorString()));
+        throw VpkError(
+            QStringLiteral("Cannot open the VPK package \"%1\": %2.").arg(shown(m_dirPath), file.errorString()));
     m_fileSize = file.size();
     const QByteArray head = file.read(HeaderSizeV2);
     if (head.size() < HeaderSizeV1)
@@ -160,8 +159,8 @@ void Package::readHeaderAndTree()
     if (m_version == 1) {
         m_dataSize = m_fileSize - m_headerSize - m_treeSize;
     } else {
-        const qint64 announced = m_headerSize + m_treeSize + m_dataSize + m_archiveMd5Size
-                                 + m_otherMd5Size + m_signatureSize;
+        const qint64 announced =
+            m_headerSize + m_treeSize + m_dataSize + m_archiveMd5Size + m_otherMd5Size + m_signatureSize;
         if (announced > m_fileSize)
             fail(QStringLiteral("the file is cut short (its header announces %1 bytes, the file has %2)")
                      .arg(announced)
@@ -179,8 +178,7 @@ void Package::readHeaderAndTree()
         m_archiveMd5Section = file.read(m_archiveMd5Size);
         if (m_otherMd5Size == 48)
             m_otherMd5 = file.read(48);
-        if (m_archiveMd5Section.size() != m_archiveMd5Size
-            || (m_otherMd5Size == 48 && m_otherMd5.size() != 48))
+        if (m_archiveMd5Section.size() != m_archiveMd5Size || (m_otherMd5Size == 48 && m_otherMd5.size() != 48))
             fail(QStringLiteral("its checksum sections cannot be read"));
         m_hasOtherMd5 = m_otherMd5Size == 48;
     }
@@ -288,10 +286,9 @@ qint64 Package::totalSize() const
 
 // Feeds an entry's bytes (preload, then data) to sink in chunks and checks the
 // CRC at the end.
-template<typename Sink>
-static void streamEntry(const Entry &entry, const QByteArray &tree,
-                        qint64 headerSize, qint64 position, SourceFiles &files,
-                        std::vector<char> &buffer, Sink &&sink,
+template <typename Sink>
+static void streamEntry(const Entry &entry, const QByteArray &tree, qint64 headerSize, qint64 position,
+                        SourceFiles &files, std::vector<char> &buffer, Sink &&sink,
                         const std::function<void(const QString &)> &fail)
 {
     quint32 crc = crc32Update(0, nullptr, 0);
@@ -326,9 +323,10 @@ QByteArray Package::read(const Entry &entry) const
     std::vector<char> buffer;
     QByteArray out;
     out.reserve(entry.size());
-    streamEntry(entry, m_tree, m_headerSize, dataPosition(entry), files, buffer,
-                [&](const char *data, qint64 length) { out.append(data, length); },
-                [this](const QString &reason) { fail(reason); });
+    streamEntry(
+        entry, m_tree, m_headerSize, dataPosition(entry), files, buffer,
+        [&](const char *data, qint64 length) { out.append(data, length); },
+        [this](const QString &reason) { fail(reason); });
     return out;
 }
 
@@ -400,8 +398,8 @@ void Package::verify(const ProgressFn &progress) const
     const qint64 total = totalSize();
     qint64 done = 0;
     for (const Entry &entry : m_entries) {
-        streamEntry(entry, m_tree, m_headerSize, dataPosition(entry), files, buffer,
-                    [](const char *, qint64) {}, failFn);
+        streamEntry(
+            entry, m_tree, m_headerSize, dataPosition(entry), files, buffer, [](const char *, qint64) {}, failFn);
         done += entry.size();
         if (progress)
             progress(done, total, entry.path);
@@ -417,8 +415,8 @@ public:
     {
         const QFileInfo rootInfo(m_root);
         if (rootInfo.exists() && !rootInfo.isDir())
-            throw VpkError(QStringLiteral("Cannot unpack into \"%1\": a file of that name is in the way.")
-                               .arg(shown(m_root)));
+            throw VpkError(
+                QStringLiteral("Cannot unpack into \"%1\": a file of that name is in the way.").arg(shown(m_root)));
         // Create the missing levels one by one so that each can be taken back.
         QStringList missing;
         for (QString level = m_root; !QFileInfo::exists(level);) {
@@ -447,10 +445,7 @@ public:
 
     void commit() { m_committed = true; }
 
-    void write(const Entry &entry, SourceFiles &files)
-    {
-        writeTo(entry, prepare(entry.path), files, m_buffer);
-    }
+    void write(const Entry &entry, SourceFiles &files) { writeTo(entry, prepare(entry.path), files, m_buffer); }
 
     // Writes one entry to out (from prepare()); may run on several threads at
     // once, each with its own files and buffer.
@@ -467,19 +462,17 @@ public:
                 throw VpkError(QStringLiteral("Cannot write \"%1\": %2.").arg(shown(out), file.errorString()));
         }
         try {
-            streamEntry(entry, m_package.m_tree, m_package.m_headerSize,
-                        m_package.dataPosition(entry), files, buffer,
-                        [&](const char *data, qint64 length) {
-                            if (!writeAll(file, data, length))
-                                throw VpkError(QStringLiteral("Cannot write \"%1\": %2.")
-                                                   .arg(shown(out), file.errorString()));
-                        },
-                        [this](const QString &reason) { m_package.fail(reason); });
+            streamEntry(
+                entry, m_package.m_tree, m_package.m_headerSize, m_package.dataPosition(entry), files, buffer,
+                [&](const char *data, qint64 length) {
+                    if (!writeAll(file, data, length))
+                        throw VpkError(QStringLiteral("Cannot write \"%1\": %2.").arg(shown(out), file.errorString()));
+                },
+                [this](const QString &reason) { m_package.fail(reason); });
             file.close();
             const bool existed = QFileInfo::exists(out) || QFileInfo(out).isSymLink();
             std::error_code error;
-            std::filesystem::rename(QFileInfo(temp).filesystemFilePath(),
-                                    QFileInfo(out).filesystemFilePath(), error);
+            std::filesystem::rename(QFileInfo(temp).filesystemFilePath(), QFileInfo(out).filesystemFilePath(), error);
             if (error)
                 throw VpkError(QStringLiteral("Cannot write \"%1\": %2.")
                                    .arg(shown(out), QString::fromStdString(error.message())));
@@ -524,8 +517,8 @@ public:
         const QString out = current + QLatin1Char('/') + parts.last();
         const QFileInfo outInfo(out);
         if (outInfo.isDir() && !outInfo.isSymLink())
-            throw VpkError(QStringLiteral("Cannot unpack \"%1\": the folder \"%2\" is in the way.")
-                               .arg(entryPath, shown(out)));
+            throw VpkError(
+                QStringLiteral("Cannot unpack \"%1\": the folder \"%2\" is in the way.").arg(entryPath, shown(out)));
         return out;
     }
 
@@ -579,7 +572,10 @@ void Package::extractAll(const QString &targetFolder, const ProgressFn &progress
         std::vector<char> buffer;
     };
     forEachOnTwoThreads(
-        order.size(), [&] { return Slot{SourceFiles(pathOf), {}}; },
+        order.size(),
+        [&] {
+            return Slot{SourceFiles(pathOf), {}};
+        },
         [&](Slot &slot, size_t i) { session.writeTo(*order[i], outputs[i], slot.files, slot.buffer); },
         [&](size_t i) {
             done += order[i]->size();

@@ -15,7 +15,7 @@ constexpr quint16 EmbeddedArchive = 0x7FFF; // archive index: data lies in the d
 constexpr quint16 EntryTerminator = 0xFFFF;
 constexpr int HeaderSizeV1 = 12;
 constexpr int HeaderSizeV2 = 28;
-constexpr int EntryFixedSize = 18; // CRC, preload size, archive index, offset, length, terminator
+constexpr int EntryFixedSize = 18;              // CRC, preload size, archive index, offset, length, terminator
 constexpr qint64 MaxFileSize = qint64(1) << 31; // larger files are refused (2 GiB)
 
 // One file inside a package.
@@ -24,9 +24,9 @@ struct Entry {
     quint32 crc = 0;         // CRC32 over preload bytes followed by the data
     quint16 preloadSize = 0; // bytes kept inside the tree, before the data
     quint16 archiveIndex = EmbeddedArchive;
-    quint32 offset = 0;      // into the data section (embedded) or the archive file
-    quint32 length = 0;      // bytes outside the tree
-    qint64 preloadPos = 0;   // position of the preload bytes in the directory file
+    quint32 offset = 0;    // into the data section (embedded) or the archive file
+    quint32 length = 0;    // bytes outside the tree
+    qint64 preloadPos = 0; // position of the preload bytes in the directory file
 
     qint64 size() const { return qint64(preloadSize) + length; }
 };

@@ -30,9 +30,9 @@ QString shown(const QString &path)
 }
 
 struct SourceFile {
-    QString source;   // absolute path on disk
-    QString stored;   // lower-case path inside the package
-    QByteArray dir;   // tree parts, " " for an empty one
+    QString source; // absolute path on disk
+    QString stored; // lower-case path inside the package
+    QByteArray dir; // tree parts, " " for an empty one
     QByteArray name;
     QByteArray ext;
     qint64 size = 0;
@@ -80,19 +80,18 @@ std::vector<SourceFile> collectFiles(const QString &folder, const QString &skipP
         file.stored = relative.toLower();
         file.size = info.size();
         if (file.size >= MaxFileSize)
-            throw VpkError(QStringLiteral("The file \"%1\" is 2 GiB or larger; a VPK package cannot hold it.")
-                               .arg(shown(source)));
+            throw VpkError(
+                QStringLiteral("The file \"%1\" is 2 GiB or larger; a VPK package cannot hold it.").arg(shown(source)));
         const PathParts parts = splitEntryPath(file.stored);
         file.dir = blankIfEmpty(parts.dir);
         file.name = blankIfEmpty(parts.name);
         file.ext = blankIfEmpty(parts.ext);
         // Names the tree cannot give back unchanged (a trailing dot, a part that
         // is a single space, characters that are unsafe on extraction) are refused.
-        const QString back = joinEntryPath(QString::fromUtf8(file.dir), QString::fromUtf8(file.name),
-                                           QString::fromUtf8(file.ext));
+        const QString back =
+            joinEntryPath(QString::fromUtf8(file.dir), QString::fromUtf8(file.name), QString::fromUtf8(file.ext));
         if (safeEntryPath(file.stored) != file.stored || back != file.stored)
-            throw VpkError(QStringLiteral("The file name \"%1\" cannot be stored in a VPK package.")
-                               .arg(relative));
+            throw VpkError(QStringLiteral("The file name \"%1\" cannot be stored in a VPK package.").arg(relative));
         const auto clash = byStored.constFind(file.stored);
         if (clash != byStored.constEnd())
             throw VpkError(QStringLiteral("The files \"%1\" and \"%2\" differ only in upper and lower case; "
@@ -144,8 +143,8 @@ QByteArray buildTree(std::vector<SourceFile> &files)
 QFile *openSource(QFile &file)
 {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw VpkError(QStringLiteral("Cannot read the file \"%1\": %2.")
-                           .arg(shown(file.fileName()), file.errorString()));
+        throw VpkError(
+            QStringLiteral("Cannot read the file \"%1\": %2.").arg(shown(file.fileName()), file.errorString()));
     return &file;
 }
 
@@ -167,8 +166,8 @@ void computeCrcs(std::vector<SourceFile> &files, qint64 total, const ProgressFn 
         for (;;) {
             const qint64 got = source.read(buffer.data(), ChunkSize);
             if (got < 0)
-                throw VpkError(QStringLiteral("Cannot read the file \"%1\": %2.")
-                                   .arg(shown(file.source), source.errorString()));
+                throw VpkError(
+                    QStringLiteral("Cannot read the file \"%1\": %2.").arg(shown(file.source), source.errorString()));
             if (got == 0)
                 break;
             crc = crc32Update(crc, buffer.data(), got);
@@ -185,7 +184,8 @@ void computeCrcs(std::vector<SourceFile> &files, qint64 total, const ProgressFn 
         if (progress)
             progress(done, 2 * total, files[i].stored);
     };
-    forEachOnTwoThreads(files.size(), [] { return std::vector<char>(ChunkSize); }, crcOf, reported);
+    forEachOnTwoThreads(
+        files.size(), [] { return std::vector<char>(ChunkSize); }, crcOf, reported);
 }
 
 QFile *createTemporary(QFile &file, const QString &outputPath)
@@ -197,8 +197,7 @@ QFile *createTemporary(QFile &file, const QString &outputPath)
         if (!QFileInfo::exists(file.fileName()) && !QFileInfo(file.fileName()).isSymLink())
             break;
     }
-    throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                       .arg(shown(outputPath), file.errorString()));
+    throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.").arg(shown(outputPath), file.errorString()));
 }
 
 } // namespace
@@ -210,8 +209,8 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
         throw VpkError(QStringLiteral("The folder \"%1\" does not exist.").arg(shown(folder)));
     const QString output = QFileInfo(outputPath).absoluteFilePath();
     if (QFileInfo(output).isDir())
-        throw VpkError(QStringLiteral("Cannot write the package \"%1\": a folder of that name is in the way.")
-                           .arg(shown(output)));
+        throw VpkError(
+            QStringLiteral("Cannot write the package \"%1\": a folder of that name is in the way.").arg(shown(output)));
 
     std::vector<SourceFile> files = collectFiles(folderInfo.absoluteFilePath(), output);
     qint64 total = 0;
@@ -232,8 +231,8 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
     try {
         auto put = [&](const char *data, qint64 length) {
             if (!writeAll(out, data, length))
-                throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                                   .arg(shown(output), out.errorString()));
+                throw VpkError(
+                    QStringLiteral("Cannot write the package \"%1\": %2.").arg(shown(output), out.errorString()));
         };
         QByteArray header;
         append32(header, Signature);
@@ -283,12 +282,12 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
         put(checksums.constData(), checksums.size());
         out.close();
         if (out.error() != QFileDevice::NoError)
-            throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                               .arg(shown(output), out.errorString()));
+            throw VpkError(
+                QStringLiteral("Cannot write the package \"%1\": %2.").arg(shown(output), out.errorString()));
 
         std::error_code error;
-        std::filesystem::rename(QFileInfo(temporary).filesystemFilePath(),
-                                QFileInfo(output).filesystemFilePath(), error);
+        std::filesystem::rename(QFileInfo(temporary).filesystemFilePath(), QFileInfo(output).filesystemFilePath(),
+                                error);
         if (error)
             throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
                                .arg(shown(output), QString::fromStdString(error.message())));

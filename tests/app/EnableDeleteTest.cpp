@@ -1,12 +1,12 @@
 #include "app/ui/MainListPage.h"
 #include "app/ui/MainWindow.h"
-#include "listview/ui/ModListView.h"
 #include "core/FileOps.h"
 #include "listview/ui/ModDetailsPanel.h"
+#include "listview/ui/ModListView.h"
 
 #include "ScriptedPrompter.h"
-#include "WindowOptions.h"
 #include "TempGame.h"
+#include "WindowOptions.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,23 +1,23 @@
-#include "app/ui/MainListPage.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MainListPage.h"
 #include "listview/ui/ModListView.h"
 
 #include "ScriptedPrompter.h"
+#include "TempGame.h"
 #include "WindowOptions.h"
 #include "core/KestrelError.h"
-#include "TempGame.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QRegularExpression>
-#include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QUrl>
@@ -100,8 +100,8 @@ TEST_F(WindowFixture, CreationBuildsTheWindowAsDesigned)
 
 TEST_F(WindowFixture, SettingsFileAppliesAtCreationAndSavesBack)
 {
-    writeSettings("[Settings]\r\nPath=" + game.root().toUtf8()
-                  + "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=1\r\nGrouping=3\r\n");
+    writeSettings("[Settings]\r\nPath=" + game.root().toUtf8() +
+                  "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=1\r\nGrouping=3\r\n");
     MainWindow &w = open();
     EXPECT_TRUE(w.state().FSettingsLoaded);
     EXPECT_EQ(w.foldEdit()->text(), game.root());
@@ -116,14 +116,14 @@ TEST_F(WindowFixture, SettingsFileAppliesAtCreationAndSavesBack)
     w.state().FUpdated = false;
     w.SaveSettings();
     EXPECT_EQ(home.read("data/Kestrel/Kestrel.cfg"),
-              "[Settings]\r\nPath=" + game.root().toUtf8()
-                  + "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=0\r\nGrouping=3\r\n");
+              "[Settings]\r\nPath=" + game.root().toUtf8() +
+                  "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=0\r\nGrouping=3\r\n");
 }
 
 TEST_F(WindowFixture, AHugeSettingsValueIsCutAndTheOtherSettingsApply)
 {
-    writeSettings("[Settings]\r\nPath=" + game.root().toUtf8() + "\r\nTheme=" + QByteArray(5 << 20, 'x')
-                  + "\r\nAutoRefresh=0\r\n");
+    writeSettings("[Settings]\r\nPath=" + game.root().toUtf8() + "\r\nTheme=" + QByteArray(5 << 20, 'x') +
+                  "\r\nAutoRefresh=0\r\n");
     MainWindow &w = open();
     EXPECT_TRUE(w.state().FSettingsLoaded);
     EXPECT_EQ(w.foldEdit()->text(), game.root());
@@ -360,12 +360,12 @@ TEST_F(WindowFixture, ModSiteTabLoadsHomeOnFirstPressAndWhenAlreadyShown)
 {
     MainWindow &w = open();
     const int site = w.pager()->indexOf(w.page("ModSitePage"));
-    w.MainPagerTabClick(site);              // first press: home
+    w.MainPagerTabClick(site); // first press: home
     w.pager()->setCurrentIndex(site);
     w.pager()->setCurrentIndex(0);
-    w.MainPagerTabClick(site);              // switching back: page kept
+    w.MainPagerTabClick(site); // switching back: page kept
     w.pager()->setCurrentIndex(site);
-    w.MainPagerTabClick(site);              // pressed while shown: home again
+    w.MainPagerTabClick(site); // pressed while shown: home again
     w.MainPagerTabClick(0);
     EXPECT_EQ(commands.homes, 2);
     EXPECT_TRUE(w.state().FModSiteOpened);

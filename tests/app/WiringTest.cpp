@@ -5,8 +5,8 @@
 #include "online/ui/WebEngineSetup.h"
 
 #include "ScriptedPrompter.h"
-#include "WindowOptions.h"
 #include "TempGame.h"
+#include "WindowOptions.h"
 
 #include <QTabWidget>
 

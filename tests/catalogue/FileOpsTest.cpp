@@ -94,7 +94,8 @@ TEST(GetFolderSize, LinksAreNeitherFollowedNorCountedTwice)
         }
         if (c.hardLink) {
             ASSERT_EQ(::link(QFile::encodeName(mod + "/sub/b.txt").constData(),
-                             QFile::encodeName(mod + "/b-again.txt").constData()), 0);
+                             QFile::encodeName(mod + "/b-again.txt").constData()),
+                      0);
         }
         EXPECT_EQ(GetFolderSize(mod), c.size) << c.label;
     }

@@ -23,8 +23,8 @@ struct Case {
     Selection selection;
     Target target;
     Op op;
-    bool split;    // "a" is a split package a_dir.vpk + a_000.vpk
-    bool aActs;    // a's files left the source folder (moved or deleted)
+    bool split; // "a" is a split package a_dir.vpk + a_000.vpk
+    bool aActs; // a's files left the source folder (moved or deleted)
     bool bActs;
     bool reported; // a text says why something stayed
 };
@@ -34,14 +34,21 @@ const Case cases[] = {
     {"OutsideSelectionActsAlone", Selection::OthersOnly, Target::Free, Op::Disable, false, true, false, false},
     {"InsideSelectionMovesAll", Selection::WithClicked, Target::Free, Op::Enable, false, true, true, false},
     {"TakenByFileStaysOthersMove", Selection::WithClicked, Target::File, Op::Disable, false, false, true, false},
-    {"TakenByEmptyFolderIsNotReplaced", Selection::OthersOnly, Target::EmptyFolder, Op::Enable, false, false, false, false},
-    {"MissingSourceLetsOthersMove", Selection::WithClicked, Target::SourceMissing, Op::Enable, false, false, true, false},
-    {"SplitTakenByFileStaysWholeAndSaysWhy", Selection::WithClicked, Target::File, Op::Disable, true, false, true, true},
-    {"SplitTakenByEmptyFolderSaysWhy", Selection::OthersOnly, Target::EmptyFolder, Op::Enable, true, false, false, true},
+    {"TakenByEmptyFolderIsNotReplaced", Selection::OthersOnly, Target::EmptyFolder, Op::Enable, false, false, false,
+     false},
+    {"MissingSourceLetsOthersMove", Selection::WithClicked, Target::SourceMissing, Op::Enable, false, false, true,
+     false},
+    {"SplitTakenByFileStaysWholeAndSaysWhy", Selection::WithClicked, Target::File, Op::Disable, true, false, true,
+     true},
+    {"SplitTakenByEmptyFolderSaysWhy", Selection::OthersOnly, Target::EmptyFolder, Op::Enable, true, false, false,
+     true},
     {"SplitMovesWhole", Selection::WithClicked, Target::Free, Op::Enable, true, true, true, false},
-    {"DeleteOutsideSelectionDeletesOnlyClicked", Selection::OthersOnly, Target::Free, Op::Delete, true, true, false, false},
-    {"DeleteLeavesTheSameNameInTheOtherFolder", Selection::WithClicked, Target::File, Op::Delete, false, true, true, false},
-    {"DeleteOfMissingFilesDeletesTheRest", Selection::WithClicked, Target::SourceMissing, Op::Delete, false, false, true, false},
+    {"DeleteOutsideSelectionDeletesOnlyClicked", Selection::OthersOnly, Target::Free, Op::Delete, true, true, false,
+     false},
+    {"DeleteLeavesTheSameNameInTheOtherFolder", Selection::WithClicked, Target::File, Op::Delete, false, true, true,
+     false},
+    {"DeleteOfMissingFilesDeletesTheRest", Selection::WithClicked, Target::SourceMissing, Op::Delete, false, false,
+     true, false},
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "catalogue/ModInfo.h"
+#include "TempGame.h"
 #include "catalogue/TModList.h"
 #include "core/TextFile.h"
-#include "TempGame.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,10 @@ KestrelModPtr makeMod(const QString &name)
 
 TEST(ModInfo, ParsesKeysAsWritten)
 {
-    const ModInfoData d = parseModInfo({
-        QStringLiteral("Title=first"), QStringLiteral("Title=second"),
-        QStringLiteral("Link=a=b"), QStringLiteral("title=ignored"),
-        QStringLiteral("[Info]"), QStringLiteral("Author=A"), QStringLiteral("Author=B"),
-        QStringLiteral("Role=R"), QStringLiteral("Category=HUD")});
+    const ModInfoData d =
+        parseModInfo({QStringLiteral("Title=first"), QStringLiteral("Title=second"), QStringLiteral("Link=a=b"),
+                      QStringLiteral("title=ignored"), QStringLiteral("[Info]"), QStringLiteral("Author=A"),
+                      QStringLiteral("Author=B"), QStringLiteral("Role=R"), QStringLiteral("Category=HUD")});
     EXPECT_EQ(d.Title, "second");
     EXPECT_EQ(d.Link, "a=b");
     EXPECT_EQ(d.Authors, QStringList({"A", "B"}));
@@ -49,9 +48,9 @@ TEST(ModInfo, DefaultFileBytesAndRoundTrip)
     mod->Category = "Sound";
     ReadModInfo(*mod, game.info());
     EXPECT_EQ(mod->Title, "foo");
-    const QByteArray expected = "Title=foo\r\nDescription=\r\nVersion=\r\nLink=\r\nDate="
-        + formatModInfoDate(mod->Date).toUtf8()
-        + "\r\nCategory=Sound\r\nAuthor=\r\nRole=\r\nProfile=\r\n";
+    const QByteArray expected =
+        "Title=foo\r\nDescription=\r\nVersion=\r\nLink=\r\nDate=" + formatModInfoDate(mod->Date).toUtf8() +
+        "\r\nCategory=Sound\r\nAuthor=\r\nRole=\r\nProfile=\r\n";
     EXPECT_EQ(game.read("tf/custom_info/foo.txt"), expected);
 
     auto again = makeMod("foo");

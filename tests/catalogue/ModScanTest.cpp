@@ -1,6 +1,6 @@
-#include "catalogue/ModInfo.h"
 #include "catalogue/ModScan.h"
 #include "TempGame.h"
+#include "catalogue/ModInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,9 +218,12 @@ TEST(FormatSize, CutsToOneDecimal)
         qint64 n;
         const char *text;
     } cases[] = {
-        {512, "512 B"}, {0, "0 B"}, {-5, "-5 B"}, {1023, "1023 B"}, {1024, "1 KB"},
-        {1536, "1.5 KB"}, {1100, "1 KB"}, {1048575, "1023.9 KB"}, {5000000, "4.7 MB"},
-        {2147483647, "1.9 GB"}, {5368709120LL, "5 GB"}, {3LL << 40, "3072 GB"},
+        {512, "512 B"},         {0, "0 B"},
+        {-5, "-5 B"},           {1023, "1023 B"},
+        {1024, "1 KB"},         {1536, "1.5 KB"},
+        {1100, "1 KB"},         {1048575, "1023.9 KB"},
+        {5000000, "4.7 MB"},    {2147483647, "1.9 GB"},
+        {5368709120LL, "5 GB"}, {3LL << 40, "3072 GB"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatSize(c.n).replace(QLocale::system().decimalPoint(), "."), c.text) << c.n;

@@ -27,8 +27,8 @@ QByteArray utf16(const QString &text, bool bigEndian)
 TEST(TextFile, DecodesEveryEncodingAndLineBreak)
 {
     const QString text = QStringLiteral("a=1\r\nb=é\nc=3\rd");
-    for (TextEncoding enc : {TextEncoding::Utf8Bom, TextEncoding::Utf16LE, TextEncoding::Utf16BE,
-                             TextEncoding::Ansi, TextEncoding::Utf8}) {
+    for (TextEncoding enc : {TextEncoding::Utf8Bom, TextEncoding::Utf16LE, TextEncoding::Utf16BE, TextEncoding::Ansi,
+                             TextEncoding::Utf8}) {
         const TextDocument doc = decodeTextDocument(encodeText(text, enc));
         EXPECT_EQ(doc.lines, QStringList({"a=1", QStringLiteral("b=é"), "c=3", "d"}));
         EXPECT_EQ(doc.encoding, enc);
@@ -73,15 +73,11 @@ TEST(TextFile, SplitsAtCrLfAndCrAndLf)
         QStringList lines;
     };
     const Case cases[] = {
-        {"a\r\nb", {"a", "b"}},
-        {"a\nb", {"a", "b"}},
-        {"a\rb", {"a", "b"}},
-        {"a\r\n", {"a"}},          // a final break starts no line
-        {"a\n\nb", {"a", "", "b"}}, // an empty line between two breaks is kept
-        {"a\n\r\nb", {"a", "", "b"}},
-        {"a\r\rb", {"a", "", "b"}},
-        {"\r\na", {"", "a"}},
-        {"", {}},
+        {"a\r\nb", {"a", "b"}},       {"a\nb", {"a", "b"}},
+        {"a\rb", {"a", "b"}},         {"a\r\n", {"a"}}, // a final break starts no line
+        {"a\n\nb", {"a", "", "b"}},                     // an empty line between two breaks is kept
+        {"a\n\r\nb", {"a", "", "b"}}, {"a\r\rb", {"a", "", "b"}},
+        {"\r\na", {"", "a"}},         {"", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -100,7 +96,10 @@ TEST(TextFile, KestrelFilesArePlainWhenAsciiAndUtf8WithBomOtherwise)
         {"ASCII", {"Title=Mod", "", "Author=me"}, "Title=Mod\r\n\r\nAuthor=me\r\n"},
         // A character Windows-1252 could hold still goes out as UTF-8.
         {"Latin", {QStringLiteral("Title=Café")}, "\xEF\xBB\xBFTitle=Caf\xC3\xA9\r\n"},
-        {"beyond Windows-1252", {"a", QStringLiteral("✓")}, "\xEF\xBB\xBF" "a\r\n\xE2\x9C\x93\r\n"},
+        {"beyond Windows-1252",
+         {"a", QStringLiteral("✓")},
+         "\xEF\xBB\xBF"
+         "a\r\n\xE2\x9C\x93\r\n"},
         {"no lines", {}, ""},
     };
     TempGame game;

@@ -11,9 +11,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -64,7 +64,7 @@ TEST_F(ArchiveBadInputTest, EncryptedArchivesAskForThePasswordOnBothPaths)
         bool with7z;
         QStringList passwords; // answers to the password field, in order; none left = Cancel
         bool installs;
-        const char *says;      // part of the error when it does not
+        const char *says; // part of the error when it does not
     } cases[] = {
         {"zip, built-in, right", zip, false, {"secret"}, true, nullptr},
         {"zip, built-in, wrong", zip, false, {"nope"}, false, "password is wrong"},
@@ -85,13 +85,14 @@ TEST_F(ArchiveBadInputTest, EncryptedArchivesAskForThePasswordOnBothPaths)
         const bool ok = install(c.archive);
         EXPECT_EQ(ok, c.installs) << c.label << ": " << errorText().toStdString();
         if (c.installs) {
-            EXPECT_EQ(game.read("tf/custom_info/unzip/" + QFileInfo(c.archive).completeBaseName()
-                                + "/Secret/materials/a.vtf"),
+            EXPECT_EQ(game.read("tf/custom_info/unzip/" + QFileInfo(c.archive).completeBaseName() +
+                                "/Secret/materials/a.vtf"),
                       "secret texture")
                 << c.label;
             EXPECT_FALSE(prompter.textsOf("password").isEmpty()) << c.label;
         } else {
-            EXPECT_TRUE(errorText().contains(QString::fromUtf8(c.says))) << c.label << ": " << errorText().toStdString();
+            EXPECT_TRUE(errorText().contains(QString::fromUtf8(c.says)))
+                << c.label << ": " << errorText().toStdString();
             EXPECT_TRUE(errorText().contains(QDir::toNativeSeparators(c.archive))) << c.label;
             expectNothingStaged(c.label);
         }
@@ -123,7 +124,8 @@ TEST_F(ArchiveBadInputTest, WrongExtensionsAreReadByContentAndNonArchivesRefused
         for (const char *bad : {"page.zip", "truncated.7z"}) {
             reset();
             EXPECT_FALSE(install(downloads.path(bad))) << bad << " 7-Zip " << with7z;
-            EXPECT_TRUE(errorText().contains(QDir::toNativeSeparators(downloads.path(bad)))) << errorText().toStdString();
+            EXPECT_TRUE(errorText().contains(QDir::toNativeSeparators(downloads.path(bad))))
+                << errorText().toStdString();
             expectNothingStaged(bad);
         }
     }
@@ -136,7 +138,14 @@ TEST_F(ArchiveBadInputTest, WrongExtensionsAreReadByContentAndNonArchivesRefused
 TEST_F(ArchiveBadInputTest, OddArchiveNamesStageStrictlyBelowTheStagingRoot)
 {
     writeZip(downloads.path("other.zip"), {{"Other/cfg/o.cfg", "o"}}); // must not be unpacked by "*.zip"
-    const char *names[] = {"...zip", "..zip", "*.zip", "?.zip", "-y.zip", "--.zip", "trail .zip", "dot..zip",
+    const char *names[] = {"...zip",
+                           "..zip",
+                           "*.zip",
+                           "?.zip",
+                           "-y.zip",
+                           "--.zip",
+                           "trail .zip",
+                           "dot..zip",
                            "ünïcödé-名前-long-long-long-long-long-long-long-long-long-long-long-long-long-long-"
                            "long-long-long-long-long-long-long-long-long-long.zip"};
     for (bool with7z : {false, true}) {
@@ -152,7 +161,8 @@ TEST_F(ArchiveBadInputTest, OddArchiveNamesStageStrictlyBelowTheStagingRoot)
             const QString folder = staged.first();
             EXPECT_FALSE(folder.startsWith(u'.') || folder.startsWith(u'-')) << label;
             EXPECT_LE(folder.toUtf8().size(), 100) << label;
-            EXPECT_EQ(treeOf(stagingRoot() + folder), (QStringList{"Mod", "Mod.txt", "Mod/cfg", "Mod/cfg/a.cfg"})) << label;
+            EXPECT_EQ(treeOf(stagingRoot() + folder), (QStringList{"Mod", "Mod.txt", "Mod/cfg", "Mod/cfg/a.cfg"}))
+                << label;
             EXPECT_EQ(rowTitles(), QStringList{"Odd"}) << label;
             EXPECT_EQ(entriesOf(game.info()), QStringList{"unzip"}) << label << ": nothing beside the staging root";
             QFile::remove(archive);
@@ -163,7 +173,8 @@ TEST_F(ArchiveBadInputTest, OddArchiveNamesStageStrictlyBelowTheStagingRoot)
 TEST_F(ArchiveBadInputTest, NamesThatAreNotTextAreRefusedAndRemovedWhateverTheirBytes)
 {
     // 7-Zip writes a tar entry's name bytes as they are.
-    const QByteArray bad("Mod/cfg/a\xff" "b.cfg");
+    const QByteArray bad("Mod/cfg/a\xff"
+                         "b.cfg");
     const QString tree = downloads.path("badtree");
     QDir().mkpath(tree + "/Mod/cfg");
     const QByteArray badPath = QFile::encodeName(tree) + '/' + bad;
@@ -230,9 +241,10 @@ TEST_F(ArchiveBadInputTest, AFullDiskIsAnErrorWithTheSystemsReasonAndNothingStay
             prompter.shown.clear();
             host.calls.clear();
             EXPECT_FALSE(install(downloads.path(file))) << label;
-            EXPECT_TRUE(errorText().contains(QDir::toNativeSeparators(downloads.path(file)))) << errorText().toStdString();
-            EXPECT_TRUE(errorText().contains("No space left on device", Qt::CaseInsensitive)
-                        || errorText().contains("not enough space", Qt::CaseInsensitive))
+            EXPECT_TRUE(errorText().contains(QDir::toNativeSeparators(downloads.path(file))))
+                << errorText().toStdString();
+            EXPECT_TRUE(errorText().contains("No space left on device", Qt::CaseInsensitive) ||
+                        errorText().contains("not enough space", Qt::CaseInsensitive))
                 << label << ": " << errorText().toStdString();
             EXPECT_FALSE(QFileInfo::exists(state.stagingRoot())) << label;
             EXPECT_FALSE(state.FInstalling);

@@ -31,9 +31,9 @@ struct ExtractTest : InstallFixture {
     // A fake 7-Zip: records its arguments one per line and exits with code.
     QString fakeSevenZip(int code)
     {
-        const QString script = downloads.write("fake7z.sh",
-            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + downloads.path("args.txt").toUtf8() + "\"\nexit "
-                + QByteArray::number(code) + "\n");
+        const QString script =
+            downloads.write("fake7z.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + downloads.path("args.txt").toUtf8() +
+                                             "\"\nexit " + QByteArray::number(code) + "\n");
         QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
         return script;
     }
@@ -55,8 +55,8 @@ namespace {
 struct Layout {
     const char *label;
     QList<ArchiveEntry> entries;
-    QStringList rows;       // row titles, sorted
-    QString wholeFolder;    // a staged folder that must hold exactly the archive's tree below prefix
+    QStringList rows;    // row titles, sorted
+    QString wholeFolder; // a staged folder that must hold exactly the archive's tree below prefix
     QString prefix;
 };
 
@@ -75,14 +75,26 @@ const QList<ArchiveEntry> kHud = {
 
 const Layout kLayouts[] = {
     {"HUD under a -master wrapper", kHud, {"cool-hud-master"}, "cool-hud-master", "cool-hud-master/"},
-    {"map mod in a wrapper", {{"Download/MapMod/maps/cp_x.bsp", "bsp"}, {"Download/MapMod/materials/m.vtf", "m"}},
-     {"Download-MapMod"}, "Download-MapMod", "Download/MapMod/"},
-    {"sound pack at the top", {{"sound/ui/hitsound.wav", "hit"}, {"sound/ui/killsound.wav", "kill"}},
-     {"layout"}, "layout", ""},
-    {"wrapper holding two mods", {{"Wrapper/ModA/materials/a.vtf", "a"}, {"Wrapper/ModB/models/b.mdl", "b"}},
-     {"Wrapper-ModA", "Wrapper-ModB"}, "Wrapper-ModA", "Wrapper/ModA/"},
-    {"wrapper holding a package", {{"Pack/x.vpk", "package"}, {"Pack/x.vpk.txt", "Title=Package X"}},
-     {"Package X"}, {}, {}},
+    {"map mod in a wrapper",
+     {{"Download/MapMod/maps/cp_x.bsp", "bsp"}, {"Download/MapMod/materials/m.vtf", "m"}},
+     {"Download-MapMod"},
+     "Download-MapMod",
+     "Download/MapMod/"},
+    {"sound pack at the top",
+     {{"sound/ui/hitsound.wav", "hit"}, {"sound/ui/killsound.wav", "kill"}},
+     {"layout"},
+     "layout",
+     ""},
+    {"wrapper holding two mods",
+     {{"Wrapper/ModA/materials/a.vtf", "a"}, {"Wrapper/ModB/models/b.mdl", "b"}},
+     {"Wrapper-ModA", "Wrapper-ModB"},
+     "Wrapper-ModA",
+     "Wrapper/ModA/"},
+    {"wrapper holding a package",
+     {{"Pack/x.vpk", "package"}, {"Pack/x.vpk.txt", "Title=Package X"}},
+     {"Package X"},
+     {},
+     {}},
 };
 
 } // namespace
@@ -150,12 +162,11 @@ TEST_F(ExtractTest, BuiltInExtractionReportsProgressPerEntry)
     QList<qint64> done;
     QStringList names;
     qint64 total = 0;
-    QObject::connect(installer.get(), &Installer::extractionProgress,
-                     [&](qint64 d, qint64 t, const QString &entry) {
-                         done << d;
-                         names << entry;
-                         total = t;
-                     });
+    QObject::connect(installer.get(), &Installer::extractionProgress, [&](qint64 d, qint64 t, const QString &entry) {
+        done << d;
+        names << entry;
+        total = t;
+    });
     ASSERT_TRUE(install(zip));
     EXPECT_TRUE(names.contains("Wrapper/ModA/materials/a.vtf"));
     EXPECT_EQ(total, QFileInfo(zip).size());
@@ -177,8 +188,8 @@ TEST_F(ExtractTest, CancellingStopsTheExtractionAndStagesNothing)
     // 7-Zip is stopped as soon as it reports progress; the built-in path
     // after its first entry.
     const QString pidFile = downloads.path("slow7z.pid");
-    const QString slow7z = downloads.write("slow7z.sh", "#!/bin/sh\necho $$ > '" + pidFile.toUtf8()
-                                                            + "'\nprintf '  5%% 1 - a\\r'\nexec sleep 30\n");
+    const QString slow7z = downloads.write("slow7z.sh", "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() +
+                                                            "'\nprintf '  5%% 1 - a\\r'\nexec sleep 30\n");
     QFile::setPermissions(slow7z, QFile::permissions(slow7z) | QFile::ExeOwner);
     QObject::connect(installer.get(), &Installer::extractionProgress, installer.get(), &Installer::cancelExtraction);
     for (const QString &program : {QString(), slow7z}) {
@@ -200,11 +211,17 @@ TEST_F(ExtractTest, SevenZipGetsNoInputNoWildcardsAndNoSwitchFromTheName)
     // A fake 7-Zip: records its arguments, then reads its input, which must
     // end at once (an input left open would make a real 7-Zip wait for ever
     // when it asks for a password), then unpacks one mod.
-    const QString script = downloads.write("fake7z.sh",
-        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + downloads.path("args.txt").toUtf8() + "\"\n"
-        "if read -t 20 line; then echo input > \"" + downloads.path("stdin.txt").toUtf8() + "\"; "
-        "else echo eof > \"" + downloads.path("stdin.txt").toUtf8() + "\"; fi\n"
-        "for a in \"$@\"; do case \"$a\" in -o*) mkdir -p \"${a#-o}/M/cfg\"; echo x > \"${a#-o}/M/cfg/a.cfg\";; esac; done\n");
+    const QString script =
+        downloads.write("fake7z.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + downloads.path("args.txt").toUtf8() +
+                                         "\"\n"
+                                         "if read -t 20 line; then echo input > \"" +
+                                         downloads.path("stdin.txt").toUtf8() +
+                                         "\"; "
+                                         "else echo eof > \"" +
+                                         downloads.path("stdin.txt").toUtf8() +
+                                         "\"; fi\n"
+                                         "for a in \"$@\"; do case \"$a\" in -o*) mkdir -p \"${a#-o}/M/cfg\"; echo x > "
+                                         "\"${a#-o}/M/cfg/a.cfg\";; esac; done\n");
     QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
     sevenZip = script;
     const QString archive = downloads.path(QString::fromUtf8("-rf *ü.7z"));
@@ -372,8 +389,8 @@ TEST_F(ExtractTest, TwoArchivesStagedOneAfterAnotherListOnlyTheNewest)
 
 TEST_F(ExtractTest, ZeroByteFilesAtTheTopAreNoCandidates)
 {
-    writeZip(downloads.path("z.zip"), {{"empty.dat", ""}, {"readme.md", ""}, {"pkg.vpk", "p"},
-                                       {"EmptyFolder/", {}, ArchiveEntry::Dir}});
+    writeZip(downloads.path("z.zip"),
+             {{"empty.dat", ""}, {"readme.md", ""}, {"pkg.vpk", "p"}, {"EmptyFolder/", {}, ArchiveEntry::Dir}});
     ASSERT_TRUE(install(downloads.path("z.zip")));
     // The empty folder is an empty wrapper: it goes.
     EXPECT_EQ(rowTitles(), (QStringList{"pkg.vpk"}));

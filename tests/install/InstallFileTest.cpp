@@ -34,8 +34,9 @@ TEST_F(InstallFileTest, VpkIsCopiedIntoCustom)
 
 TEST_F(InstallFileTest, AnInstalledVpkIsReplacedOnlyOnYesAndKeepsItsState)
 {
-    const QString replaceText = "ask:Replace mod?|A mod named \"a.vpk\" is already installed. Do you want to replace it "
-                                "with the new version?";
+    const QString replaceText =
+        "ask:Replace mod?|A mod named \"a.vpk\" is already installed. Do you want to replace it "
+        "with the new version?";
     const struct {
         const char *installedAt;
         Btn answer;
@@ -58,9 +59,11 @@ TEST_F(InstallFileTest, AnInstalledVpkIsReplacedOnlyOnYesAndKeepsItsState)
         ASSERT_GE(prompter.shown.size(), 2u) << c.installedAt;
         EXPECT_EQ(shownBoxes().at(1), replaceText) << c.installedAt;
         EXPECT_EQ(game.exists("tf/custom/a.vpk") ? game.read("tf/custom/a.vpk") : QByteArray(),
-                  QByteArray(c.expectEnabled ? c.expectEnabled : "")) << c.installedAt;
+                  QByteArray(c.expectEnabled ? c.expectEnabled : ""))
+            << c.installedAt;
         EXPECT_EQ(game.exists("tf/custom_disabled/a.vpk") ? game.read("tf/custom_disabled/a.vpk") : QByteArray(),
-                  QByteArray(c.expectDisabled ? c.expectDisabled : "")) << c.installedAt;
+                  QByteArray(c.expectDisabled ? c.expectDisabled : ""))
+            << c.installedAt;
         EXPECT_EQ(prompter.shown.size(), c.answer == Btn::Yes ? 3u : 2u) << c.installedAt;
         EXPECT_EQ(entriesOf(game.custom()).filter("kestrel").size(), 0) << "no temporary file stays";
     }
@@ -107,7 +110,8 @@ TEST_F(InstallFileTest, NumberedFileWithoutItsDirectoryFileIsRefused)
     EXPECT_FALSE(runGuarded(prompter, [&] { installer->InstallFile(part); }));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].kind, "error");
-    EXPECT_TRUE(prompter.shown[0].text.contains("\"Lost_dir.vpk\" is not beside it")) << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.contains("\"Lost_dir.vpk\" is not beside it"))
+        << prompter.shown[0].text.toStdString();
     EXPECT_TRUE(QDir(game.custom()).isEmpty());
 }
 

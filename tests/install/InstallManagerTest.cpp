@@ -25,7 +25,10 @@ struct InstallManagerTest : InstallFixture {
         state.FInstalling = true;
         installer->EnableInstallManager();
     }
-    void stage(const QString &rel, const QByteArray &bytes = "x") { game.write("tf/custom_info/unzip/pack/" + rel, bytes); }
+    void stage(const QString &rel, const QByteArray &bytes = "x")
+    {
+        game.write("tf/custom_info/unzip/pack/" + rel, bytes);
+    }
     void scan() { installer->ScanStagingFolder(folder); }
 };
 
@@ -35,7 +38,8 @@ TEST_F(InstallManagerTest, ScanShowsTheReadmeThenListsCandidatesWithCompanionInf
 {
     stage("ModA/materials/a.vtf");
     stage("x.vpk", "package bytes");
-    stage("x.vpk.txt", "Title=Fancy X\r\nDescription=Nice\r\nAuthor=Ann\r\nRole=art\r\nAuthor=Bob\r\nDate=not a date\r\n");
+    stage("x.vpk.txt",
+          "Title=Fancy X\r\nDescription=Nice\r\nAuthor=Ann\r\nRole=art\r\nAuthor=Bob\r\nDate=not a date\r\n");
     stage("x.vpk.png", "png");
     stage("readme.txt", "Line one\r\nLine two");
     stage("notes.txt", "loose file");
@@ -105,7 +109,8 @@ TEST_F(InstallManagerTest, TickingAnOverrideShowsTheHintAndRefusesTheTick)
     stage("ModA/materials/a.vtf");
     scan();
     EXPECT_FALSE(installer->InstListViewItemChecked(row("Overr"), true));
-    EXPECT_EQ(prompter.textsOf("notice"), QStringList{"Drag overrides to the main modification in the list to install it"});
+    EXPECT_EQ(prompter.textsOf("notice"),
+              QStringList{"Drag overrides to the main modification in the list to install it"});
     EXPECT_FALSE(installer->InstListViewItemChecked(row("Overr"), false)); // the untick: nothing shown
     EXPECT_EQ(prompter.textsOf("notice").size(), 1);
     EXPECT_TRUE(installer->InstListViewItemChecked(row("ModA"), true));

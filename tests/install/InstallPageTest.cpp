@@ -72,8 +72,10 @@ TEST_F(InstallPageTest, ButtonsFollowTheInstallManagerAndRowsFollowTheScan)
 
     page->resize(900, 600);
     page->show();
-    writeZip(downloads.path("pack.zip"), {{"ModA/materials/a.vtf", "a"}, {"Over/o.txt", "o"},
-                                          {"x.vpk", "v"}, {"x.vpk.txt", "Title=Package X\r\nAuthor=Ann"}});
+    writeZip(downloads.path("pack.zip"), {{"ModA/materials/a.vtf", "a"},
+                                          {"Over/o.txt", "o"},
+                                          {"x.vpk", "v"},
+                                          {"x.vpk.txt", "Title=Package X\r\nAuthor=Ann"}});
     prompter.answers = {Btn::Ok};
     installer->InstallFile(downloads.path("pack.zip"));
     EXPECT_TRUE(page->instSelBut()->isEnabled());
@@ -94,7 +96,8 @@ TEST_F(InstallPageTest, ButtonsFollowTheInstallManagerAndRowsFollowTheScan)
     // Ticking the override shows the hint and leaves it unticked.
     page->instListView()->setChecked(shown("Over"), true);
     EXPECT_FALSE(page->instListView()->isChecked(shown("Over")));
-    EXPECT_EQ(prompter.textsOf("notice"), QStringList{"Drag overrides to the main modification in the list to install it"});
+    EXPECT_EQ(prompter.textsOf("notice"),
+              QStringList{"Drag overrides to the main modification in the list to install it"});
 
     // Dropping the override onto ModA merges it and lists the folder afresh;
     // the rescan frees the rows the drop came from.

@@ -86,8 +86,8 @@ void packWithSevenZip(const QString &folder, const QString &archive, const QStri
     ASSERT_FALSE(program.isEmpty()) << "7-Zip (Debian package 7zip) is needed for this test";
     QProcess p;
     p.setWorkingDirectory(folder);
-    p.start(program, QStringList{QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-bsp0")} + options
-                         + QStringList{archive, QStringLiteral(".")});
+    p.start(program, QStringList{QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-bsp0")} + options +
+                         QStringList{archive, QStringLiteral(".")});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }

@@ -22,7 +22,10 @@ struct RecordingHost : install::InstallHost {
     QStringList calls;
     bool refresh = true;
 
-    void scanModFolders(bool doScan) override { calls << (doScan ? QStringLiteral("scan") : QStringLiteral("scan(off)")); }
+    void scanModFolders(bool doScan) override
+    {
+        calls << (doScan ? QStringLiteral("scan") : QStringLiteral("scan(off)"));
+    }
     bool autoRefresh() const override { return refresh; }
     void showInstallManager() override { calls << QStringLiteral("InstPage"); }
     void showModList() override { calls << QStringLiteral("MainPage"); }

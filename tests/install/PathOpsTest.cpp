@@ -14,8 +14,9 @@ TEST(PathOps, RemoveExtensionTextRangeLastFolderName)
 {
     const struct {
         const char *in, *out;
-    } remove[] = {{"pack.old.zip", "pack.old"}, {"readme", "readme"}, {"mod.vpk", "mod"}, {".zip", ""},
-                  {"a.b/c", "a"}, {"Ünïcödé пак.7z", "Ünïcödé пак"}};
+    } remove[] = {
+        {"pack.old.zip", "pack.old"},     {"readme", "readme"}, {"mod.vpk", "mod"}, {".zip", ""}, {"a.b/c", "a"},
+        {"Ünïcödé пак.7z", "Ünïcödé пак"}};
     for (const auto &c : remove)
         EXPECT_EQ(RemoveExtension(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 
@@ -75,9 +76,9 @@ TEST(PathOps, FlattenKeepsModsWholeAndOpensOnlyWrappers)
     g.write("stage/Wrapper/x.vpk.txt", "Title=X");
     g.write("stage/Wrapper/loose.txt", "l");
     g.write("stage/Wrapper/.github/workflows/ci.yml", "y"); // hidden: stays in its wrapper
-    g.write("stage/A/B/C/sound/s.wav", "s");  // wrappers A and A-B end up empty and go
-    g.write("stage/Top/Materials/m.vtf", "m"); // game content in any letter case
-    g.write("stage/Top/#base/inner/deep.vpk", "d"); // inside a mod: not looked at
+    g.write("stage/A/B/C/sound/s.wav", "s");                // wrappers A and A-B end up empty and go
+    g.write("stage/Top/Materials/m.vtf", "m");              // game content in any letter case
+    g.write("stage/Top/#base/inner/deep.vpk", "d");         // inside a mod: not looked at
     g.write("stage/Hud/info.vdf", "\"hud\" {}");
     g.write("stage/Hud/_hud/x.res", "x");
     g.write("stage/y.vpk", "top"); // already at the top: stays
@@ -85,7 +86,8 @@ TEST(PathOps, FlattenKeepsModsWholeAndOpensOnlyWrappers)
 
     EXPECT_EQ(entriesOf(root), (QStringList{"A-B-C", "Hud", "Top", "Wrapper", "Wrapper-ModA", "Wrapper-ModB", "x.vpk",
                                             "x.vpk.txt", "y.vpk"}));
-    EXPECT_EQ(treeOf(root + "Wrapper"), (QStringList{".github", ".github/workflows", ".github/workflows/ci.yml", "loose.txt"}));
+    EXPECT_EQ(treeOf(root + "Wrapper"),
+              (QStringList{".github", ".github/workflows", ".github/workflows/ci.yml", "loose.txt"}));
     EXPECT_EQ(treeOf(root + "Wrapper-ModA"), (QStringList{"materials", "materials/a.vtf"}));
     EXPECT_EQ(treeOf(root + "A-B-C"), (QStringList{"sound", "sound/s.wav"}));
     EXPECT_TRUE(g.exists("stage/Top/#base/inner/deep.vpk"));
@@ -108,9 +110,9 @@ TEST(PathOps, FlattenGathersContentAtTheTopIntoOneMod)
     g.write("stage/pack/keep.txt", "k"); // a folder of the mod's own name goes inside it too
     FlattenStagingFolder(root, "pack");
     EXPECT_EQ(entriesOf(root), (QStringList{"bonus.vpk", "bonus.vpk.png", "pack (2)", "readme.txt"}));
-    EXPECT_EQ(treeOf(root + "pack (2)"), (QStringList{"Scripts", "Scripts/hudlayout.res", "extra", "extra/notes.md",
-                                                      "info.vdf", "pack", "pack/keep.txt", "resource", "resource/ui",
-                                                      "resource/ui/hud.res"}));
+    EXPECT_EQ(treeOf(root + "pack (2)"),
+              (QStringList{"Scripts", "Scripts/hudlayout.res", "extra", "extra/notes.md", "info.vdf", "pack",
+                           "pack/keep.txt", "resource", "resource/ui", "resource/ui/hud.res"}));
 }
 
 TEST(PathOps, FlattenKeepsCollidingPackagesAndNeverFollowsLinks)
@@ -138,18 +140,12 @@ TEST(PathOps, StagingNamesAreOneSafeFolderName)
     const struct {
         const char *file, *name;
     } cases[] = {
-        {"pack.zip", "pack"},
-        {"pack.old.7z", "pack.old"},
-        {"...zip", "archive"},
-        {"..zip", "archive"},
-        {".zip", "zip"},
-        {"*.zip", "_"},
-        {"a?b*.rar", "a_b_"},
-        {"-rf.zip", "rf"},
-        {"--help.7z", "help"},
-        {"name .zip", "name"},
-        {"name..zip", "name"},
-        {"CON.zip", "_CON"},
+        {"pack.zip", "pack"},  {"pack.old.7z", "pack.old"},
+        {"...zip", "archive"}, {"..zip", "archive"},
+        {".zip", "zip"},       {"*.zip", "_"},
+        {"a?b*.rar", "a_b_"},  {"-rf.zip", "rf"},
+        {"--help.7z", "help"}, {"name .zip", "name"},
+        {"name..zip", "name"}, {"CON.zip", "_CON"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(stagingNameFor(QString::fromUtf8(c.file)), QString::fromUtf8(c.name)) << c.file;

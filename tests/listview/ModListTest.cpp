@@ -38,8 +38,9 @@ TEST(CompareModRows, CaptionsFoldOnlyAsciiLetters)
         const char *a, *b;
         int sign;
     } cases[] = {
-        {"alpha", "Alpha", 0}, {"Alpha", "Alpha2", -1}, {"b", "A", 1}, {"_x", "ax", 1}, // letters fold to upper case, so "_" (0x5F) sorts after them
-        {"Zeta", "[", -1}, {"", "a", -1},
+        {"alpha", "Alpha", 0}, {"Alpha", "Alpha2", -1},
+        {"b", "A", 1},         {"_x", "ax", 1}, // letters fold to upper case, so "_" (0x5F) sorts after them
+        {"Zeta", "[", -1},     {"", "a", -1},
     };
     for (const auto &c : cases) {
         const int r = compareCaptions(c.a, c.b);

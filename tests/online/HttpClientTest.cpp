@@ -64,8 +64,8 @@ TEST_F(HttpClientTest, SendsUserAgentAcceptAndSharedCookies)
     const QString headers = QString::fromUtf8(client.get(server.url(QStringLiteral("/echo-headers"))));
     EXPECT_TRUE(headers.contains(QStringLiteral("User-Agent: Mozilla/3.0 (compatible; Indy Library)\n")))
         << headers.toStdString();
-    EXPECT_TRUE(headers.contains(
-        QStringLiteral("Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\n")));
+    EXPECT_TRUE(
+        headers.contains(QStringLiteral("Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\n")));
     EXPECT_TRUE(headers.contains(QStringLiteral("Cookie: session=abc\n")));
 }
 

@@ -1,7 +1,7 @@
-#include "ScriptedPrompter.h"
-#include "TempGame.h"
 #include "FileTree.h"
 #include "RecordingHost.h"
+#include "ScriptedPrompter.h"
+#include "TempGame.h"
 #include "TestServer.h"
 
 #include "catalogue/AppState.h"
@@ -214,13 +214,11 @@ TEST_F(ModSiteCaptureTest, CapturedDownloadEndsInTheInstallManager)
     EXPECT_EQ(capture.FCaptureUrl, address);
     EXPECT_EQ(capture.FCaptureImageUrl, server.url(QStringLiteral("/mods/images/0/")).toString());
     const QString folder = game.info() + QStringLiteral("unzip/Cool Mod/");
-    EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[GameBanana] Cool Mod - 42.vpk")),
-              kVpk);
+    EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[GameBanana] Cool Mod - 42.vpk")), kVpk);
     EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/[GameBanana] Cool Mod - 42.vpk.png")),
               QByteArray("\x89PNG image bytes"));
-    EXPECT_EQ(filesUnder(game.info()),
-              QStringList({"unzip/Cool Mod/[GameBanana] Cool Mod - 42.vpk",
-                           "unzip/Cool Mod/[GameBanana] Cool Mod - 42.vpk.png"}));
+    EXPECT_EQ(filesUnder(game.info()), QStringList({"unzip/Cool Mod/[GameBanana] Cool Mod - 42.vpk",
+                                                    "unzip/Cool Mod/[GameBanana] Cool Mod - 42.vpk.png"}));
     EXPECT_EQ(host.calls, QStringList{QStringLiteral("install:") + folder});
 
     // The page's cookies went with both downloads.
@@ -265,8 +263,9 @@ TEST_F(ModSiteCaptureTest, UnsafeTitlesStayInsideTheStagingRoot)
 {
     server.put(QStringLiteral("d/download/7/x"), kVpk);
     server.put(QStringLiteral("d/images/0/index"), "I");
-    for (const QString &title : {QStringLiteral("../../../evil - gamebanana.com"),
-                                 QStringLiteral("a/b\\c:d*? - gamebanana.com"), QStringLiteral(".. - gamebanana.com")}) {
+    for (const QString &title :
+         {QStringLiteral("../../../evil - gamebanana.com"), QStringLiteral("a/b\\c:d*? - gamebanana.com"),
+          QStringLiteral(".. - gamebanana.com")}) {
         document.title = title;
         prompter.answers = {Prompter::Ok};
         capture.WebBrowserBeforeNavigate2(server.url(QStringLiteral("/d/download/7/x")).toString());
@@ -294,8 +293,8 @@ TEST_F(ModSiteCaptureTest, EmptyIdStillStagesTheDownload)
 TEST_F(ModSiteCaptureTest, FailedDownloadOpensTheInstallManagerAndKeepsEarlierFiles)
 {
     document.title = QStringLiteral("Cool Mod - gamebanana.com");
-    const QString earlier = game.write(QStringLiteral("tf/custom_info/unzip/Cool Mod/[GameBanana] Cool Mod - 9.vpk"),
-                                       "EARLIER");
+    const QString earlier =
+        game.write(QStringLiteral("tf/custom_info/unzip/Cool Mod/[GameBanana] Cool Mod - 9.vpk"), "EARLIER");
     // No image at /other/images/0/: the second request fails with 404.
     server.put(QStringLiteral("other/download/9/x"), kVpk);
     capture.IsModDownloadUrl(server.url(QStringLiteral("/other/download/9/x")).toString());
@@ -344,11 +343,13 @@ TEST_F(ModSiteCaptureTest, ArchiveDownloadsAreUnpackedAndTheArchiveIsNotKept)
         // folder and a preview image named after a package are nowhere.
         ASSERT_EQ(installer.rows().Count(), 1);
         EXPECT_EQ(installer.rows()[0]->Name, QStringLiteral("coolmod"));
-        EXPECT_EQ(filesUnder(game.info()), QStringList({"unzip/Cool Mod/coolmod/materials/a.vmt",
-                                                        "unzip/Cool Mod/coolmod/sound/b.wav"}));
-        EXPECT_EQ(QDir(game.info() + QStringLiteral("unzip")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        EXPECT_EQ(filesUnder(game.info()),
+                  QStringList({"unzip/Cool Mod/coolmod/materials/a.vmt", "unzip/Cool Mod/coolmod/sound/b.wav"}));
+        EXPECT_EQ(QDir(game.info() + QStringLiteral("unzip"))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("Cool Mod")});
-        EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/coolmod/materials/a.vmt")), QByteArray("VMT"));
+        EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Cool Mod/coolmod/materials/a.vmt")),
+                  QByteArray("VMT"));
         QDir(game.info() + QStringLiteral("unzip")).removeRecursively();
     }
 }
@@ -377,14 +378,16 @@ TEST_F(ModSiteCaptureTest, DownloadThatIsNoModIsRefusedAndLeavesNothingStaged)
                 capture.WebBrowserBeforeNavigate2(server.url(QStringLiteral("/mods/download/42/x")).toString());
                 ADD_FAILURE() << "the download was accepted";
             } catch (const KestrelError &e) {
-                EXPECT_EQ(e.message(), QStringLiteral("The download of \"Cool Mod\" was not installed: the site sent ")
-                                           + c.received
-                                           + QStringLiteral(" instead of a VPK package or a ZIP, 7z, RAR or tar archive."));
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("The download of \"Cool Mod\" was not installed: the site sent ") +
+                              c.received +
+                              QStringLiteral(" instead of a VPK package or a ZIP, 7z, RAR or tar archive."));
             }
             EXPECT_TRUE(host.calls.isEmpty());
             if (stagingExisted) {
                 EXPECT_EQ(filesUnder(game.info()), QStringList{QStringLiteral("unzip/Other/other.vpk")});
-                EXPECT_EQ(QDir(game.info() + QStringLiteral("unzip")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                EXPECT_EQ(QDir(game.info() + QStringLiteral("unzip"))
+                              .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                           QStringList{QStringLiteral("Other")});
             } else {
                 EXPECT_FALSE(QDir(game.info() + QStringLiteral("unzip")).exists());

@@ -1,6 +1,6 @@
+#include "RecordingHost.h"
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
-#include "RecordingHost.h"
 #include "TestServer.h"
 
 #include "catalogue/AppState.h"
@@ -37,8 +37,7 @@ using namespace online;
 namespace {
 
 // Runs the event loop until pred holds or the time is up.
-template <typename Pred>
-bool waitFor(Pred pred, int ms)
+template <typename Pred> bool waitFor(Pred pred, int ms)
 {
     QElapsedTimer timer;
     timer.start();
@@ -139,19 +138,18 @@ protected:
     {
         loaded.clear();
         web->setUrl(server.url(QStringLiteral("/mods/42.html")));
-        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty() && web->title() == QStringLiteral("Cool Mod - 127.0.0.1"); },
-                            20000))
+        ASSERT_TRUE(
+            waitFor([&] { return !loaded.isEmpty() && web->title() == QStringLiteral("Cool Mod - 127.0.0.1"); }, 20000))
             << web->url().toString().toStdString() << " " << web->title().toStdString();
     }
 
     // One of the page's own widgets, by object name.
-    template <typename T>
-    T *child(const char *name)
-    {
-        return page.findChild<T *>(QString::fromLatin1(name));
-    }
+    template <typename T> T *child(const char *name) { return page.findChild<T *>(QString::fromLatin1(name)); }
     // Waits for a finished load that shows the given address.
-    bool loadedAt(const QUrl &url) { return waitFor([&] { return !loaded.isEmpty() && web->url() == url; }, 20000); }
+    bool loadedAt(const QUrl &url)
+    {
+        return waitFor([&] { return !loaded.isEmpty() && web->url() == url; }, 20000);
+    }
     // How often the test server was asked for this path.
     int requestsFor(const QString &path)
     {
@@ -168,9 +166,13 @@ protected:
     HttpClient http;
     ScriptedPrompter prompter;
     RecordingHost host;
-    ModSitePage page{state, http, prompter, host, nullptr,
-                     {QStringLiteral("TestSite"), QStringLiteral("127.0.0.1"),
-                      server.url(QStringLiteral("/home.html")).toString()}};
+    ModSitePage page{
+        state,
+        http,
+        prompter,
+        host,
+        nullptr,
+        {QStringLiteral("TestSite"), QStringLiteral("127.0.0.1"), server.url(QStringLiteral("/home.html")).toString()}};
     QWebEnginePage *web = page.browser()->page();
     QSignalSpy loaded{web, &QWebEnginePage::loadFinished};
 };

@@ -1,5 +1,5 @@
-#include "ScriptedPrompter.h"
 #include "RecordingHost.h"
+#include "ScriptedPrompter.h"
 #include "TestServer.h"
 
 #include "catalogue/AppState.h"
@@ -94,10 +94,14 @@ TEST(UpdateRules, DescriptorKeys)
         QString version, file, changelog;
     } cases[] = {
         {{"Version=1.3.0.1", "File=https://h/k.exe", "Changes=a", "Changes=b", "Changes=c"},
-         "1.3.0.1", "https://h/k.exe", "a\nb\nc\n"},
+         "1.3.0.1",
+         "https://h/k.exe",
+         "a\nb\nc\n"},
         // Last Version and File count; other keys, case variants and garbage are ignored.
         {{"Version=1", "garbage line", "version=9", "File=x", " Version=8", "Version=2", "File=y=z", "=", "Changes="},
-         "2", "y=z", "\n"},
+         "2",
+         "y=z",
+         "\n"},
         {{"File=only"}, "", "only", ""},
         {{"LinuxFile=https://h/kestrel", "Page=https://h/get"}, "", "", ""},
         {{}, "", "", ""},
@@ -115,15 +119,13 @@ TEST(UpdateRules, DescriptorKeys)
 
 TEST(UpdateRules, SelfReplaceCommandForWindows)
 {
-    const SelfReplaceCommand c =
-        selfReplaceCommand(TargetOs::Windows, QStringLiteral("C:\\Windows\\system32\\cmd.exe"),
-                           QStringLiteral("C:/Users/A B/AppData/Roaming/Kestrel/"),
-                           QStringLiteral("C:/Program Files/Kestrel/Kestrel.exe"));
-    EXPECT_EQ(c.text(),
-              QStringLiteral("C:\\Windows\\system32\\cmd.exe /c ping -n 2 localhost > nul & Move /y "
-                             "\"C:\\Users\\A B\\AppData\\Roaming\\Kestrel\\KestrelUpdate.exe\" "
-                             "\"C:\\Program Files\\Kestrel\\Kestrel.exe\" & Start \"\" "
-                             "\"C:\\Program Files\\Kestrel\\Kestrel.exe\""));
+    const SelfReplaceCommand c = selfReplaceCommand(TargetOs::Windows, QStringLiteral("C:\\Windows\\system32\\cmd.exe"),
+                                                    QStringLiteral("C:/Users/A B/AppData/Roaming/Kestrel/"),
+                                                    QStringLiteral("C:/Program Files/Kestrel/Kestrel.exe"));
+    EXPECT_EQ(c.text(), QStringLiteral("C:\\Windows\\system32\\cmd.exe /c ping -n 2 localhost > nul & Move /y "
+                                       "\"C:\\Users\\A B\\AppData\\Roaming\\Kestrel\\KestrelUpdate.exe\" "
+                                       "\"C:\\Program Files\\Kestrel\\Kestrel.exe\" & Start \"\" "
+                                       "\"C:\\Program Files\\Kestrel\\Kestrel.exe\""));
     EXPECT_EQ(c.program, QStringLiteral("C:\\Windows\\system32\\cmd.exe"));
     // Without COMSPEC there is nothing to start.
     EXPECT_TRUE(selfReplaceCommand(TargetOs::Windows, QString(), QStringLiteral("C:/d/"), QStringLiteral("C:/k.exe"))
@@ -132,12 +134,11 @@ TEST(UpdateRules, SelfReplaceCommandForWindows)
 
 TEST(UpdateRules, SelfReplaceCommandForLinuxWaitsMovesAndStarts)
 {
-    const SelfReplaceCommand c = selfReplaceCommand(TargetOs::Unix, QString(), QStringLiteral("/home/u/.config/Kestrel/"),
-                                                    QStringLiteral("/opt/my apps/kestrel"));
+    const SelfReplaceCommand c = selfReplaceCommand(
+        TargetOs::Unix, QString(), QStringLiteral("/home/u/.config/Kestrel/"), QStringLiteral("/opt/my apps/kestrel"));
     EXPECT_EQ(c.program, QStringLiteral("/bin/sh"));
-    EXPECT_EQ(c.arguments,
-              QStringList({"-c", "sleep 1; mv -f -- \"$1\" \"$2\"; exec \"$2\"", "kestrel-update",
-                           "/home/u/.config/Kestrel/KestrelUpdate", "/opt/my apps/kestrel"}));
+    EXPECT_EQ(c.arguments, QStringList({"-c", "sleep 1; mv -f -- \"$1\" \"$2\"; exec \"$2\"", "kestrel-update",
+                                        "/home/u/.config/Kestrel/KestrelUpdate", "/opt/my apps/kestrel"}));
 
     // Run it for real in a folder with spaces: the new program replaces the
     // old one and is started at the old path.
@@ -169,7 +170,8 @@ TEST(UpdateRules, SelfReplaceCommandForLinuxWaitsMovesAndStarts)
 
 TEST_F(UpdaterTest, UpdateFoundIsAnnouncedAndTheDescriptorDeleted)
 {
-    putDescriptor("Version=1.3.0.1\r\n" + thisSystemsFileKey() + "=https://example.org/k.exe\r\nChanges=a\r\nChanges=b\r\nChanges=c\r\n");
+    putDescriptor("Version=1.3.0.1\r\n" + thisSystemsFileKey() +
+                  "=https://example.org/k.exe\r\nChanges=a\r\nChanges=b\r\nChanges=c\r\n");
     updater.UpdCheckButClick();
 
     const QString text = QStringLiteral("Kestrel update 1.3.0.1\nChangelog:\na\nb\nc\n");
@@ -226,7 +228,8 @@ TEST_F(UpdaterTest, DescriptorInUtf16IsRead)
     bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     putDescriptor(bytes);
     updater.UpdCheckButClick();
-    EXPECT_TRUE(view.text.startsWith(QStringLiteral("Kestrel update 1.4.0.0\nChangelog:\nü\n"))) << view.text.toStdString();
+    EXPECT_TRUE(view.text.startsWith(QStringLiteral("Kestrel update 1.4.0.0\nChangelog:\nü\n")))
+        << view.text.toStdString();
 }
 
 TEST_F(UpdaterTest, FailureLabels)
@@ -302,7 +305,8 @@ TEST_F(UpdaterTest, StartupCheckNeverStopsTheStart)
 TEST_F(UpdaterTest, SelfUpdateDownloadsSavesStartsAndCloses)
 {
     server.put(QStringLiteral("new/Kestrel.bin"), QByteArray("NEW PROGRAM BYTES"));
-    putDescriptor("Version=1.3.0.1\n" + thisSystemsFileKey() + "=" + server.url(QStringLiteral("/new/Kestrel.bin")).toEncoded() + "\n");
+    putDescriptor("Version=1.3.0.1\n" + thisSystemsFileKey() + "=" +
+                  server.url(QStringLiteral("/new/Kestrel.bin")).toEncoded() + "\n");
     updater.UpdCheckButClick();
     prompter.shown.clear();
     host.calls.clear();

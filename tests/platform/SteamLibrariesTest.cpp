@@ -61,8 +61,11 @@ QByteArray oldLibraryFolders(const QStringList &paths)
 
 QByteArray appManifest(const QByteArray &installDir, const QByteArray &appId = "440")
 {
-    return "\"AppState\"\n{\n\t\"appid\"\t\t\"" + appId + "\"\n\t\"Universe\"\t\t\"1\"\n\t\"name\"\t\t\"Game\"\n"
-           "\t\"StateFlags\"\t\t\"4\"\n\t\"installdir\"\t\t\"" + installDir + "\"\n"
+    return "\"AppState\"\n{\n\t\"appid\"\t\t\"" + appId +
+           "\"\n\t\"Universe\"\t\t\"1\"\n\t\"name\"\t\t\"Game\"\n"
+           "\t\"StateFlags\"\t\t\"4\"\n\t\"installdir\"\t\t\"" +
+           installDir +
+           "\"\n"
            "\t\"InstalledDepots\"\n\t{\n\t\t\"441\"\n\t\t{\n\t\t\t\"manifest\"\t\t\"1\"\n\t\t}\n\t}\n}\n";
 }
 
@@ -194,9 +197,12 @@ TEST(SteamLibraryFolders, ReadsEveryLayout)
         {"damaged file", "steamapps/libraryfolders.vdf", current.left(current.size() / 2), {"$ROOT"}},
         {"empty file", "steamapps/libraryfolders.vdf", "", {"$ROOT"}},
         {"other top key", "steamapps/libraryfolders.vdf", "\"other\" { \"1\" \"$LIB\" }", {"$ROOT"}},
-        {"same library twice and with a trailing slash", "steamapps/libraryfolders.vdf",
-         libraryFolders({{"$ROOT/", {}}, {"$LIB/", {}}, {"$LIB", {}}, {"$LIB/./", {}}}), {"$ROOT", "$LIB"}},
-        {"library without path", "steamapps/libraryfolders.vdf",
+        {"same library twice and with a trailing slash",
+         "steamapps/libraryfolders.vdf",
+         libraryFolders({{"$ROOT/", {}}, {"$LIB/", {}}, {"$LIB", {}}, {"$LIB/./", {}}}),
+         {"$ROOT", "$LIB"}},
+        {"library without path",
+         "steamapps/libraryfolders.vdf",
          "\"libraryfolders\" { \"1\" { \"label\" \"x\" } \"2\" { \"path\" \"\" } \"3\" { \"path\" \"$LIB\" } }",
          {"$ROOT", "$LIB"}},
     };

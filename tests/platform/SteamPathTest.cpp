@@ -76,7 +76,9 @@ TEST(SteamRoots, FindsEveryInstallationBelowHome)
         {"native links to one folder", {kShare}, {{kSteam, kShare}, {kRoot, kShare}}, {kSteam}},
         {"native links beside flatpak", {kShare, kFlatpak}, {{kSteam, kShare}, {kRoot, kSteam}}, {kSteam, kFlatpak}},
         {"link into flatpak", {kFlatpak}, {{kRoot, kFlatpak}}, {kRoot}},
-        {"every place separate", {kSteam, kRoot, kShare, kFlatpak, kSnap}, {},
+        {"every place separate",
+         {kSteam, kRoot, kShare, kFlatpak, kSnap},
+         {},
          {kSteam, kRoot, kShare, kFlatpak, kSnap}},
         {"broken link", {kSnap}, {{kSteam, "gone"}}, {kSnap}},
     };

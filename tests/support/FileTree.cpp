@@ -10,8 +10,7 @@ namespace {
 constexpr QDir::Filters kEverything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
 // Calls visit(relativePath, absolutePath, info) for every entry below folder.
-template <typename Visit>
-void walk(const QString &folder, Visit visit)
+template <typename Visit> void walk(const QString &folder, Visit visit)
 {
     QDirIterator it(folder, kEverything, QDirIterator::Subdirectories);
     const QDir base(folder);

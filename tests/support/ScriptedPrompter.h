@@ -13,7 +13,7 @@
 class ScriptedPrompter : public core::Prompter {
 public:
     struct Shown {
-        QString kind;      // "ask", "notice", "error", "open", "openMany", "save", "folder"
+        QString kind; // "ask", "notice", "error", "open", "openMany", "save", "folder"
         QString caption;
         QString text;
         int buttons = 0;

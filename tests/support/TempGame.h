@@ -13,7 +13,7 @@ class TempGame {
 public:
     TempGame();
 
-    QString root() const;                 // no trailing "/"
+    QString root() const;                   // no trailing "/"
     QString path(const QString &rel) const; // root + "/" + rel
     QString custom() const { return root() + QStringLiteral("/tf/custom/"); }
     QString disabled() const { return root() + QStringLiteral("/tf/custom_disabled/"); }

@@ -211,13 +211,17 @@ TEST(ThemeLooks, OwnStylesAreDistinctAndReadable)
     ScriptedPrompter prompter;
     QSet<QRgb> windows;
     QSet<QString> sheets;
-    for (const QString &name : {QStringLiteral("Light"), QStringLiteral("Cobalt"), QStringLiteral("Metropolis UI Black")}) {
+    for (const QString &name :
+         {QStringLiteral("Light"), QStringLiteral("Cobalt"), QStringLiteral("Metropolis UI Black")}) {
         ASSERT_TRUE(ThemeManager::activateStyle(name, prompter));
         const QPalette p = QApplication::palette();
         const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
-            {QPalette::WindowText, QPalette::Window},   {QPalette::Text, QPalette::Base},
-            {QPalette::Text, QPalette::AlternateBase},  {QPalette::ButtonText, QPalette::Button},
-            {QPalette::HighlightedText, QPalette::Highlight}, {QPalette::ToolTipText, QPalette::ToolTipBase},
+            {QPalette::WindowText, QPalette::Window},
+            {QPalette::Text, QPalette::Base},
+            {QPalette::Text, QPalette::AlternateBase},
+            {QPalette::ButtonText, QPalette::Button},
+            {QPalette::HighlightedText, QPalette::Highlight},
+            {QPalette::ToolTipText, QPalette::ToolTipBase},
             {QPalette::Link, QPalette::Base},
         };
         for (const auto &[fg, bg] : pairs)
@@ -230,8 +234,7 @@ TEST(ThemeLooks, OwnStylesAreDistinctAndReadable)
     }
     EXPECT_EQ(windows.size(), 3);
     EXPECT_EQ(sheets.size(), 3);
-    EXPECT_EQ(ThemeManager::styleNames(),
-              QStringList({"Light", "Cobalt", "Metropolis UI Black", "Windows"}));
+    EXPECT_EQ(ThemeManager::styleNames(), QStringList({"Light", "Cobalt", "Metropolis UI Black", "Windows"}));
 }
 
 TEST(ThemeLooks, TwoSetsOfSixButtonIcons)

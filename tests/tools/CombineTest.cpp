@@ -18,8 +18,10 @@ using Files = QMap<QString, QByteArray>;
 const Files kFilesA = {{"materials/a.vtf", "A-vtf"}, {"cfg/autoexec.cfg", "A-cfg"}, {"sound/deep/s.wav", "A-wav"}};
 const Files kFilesB = {{"cfg/autoexec.cfg", "B-cfg"}, {"models/m.mdl", "B-mdl"}};
 // What the combined mod holds: B's copy wins where both have a file.
-const Files kCombined = {{"materials/a.vtf", "A-vtf"}, {"cfg/autoexec.cfg", "B-cfg"},
-                         {"sound/deep/s.wav", "A-wav"}, {"models/m.mdl", "B-mdl"}};
+const Files kCombined = {{"materials/a.vtf", "A-vtf"},
+                         {"cfg/autoexec.cfg", "B-cfg"},
+                         {"sound/deep/s.wav", "A-wav"},
+                         {"models/m.mdl", "B-mdl"}};
 
 struct Combine : ::testing::Test, ToolsFixtureBase {
     ModTools tools{state, prompter, host};
@@ -143,7 +145,8 @@ TEST_F(Combine, PackingFailureKeepsEveryFileAndSaysWhere)
         FAIL() << "packing failure not reported";
     } catch (const KestrelError &e) {
         EXPECT_TRUE(e.message().contains("could not be made")) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(game.custom() + "A + B"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(game.custom() + "A + B")))
+            << e.message().toStdString();
     }
     // Every file of both mods is still on disk: merged or left in A.
     const Files merged = filesBelow(game.custom() + "A + B");
@@ -255,7 +258,8 @@ TEST(MoveTree, KeepsRelativePathsAndNeverReplaces)
 
     MoveTree(src, src, dst);
 
-    EXPECT_EQ(filesBelow(dst), Files({{"top.txt", "s-top"}, {"a/b/c/deep.txt", "s-deep"}, {"a/same.txt", "d-same"}, {".hidden", "h"}}));
+    EXPECT_EQ(filesBelow(dst),
+              Files({{"top.txt", "s-top"}, {"a/b/c/deep.txt", "s-deep"}, {"a/same.txt", "d-same"}, {".hidden", "h"}}));
     EXPECT_EQ(filesBelow(src), Files({{"a/same.txt", "s-same"}}));
     EXPECT_TRUE(QFileInfo(src + "/a/b/c").isDir());
 }

@@ -1,9 +1,9 @@
 #include "ToolsTestSupport.h"
 
+#include "catalogue/ModScan.h"
 #include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "core/TextFile.h"
-#include "catalogue/ModScan.h"
 #include "tools/VpkConversion.h"
 #include "vpk/VpkPacker.h"
 #include "vpk/VpkReader.h"
@@ -34,8 +34,8 @@ struct Conversion : ::testing::Test, ToolsFixtureBase {
 
 QStringList infoWithTitle(const QString &title)
 {
-    return {"Title=" + title, "Description=d", "Version=1", "Link=", "Date=15/03/2024", "Category=HUD",
-            "Author=a", "Role=r", "Profile=p"};
+    return {"Title=" + title, "Description=d", "Version=1", "Link=",    "Date=15/03/2024",
+            "Category=HUD",   "Author=a",      "Role=r",    "Profile=p"};
 }
 
 } // namespace
@@ -57,7 +57,8 @@ TEST(RemoveTrailingWord, TitleTable)
         {"Folder", "Folder", "Folder"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(RemoveTrailingWord(QString::fromUtf8(c.text), QString::fromUtf8(c.word)), QString::fromUtf8(c.expected))
+        EXPECT_EQ(RemoveTrailingWord(QString::fromUtf8(c.text), QString::fromUtf8(c.word)),
+                  QString::fromUtf8(c.expected))
             << c.text << " / " << c.word;
 }
 
@@ -88,7 +89,8 @@ TEST_F(Conversion, PackingAFolderRunsTheGamePackerAndCopiesTheInfoUnderTheNewNam
     // One message: what was made, with the question about the enabled source
     // (unanswered: both stay).
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_TRUE(prompter.shown[0].text.startsWith(u"Converted:\nhud \u2192 hud.vpk\n\n")) << prompter.texts().join('|').toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.startsWith(u"Converted:\nhud \u2192 hud.vpk\n\n"))
+        << prompter.texts().join('|').toStdString();
 }
 
 TEST_F(Conversion, UnpackingAPackageOverwritesTheFolderInfoWithAFolderTitle)
@@ -120,14 +122,11 @@ TEST_F(Conversion, TitlesAlternateAsTheTableSays)
         bool folder;
         const char *title, *expected;
     } cases[] = {
-        {true, "My HUD", "My HUD VPK"},
-        {false, "My HUD VPK", "My HUD Folder"},
-        {true, "My HUD Folder", "My HUD VPK"},
-        {false, "x.vpk", "x Folder"},        // default title of a package
-        {false, "Pack 2.5", "Pack 2 Folder"}, // cut at the last "."
-        {true, "Folder", "Folder VPK"},       // equal to the word: kept
-        {false, "VPK", "VPK Folder"},
-        {true, "Ünïcödé Folder", "Ünïcödé VPK"},
+        {true, "My HUD", "My HUD VPK"},        {false, "My HUD VPK", "My HUD Folder"},
+        {true, "My HUD Folder", "My HUD VPK"}, {false, "x.vpk", "x Folder"}, // default title of a package
+        {false, "Pack 2.5", "Pack 2 Folder"},                                // cut at the last "."
+        {true, "Folder", "Folder VPK"},                                      // equal to the word: kept
+        {false, "VPK", "VPK Folder"},          {true, "Ünïcödé Folder", "Ünïcödé VPK"},
     };
     for (const auto &c : cases) {
         const QString title = QString::fromUtf8(c.title);
@@ -142,7 +141,8 @@ TEST_F(Conversion, TitlesAlternateAsTheTableSays)
         const QString target = c.folder ? QStringLiteral("m.vpk") : QStringLiteral("m");
         const QString second = c.folder ? QStringLiteral("Other VPK") : QStringLiteral("Other Folder");
         // Both Title lines re-labelled, the other line kept.
-        EXPECT_EQ(infoLines(target), QStringList({"Title=" + QString::fromUtf8(c.expected), "Title=" + second, "Category=Skin"}))
+        EXPECT_EQ(infoLines(target),
+                  QStringList({"Title=" + QString::fromUtf8(c.expected), "Title=" + second, "Category=Skin"}))
             << c.title;
         QDir(game.custom() + "m").removeRecursively();
         QFile::remove(game.custom() + "m.vpk");
@@ -246,7 +246,8 @@ TEST_F(Conversion, SplitPackageUnpacksWholeAndBrokenOrIncompleteOnesAreRefused)
     EXPECT_TRUE(errorOf("Torn_dir.vpk").contains("Torn_001.vpk")) << errorOf("Torn_dir.vpk").toStdString();
     EXPECT_FALSE(game.exists("tf/custom/Torn_dir"));
     // Numbered files without their directory file are no package to convert.
-    EXPECT_TRUE(errorOf("Lost_dir.vpk").contains("\"Lost_dir.vpk\" is missing")) << errorOf("Lost_dir.vpk").toStdString();
+    EXPECT_TRUE(errorOf("Lost_dir.vpk").contains("\"Lost_dir.vpk\" is missing"))
+        << errorOf("Lost_dir.vpk").toStdString();
     EXPECT_FALSE(game.exists("tf/custom/Lost_dir"));
     EXPECT_FALSE(game.exists("tf/custom_info/Lost_dir.txt"));
 }
@@ -259,8 +260,8 @@ TEST_F(Conversion, PackingNeverOverwritesFilesOfASplitPackage)
         bool refused;
     } cases[] = {
         {"Hud_dir", {"Hud_dir.vpk", "Hud_000.vpk"}, true},
-        {"Hud_dir", {"Hud_000.vpk"}, true},    // a new directory file would adopt them
-        {"Hud_000", {"Hud_000.vpk"}, true},    // a numbered file of Hud_dir.vpk
+        {"Hud_dir", {"Hud_000.vpk"}, true}, // a new directory file would adopt them
+        {"Hud_000", {"Hud_000.vpk"}, true}, // a numbered file of Hud_dir.vpk
         {"Hud_DIR", {"Hud_DIR.vpk"}, true},
         {"Hud_dir", {"Other_000.vpk"}, false},
         {"Hud_0001", {"Hud_0001.vpk"}, false}, // four digits: a plain package, replaced as before
@@ -348,7 +349,8 @@ TEST_F(Conversion, ExistingTargetsAreReplacedOnlyOnYes)
             EXPECT_EQ(vpk::Package::open(game.custom() + "hud.vpk")->entries().size(), 1u) << c.label;
         } else {
             EXPECT_EQ(filesBelow(game.custom() + "hud"),
-                      (QMap<QString, QByteArray>{{"resource/a.res", "from the package"}})) << c.label;
+                      (QMap<QString, QByteArray>{{"resource/a.res", "from the package"}}))
+                << c.label;
         }
         for (const QString &name : after.keys())
             EXPECT_FALSE(name.contains(".kestrel-")) << c.label << ": " << name.toStdString();
@@ -386,7 +388,10 @@ TEST_F(Conversion, UnpackingIsWholeAndLeftoversAreNoMods)
 // Converting with Kestrel's own packer, and the mods' folders as lists of names.
 struct ConversionMessage : ::testing::Test, ToolsFixtureBase {
     ModTools tools{state, prompter, host};
-    void SetUp() override { tools.setGamePackerRule([](const QString &) { return false; }); }
+    void SetUp() override
+    {
+        tools.setGamePackerRule([](const QString &) { return false; });
+    }
     static QStringList namesIn(const QString &folder)
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
@@ -412,7 +417,9 @@ TEST_F(ConversionMessage, OneMessageListsWhatWasMade)
         const char *start;
     } cases[] = {
         {"one enabled folder", {"+hud"}, "ask", "Converted:\nhud \u2192 hud.vpk\n\n"},
-        {"several, in row order", {"+hud", "-pack.vpk", "+sounds.vpk"}, "ask",
+        {"several, in row order",
+         {"+hud", "-pack.vpk", "+sounds.vpk"},
+         "ask",
          "Converted:\nhud \u2192 hud.vpk\npack.vpk \u2192 pack\nsounds.vpk \u2192 sounds\n\n"},
         {"only disabled ones", {"-pack.vpk", "-hud"}, "notice", "Converted:\npack.vpk \u2192 pack\nhud \u2192 hud.vpk"},
     };
@@ -439,7 +446,8 @@ TEST_F(ConversionMessage, OneMessageListsWhatWasMade)
 
         ASSERT_EQ(prompter.shown.size(), 1u) << prompter.texts().join('|').toStdString();
         EXPECT_EQ(prompter.shown[0].kind, c.kind);
-        EXPECT_TRUE(prompter.shown[0].text.startsWith(QString::fromUtf8(c.start))) << prompter.shown[0].text.toStdString();
+        EXPECT_TRUE(prompter.shown[0].text.startsWith(QString::fromUtf8(c.start)))
+            << prompter.shown[0].text.toStdString();
         if (prompter.shown[0].kind == "notice") {
             EXPECT_EQ(prompter.shown[0].text, QString::fromUtf8(c.start));
         }
@@ -485,7 +493,8 @@ TEST_F(ConversionMessage, DisablingTheSourcesOnYesOnly)
         const QString text = prompter.shown[0].text;
         EXPECT_EQ(prompter.shown[0].buttons, Prompter::Yes | Prompter::No);
         EXPECT_TRUE(text.startsWith(u"Converted:\na \u2192 a.vpk\nb.vpk \u2192 b\nc \u2192 c.vpk\n\n"
-                                    u"Not converted:\nbad.vpk: ")) << text.toStdString();
+                                    u"Not converted:\nbad.vpk: "))
+            << text.toStdString();
         EXPECT_EQ(namesIn(game.custom()), c.custom);
         EXPECT_EQ(namesIn(game.disabled()), c.disabled);
         EXPECT_EQ(game.read("tf/custom/bad.vpk"), "not a package");

@@ -77,7 +77,7 @@ TEST_F(Editor, RoundTripThroughApplyAndRescan)
     setCell(0, 0, "TF_Hud_Name");
     setCell(0, 1, "Größe");
     setCell(1, 1, "value without key"); // not written
-    setCell(2, 0, "A=B");                // "=" in the key written as is
+    setCell(2, 0, "A=B");               // "=" in the key written as is
     setCell(2, 1, "c");
     click("Apply");
     EXPECT_TRUE(prompter.shown.empty());
@@ -121,8 +121,8 @@ TEST_F(Editor, WrittenOrderOfTheModInfoFile)
     data.authors[3] = {true, "a4", "", "p4"};
     applyModEditorData(data, *m, state.FInfoPath);
     EXPECT_EQ(game.read("tf/custom_info/m.txt"),
-              "Title=T\r\nDescription=\r\nVersion=\r\nLink=\r\nDate=" + formatModInfoDate(m->Date).toUtf8()
-                  + "\r\nCategory=Skin\r\nAuthor=a1\r\nRole=r1\r\nProfile=p1\r\nAuthor=a4\r\nRole=\r\nProfile=p4\r\n");
+              "Title=T\r\nDescription=\r\nVersion=\r\nLink=\r\nDate=" + formatModInfoDate(m->Date).toUtf8() +
+                  "\r\nCategory=Skin\r\nAuthor=a1\r\nRole=r1\r\nProfile=p1\r\nAuthor=a4\r\nRole=\r\nProfile=p4\r\n");
     EXPECT_FALSE(game.exists("tf/custom_info/m.patch"));
 }
 
@@ -163,8 +163,8 @@ TEST_F(Editor, EmptyRowsKeepAnExistingPatchFile)
 TEST_F(Editor, AuthorBlocks)
 {
     game.write("tf/custom/m/x", "x");
-    writeInfo("m", {"Title=M", "Author=One", "Role=r1", "Profile=p1", "Author=", "Role=orphan role", "Profile=",
-                    "Author=Three", "Role=r3"});
+    writeInfo("m", {"Title=M", "Author=One", "Role=r1", "Profile=p1", "Author=", "Role=orphan role",
+                    "Profile=", "Author=Three", "Role=r3"});
     auto m = mod("m", true, true);
     page.ShowModEditor(m);
     // An empty author name leaves its block unchecked and empty.

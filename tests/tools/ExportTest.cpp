@@ -1,9 +1,9 @@
 #include "ToolsTestSupport.h"
 
+#include "catalogue/ModScan.h"
 #include "core/KestrelError.h"
 #include "install/ArchiveExtract.h"
 #include "tools/ZipExport.h"
-#include "catalogue/ModScan.h"
 
 #include "SplitVpk.h"
 
@@ -63,9 +63,7 @@ struct CentralEntry {
 
 QList<CentralEntry> centralDirectory(const QByteArray &zip)
 {
-    const auto u16 = [&zip](qsizetype at) {
-        return quint16(quint8(zip[at]) | (quint8(zip[at + 1]) << 8));
-    };
+    const auto u16 = [&zip](qsizetype at) { return quint16(quint8(zip[at]) | (quint8(zip[at + 1]) << 8)); };
     const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | (quint32(u16(at + 2)) << 16); };
     QList<CentralEntry> entries;
     const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
@@ -215,7 +213,8 @@ TEST_F(Export, TargetNameRules)
 {
     const struct {
         const char *chosen, *written;
-    } cases[] = {{"pack", "pack.zip"}, {"pack.zip", "pack.zip"}, {"pack.7z", "pack.7z"}, {"my.dir/pack", "my.dir/pack.zip"}};
+    } cases[] = {
+        {"pack", "pack.zip"}, {"pack.zip", "pack.zip"}, {"pack.7z", "pack.7z"}, {"my.dir/pack", "my.dir/pack.zip"}};
     for (const auto &c : cases) {
         EXPECT_EQ(zipTargetName(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.written));
     }

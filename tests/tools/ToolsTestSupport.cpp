@@ -78,5 +78,6 @@ void makeStandInPackage(const QString &package, const QMap<QString, QByteArray> 
 {
     QTemporaryDir dir;
     writeFiles(dir.path(), files);
-    QProcess::execute(QStringLiteral("tar"), {QStringLiteral("-C"), dir.path(), QStringLiteral("-cf"), package, QStringLiteral(".")});
+    QProcess::execute(QStringLiteral("tar"),
+                      {QStringLiteral("-C"), dir.path(), QStringLiteral("-cf"), package, QStringLiteral(".")});
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FileTree.h"
-#include "TempGame.h"
 #include "ScriptedPrompter.h"
+#include "TempGame.h"
 #include "catalogue/AppState.h"
 #include "tools/ModTools.h"
 #include "tools/ToolsHost.h"
@@ -19,14 +19,17 @@ public:
     bool autoRefreshOn = true;
     QString style = QStringLiteral("Cobalt");
 
-    QList<bool> scans;            // doScan of each scanModFolders call
+    QList<bool> scans; // doScan of each scanModFolders call
     int panelDoubleClicks = 0;
     QStringList editorCaptions;
     int modListShown = 0;
 
     void scanModFolders(bool doScan) override { scans.append(doScan); }
     bool autoRefresh() const override { return autoRefreshOn; }
-    catalogue::SelectedMod row(const catalogue::KestrelModPtr &mod) const { return {mod, rowChecks.value(mod.get(), mod->Enabled)}; }
+    catalogue::SelectedMod row(const catalogue::KestrelModPtr &mod) const
+    {
+        return {mod, rowChecks.value(mod.get(), mod->Enabled)};
+    }
     QList<catalogue::SelectedMod> rows() const
     {
         QList<catalogue::SelectedMod> r;

@@ -91,8 +91,8 @@ QString unpackBad(const QByteArray &bytes)
     while (it.hasNext())
         everything << QDir(s.root()).relativeFilePath(it.next());
     for (const QString &path : everything) {
-        const bool allowed = path == "pkgs" || path == "pkgs/bad.vpk"
-                             || (error.isEmpty() && path.startsWith("pkgs/bad"));
+        const bool allowed =
+            path == "pkgs" || path == "pkgs/bad.vpk" || (error.isEmpty() && path.startsWith("pkgs/bad"));
         EXPECT_TRUE(allowed) << "unexpected " << path.toStdString();
     }
     if (!error.isEmpty()) {
@@ -261,8 +261,7 @@ TEST(VpkBadInput, AFullDiskNamesItsReasonAndLeavesNothing)
     const QString link = small + "/unpack.vpk";
     ASSERT_TRUE(QFile::link(package, link));
     for (const auto &[label, run] : std::initializer_list<std::pair<const char *, std::function<void()>>>{
-             {"pack", [&] { packFolder(small + "/pack"); }},
-             {"unpack", [&] { unpackPackage(link); }}}) {
+             {"pack", [&] { packFolder(small + "/pack"); }}, {"unpack", [&] { unpackPackage(link); }}}) {
         try {
             run();
             ADD_FAILURE() << label << ": no error";

@@ -37,8 +37,7 @@ Bytes &Bytes::raw(const QByteArray &bytes)
     return *this;
 }
 
-Bytes &Bytes::entry(quint32 crc, quint16 preload, quint16 archive, quint32 offset, quint32 length,
-                    quint16 terminator)
+Bytes &Bytes::entry(quint32 crc, quint16 preload, quint16 archive, quint32 offset, quint32 length, quint16 terminator)
 {
     return u32(crc).u16(preload).u16(archive).u32(offset).u32(length).u16(terminator);
 }

@@ -38,4 +38,3 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-

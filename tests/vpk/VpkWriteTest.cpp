@@ -3,8 +3,8 @@
 #include "FileTree.h"
 #include "VpkTestUtil.h"
 
-#include "vpk/VpkError.h"
 #include "vpk/VpkChecksum.h"
+#include "vpk/VpkError.h"
 #include "vpk/VpkPacker.h"
 #include "vpk/VpkReader.h"
 #include "vpk/VpkWriter.h"
@@ -84,7 +84,9 @@ TEST(VpkWrite, RoundTripKeepsBytesAndLowerCasesPaths)
         {".hidden", "dot file"},
         {"sound/UI/hit.sound.wav", pattern(4096, 2)},
         {"scripts/empty.txt", ""},
-        {QString::fromUtf8("materials/\xc3\x91" "and\xc3\xba.vmt"), "utf-8 name"},
+        {QString::fromUtf8("materials/\xc3\x91"
+                           "and\xc3\xba.vmt"),
+         "utf-8 name"},
     };
     for (auto it = source.begin(); it != source.end(); ++it)
         s.write("work/Mod/" + it.key(), it.value());

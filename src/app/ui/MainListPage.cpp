@@ -35,7 +35,8 @@ QPushButton *makePageButton(const QString &name, const QString &caption, QWidget
     return b;
 }
 
-MainListPage::MainListPage(catalogue::AppState &state, core::Prompter &prompter, std::function<bool()> autoRefresh, QWidget *parent)
+MainListPage::MainListPage(catalogue::AppState &state, core::Prompter &prompter, std::function<bool()> autoRefresh,
+                           QWidget *parent)
     : QWidget(parent), m_state(state), m_prompter(prompter), m_autoRefresh(std::move(autoRefresh))
 {
     setObjectName(QStringLiteral("MainPage"));
@@ -104,17 +105,23 @@ void MainListPage::build()
     layout->addLayout(grouping);
 
     // List events.
-    connect(m_fileList, &listview::ModListView::modChecked, this, [this](const catalogue::KestrelModPtr &mod, bool checked) {
-        guarded([&] { FileListViewItemChecked(mod, checked); });
-    });
-    connect(m_fileList, &listview::ModListView::selectionChanged, this, [this] { guarded([this] { FileListViewClick(); }); });
-    connect(m_fileList, &listview::ModListView::modDoubleClicked, this, [this] { guarded([this] { FileListViewDblClick(); }); });
+    connect(m_fileList, &listview::ModListView::modChecked, this,
+            [this](const catalogue::KestrelModPtr &mod, bool checked) {
+                guarded([&] { FileListViewItemChecked(mod, checked); });
+            });
+    connect(m_fileList, &listview::ModListView::selectionChanged, this,
+            [this] { guarded([this] { FileListViewClick(); }); });
+    connect(m_fileList, &listview::ModListView::modDoubleClicked, this,
+            [this] { guarded([this] { FileListViewDblClick(); }); });
     connect(m_fileList, &listview::ModListView::contextMenuRequested, this, &MainListPage::showMainPopupMenu);
-    connect(m_fileList, &listview::ModListView::modDropped, this, [this](const catalogue::KestrelModPtr &a, const catalogue::KestrelModPtr &b) {
-        guarded([&] { m_commands->combineMods(row(a), row(b)); });
-    });
-    connect(m_filePanel, &listview::ModDetailsPanel::doubleClicked, this, [this] { guarded([this] { FilePanelDblClick(); }); });
-    connect(m_filePanel, &listview::ModDetailsPanel::pictureDoubleClicked, this, [this] { guarded([this] { ModIMGDblClick(); }); });
+    connect(m_fileList, &listview::ModListView::modDropped, this,
+            [this](const catalogue::KestrelModPtr &a, const catalogue::KestrelModPtr &b) {
+                guarded([&] { m_commands->combineMods(row(a), row(b)); });
+            });
+    connect(m_filePanel, &listview::ModDetailsPanel::doubleClicked, this,
+            [this] { guarded([this] { FilePanelDblClick(); }); });
+    connect(m_filePanel, &listview::ModDetailsPanel::pictureDoubleClicked, this,
+            [this] { guarded([this] { ModIMGDblClick(); }); });
     connect(m_filePanel, &listview::ModDetailsPanel::pictureContextMenu, this, &MainListPage::showThumbPopupMenu);
 
     // Actions of the main list: Ctrl+A, Ctrl+P and Ctrl+R anywhere in the
@@ -128,16 +135,15 @@ void MainListPage::build()
         connect(a, &QAction::triggered, this, [this, h = std::move(handler)] { guarded(h); });
         return a;
     };
-    m_selectAllAct = action("Select All", QKeySequence(Qt::CTRL | Qt::Key_A), Qt::WindowShortcut,
-                            [this] { SelectAllActExecute(); });
-    m_deleteAct = action("Delete selected", QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut,
-                         [this] { DeleteActExecute(); });
+    m_selectAllAct =
+        action("Select All", QKeySequence(Qt::CTRL | Qt::Key_A), Qt::WindowShortcut, [this] { SelectAllActExecute(); });
+    m_deleteAct =
+        action("Delete selected", QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut, [this] { DeleteActExecute(); });
     m_convertAct = action("Convert/Extract VPK", QKeySequence(Qt::CTRL | Qt::Key_E), Qt::WidgetShortcut,
                           [this] { CovertActExecute(); });
     m_patchAct = action("Patch", QKeySequence(Qt::CTRL | Qt::Key_P), Qt::WindowShortcut,
                         [this] { m_commands->patchButClick(selectedRows()); });
-    m_refreshAct = action("Refresh", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WindowShortcut,
-                          [this] { RefButClick(); });
+    m_refreshAct = action("Refresh", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WindowShortcut, [this] { RefButClick(); });
     m_fileList->view()->addAction(m_deleteAct);
     m_fileList->view()->addAction(m_convertAct);
 }
@@ -175,8 +181,8 @@ void MainListPage::ScanModFolders(bool doScan)
         m_reportedScanProblems += fresh;
         m_prompter.ask(QStringLiteral("Mod info files"),
                        QStringLiteral("Some mod info files could not be used; those mods are listed under their "
-                                      "file names.\n\n")
-                           + fresh.mid(0, 20).join(u'\n') + (fresh.size() > 20 ? QStringLiteral("\n...") : QString()),
+                                      "file names.\n\n") +
+                           fresh.mid(0, 20).join(u'\n') + (fresh.size() > 20 ? QStringLiteral("\n...") : QString()),
                        core::Prompter::Ok, core::Prompter::Icon::Warning);
     }
 }
@@ -222,7 +228,8 @@ void MainListPage::FileListViewItemChecked(const catalogue::KestrelModPtr &mod, 
         return;
     // The folders were set when the game folder was applied: an emptied or
     // edited box moves nothing until it is applied.
-    const QStringList errors = catalogue::moveMods(m_state, catalogue::modsActedOn(mod, m_fileList->selectedMods()), checked);
+    const QStringList errors =
+        catalogue::moveMods(m_state, catalogue::modsActedOn(mod, m_fileList->selectedMods()), checked);
     ScanModFolders(m_autoRefresh());
     if (!errors.isEmpty())
         throw core::KestrelError(errors.join(u'\n'));
@@ -251,9 +258,9 @@ void MainListPage::DelButClick()
     const QList<catalogue::KestrelModPtr> selected = m_fileList->selectedMods();
     if (selected.isEmpty())
         return;
-    const QString question = selected.size() > 1
-                                 ? QStringLiteral("Delete ") + QString::number(selected.size()) + QStringLiteral(" files?")
-                                 : QStringLiteral("Delete ") + selected.first()->Title;
+    const QString question =
+        selected.size() > 1 ? QStringLiteral("Delete ") + QString::number(selected.size()) + QStringLiteral(" files?")
+                            : QStringLiteral("Delete ") + selected.first()->Title;
     if (!m_prompter.confirm(QStringLiteral("Are you sure?"), question))
         return;
     for (const catalogue::KestrelModPtr &mod : selected)

@@ -39,7 +39,8 @@ class MainListPage : public QWidget {
 public:
     // autoRefresh tells whether a change rescans at once (the settings page's
     // "Auto Refresh").
-    MainListPage(catalogue::AppState &state, core::Prompter &prompter, std::function<bool()> autoRefresh, QWidget *parent = nullptr);
+    MainListPage(catalogue::AppState &state, core::Prompter &prompter, std::function<bool()> autoRefresh,
+                 QWidget *parent = nullptr);
 
     void setCommands(WindowCommands &commands) { m_commands = &commands; }
     // Actions whose keys work anywhere in the window (Ctrl+A, Ctrl+P,

@@ -8,12 +8,12 @@
 #include "online/UpdateCheck.h"
 
 #include "KestrelVersion.h"
-#include "core/FileOps.h"
 #include "catalogue/ModFolderOps.h"
 #include "catalogue/ModScan.h"
 #include "catalogue/SplitPackage.h"
-#include "core/KestrelError.h"
+#include "core/FileOps.h"
 #include "core/HandlerGuard.h"
+#include "core/KestrelError.h"
 #include "core/TextFile.h"
 #include "core/ui/QtPrompter.h"
 #include "listview/ui/ModDetailsPanel.h"
@@ -21,8 +21,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -31,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +37,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -62,8 +62,7 @@ const QString kDonateUrl2 = QStringLiteral("https://www.paypal.com/donate/?hoste
 
 } // namespace
 
-MainWindow::MainWindow(Options options, QWidget *parent)
-    : QMainWindow(parent), m_options(std::move(options))
+MainWindow::MainWindow(Options options, QWidget *parent) : QMainWindow(parent), m_options(std::move(options))
 {
     if (m_options.prompter) {
         m_prompter = m_options.prompter;
@@ -95,8 +94,8 @@ QString MainWindow::GetCommandLinePath() const
 
 void MainWindow::FormCreate()
 {
-    m_state.FChangelogText = QStringLiteral("Kestrel v.") + GetVersionText()
-                             + QStringLiteral("\nChangelog:\n-TF_English.txt patcher\n-A lot of bug fixes");
+    m_state.FChangelogText = QStringLiteral("Kestrel v.") + GetVersionText() +
+                             QStringLiteral("\nChangelog:\n-TF_English.txt patcher\n-A lot of bug fixes");
     m_state.FUpdateUrl = QString::fromLatin1(online::DefaultUpdateUrl);
     const QString base = m_options.dataFolderBase.isEmpty() ? platform::dataFolderBase() : m_options.dataFolderBase;
     m_state.FDataFolder = base + QStringLiteral("/Kestrel/");
@@ -106,8 +105,8 @@ void MainWindow::FormCreate()
 
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Kestrel"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QFont f = font();
     f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
     f.setPointSize(9);
@@ -120,8 +119,11 @@ void MainWindow::FormCreate()
     const struct {
         const QString &name;
         const char *caption;
-    } pages[] = {{kMainPage, "Modifications List"}, {kEditPage, "ModEditor"}, {kInstPage, "Install Manager"},
-                 {kSitePage, "Mod Site"}, {kSetPage, "Settings"}};
+    } pages[] = {{kMainPage, "Modifications List"},
+                 {kEditPage, "ModEditor"},
+                 {kInstPage, "Install Manager"},
+                 {kSitePage, "Mod Site"},
+                 {kSetPage, "Settings"}};
     for (const auto &p : pages) {
         QWidget *w = nullptr;
         if (p.name == kMainPage) {
@@ -162,7 +164,8 @@ void MainWindow::FormCreate()
     setPageVisible(kEditPage, false);
     setAcceptDrops(true);
 
-    connect(m_pager->tabBar(), &QTabBar::tabBarClicked, this, [this](int i) { guarded([&] { MainPagerTabClick(i); }); });
+    connect(m_pager->tabBar(), &QTabBar::tabBarClicked, this,
+            [this](int i) { guarded([&] { MainPagerTabClick(i); }); });
     connect(m_pager, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
 
     if (QFileInfo::exists(m_state.FSettingsPath))
@@ -219,11 +222,11 @@ void MainWindow::buildSettingsPage(QWidget *pageWidget)
     credits->setTextFormat(Qt::RichText);
     credits->setOpenExternalLinks(true);
     credits->setWordWrap(true);
-    credits->setText(QStringLiteral(
-        "A mod manager for Team Fortress 2, made with "
-        "<a href=\"https://www.qt.io\">Qt</a> and "
-        "<a href=\"https://www.libarchive.org\">libarchive</a>.<br>"
-        "Team Fortress 2 is a trademark of Valve Corporation; Kestrel is not affiliated with Valve."));
+    credits->setText(
+        QStringLiteral("A mod manager for Team Fortress 2, made with "
+                       "<a href=\"https://www.qt.io\">Qt</a> and "
+                       "<a href=\"https://www.libarchive.org\">libarchive</a>.<br>"
+                       "Team Fortress 2 is a trademark of Valve Corporation; Kestrel is not affiliated with Valve."));
     textCol->addWidget(product);
     textCol->addWidget(credits);
     al->addLayout(textCol, 1);
@@ -261,11 +264,26 @@ bool MainWindow::autoRefresh() const
     return m_refCheck->isChecked();
 }
 
-listview::ModListView *MainWindow::fileListView() const { return m_mainList->fileListView(); }
-listview::ModDetailsPanel *MainWindow::filePanel() const { return m_mainList->filePanel(); }
-QCheckBox *MainWindow::groupCheckBox() const { return m_mainList->groupCheckBox(); }
-QRadioButton *MainWindow::groupRadio(int mode) const { return m_mainList->groupRadio(mode); }
-QLabel *MainWindow::versionInfo() const { return m_mainList->versionInfo(); }
+listview::ModListView *MainWindow::fileListView() const
+{
+    return m_mainList->fileListView();
+}
+listview::ModDetailsPanel *MainWindow::filePanel() const
+{
+    return m_mainList->filePanel();
+}
+QCheckBox *MainWindow::groupCheckBox() const
+{
+    return m_mainList->groupCheckBox();
+}
+QRadioButton *MainWindow::groupRadio(int mode) const
+{
+    return m_mainList->groupRadio(mode);
+}
+QLabel *MainWindow::versionInfo() const
+{
+    return m_mainList->versionInfo();
+}
 
 QWidget *MainWindow::page(const QString &objectName) const
 {
@@ -432,8 +450,9 @@ bool MainWindow::FormCloseQuery()
 {
     bool canClose = true;
     if (m_state.FInstalling) {
-        if (m_prompter->confirm(QStringLiteral("Finish installation"),
-                                QStringLiteral("Installing process is not finished.\nDo you want to finish installing?"))) {
+        if (m_prompter->confirm(
+                QStringLiteral("Finish installation"),
+                QStringLiteral("Installing process is not finished.\nDo you want to finish installing?"))) {
             core::RemoveFolderTree(m_state.stagingRoot());
         } else {
             canClose = false;
@@ -466,7 +485,8 @@ bool MainWindow::useGameFolder(const QString &given)
     // would write into it.
     const GameFolderCheck check = checkGameFolder(given);
     if (!check.problem.isEmpty()) {
-        m_prompter->ask(QStringLiteral("Game folder"), check.problem, core::Prompter::Ok, core::Prompter::Icon::Warning);
+        m_prompter->ask(QStringLiteral("Game folder"), check.problem, core::Prompter::Ok,
+                        core::Prompter::Icon::Warning);
         return false;
     }
     const QString folder = check.folder;
@@ -489,9 +509,18 @@ bool MainWindow::useGameFolder(const QString &given)
     return true;
 }
 
-void MainWindow::setAutoRefresh(bool on) { m_refCheck->setChecked(on); }
-void MainWindow::setAutoUpdate(bool on) { m_updCheck->setChecked(on); }
-void MainWindow::setUpdatedFlag() { m_state.FUpdated = true; }
+void MainWindow::setAutoRefresh(bool on)
+{
+    m_refCheck->setChecked(on);
+}
+void MainWindow::setAutoUpdate(bool on)
+{
+    m_updCheck->setChecked(on);
+}
+void MainWindow::setUpdatedFlag()
+{
+    m_state.FUpdated = true;
+}
 
 void MainWindow::selectGrouping(int mode)
 {
@@ -512,8 +541,8 @@ void MainWindow::buildThemes()
 {
     m_themes = std::make_unique<ThemeManager>(*m_prompter, [this] { guarded([this] { SaveSettings(); }); });
     ThemeWidgets w;
-    const std::pair<const char *, int> icons[] = {{"RefBut", 3}, {"InsBut", 1}, {"DelBut", 2}, {"ConvBut", 0},
-                                                  {"ExportBut", 5}, {"PatchBut", 4}};
+    const std::pair<const char *, int> icons[] = {{"RefBut", 3},  {"InsBut", 1},    {"DelBut", 2},
+                                                  {"ConvBut", 0}, {"ExportBut", 5}, {"PatchBut", 4}};
     for (const auto &[name, index] : icons)
         w.buttons.append({button(QString::fromLatin1(name)), index});
     w.panelColour.append([panel = m_mainList->filePanel()](const QColor &c) { panel->setAccentColor(c); });
@@ -529,8 +558,10 @@ void MainWindow::buildThemes()
         const char *caption;
         bool visible;
         QRadioButton **slot;
-    } radios[] = {{"ERadioButton", "Cobalt", true, &w.eRadio}, {"LRadioButton", "Light", true, &w.lRadio},
-                  {"WRadioButton", "Windows", false, &w.wRadio}, {"GRadioButton", "Gray", false, &w.gRadio}};
+    } radios[] = {{"ERadioButton", "Cobalt", true, &w.eRadio},
+                  {"LRadioButton", "Light", true, &w.lRadio},
+                  {"WRadioButton", "Windows", false, &w.wRadio},
+                  {"GRadioButton", "Gray", false, &w.gRadio}};
     for (const auto &r : radios) {
         auto *radio = new QRadioButton(QString::fromLatin1(r.caption), m_themePanel);
         radio->setObjectName(QString::fromLatin1(r.name));
@@ -550,8 +581,9 @@ void MainWindow::buildThemes()
 
 QString MainWindow::discoveryCandidate() const
 {
-    const QString steam = m_options.steamPath == u"-" ? QString()
-                          : m_options.steamPath.isEmpty() ? platform::steamPath() : m_options.steamPath;
+    const QString steam = m_options.steamPath == u"-"     ? QString()
+                          : m_options.steamPath.isEmpty() ? platform::steamPath()
+                                                          : m_options.steamPath;
     return steam + QStringLiteral("/steamapps/common/Team Fortress 2/");
 }
 
@@ -570,9 +602,9 @@ void MainWindow::LoadSettings()
     bool found = false;
     for (const QString &exe : platform::gameExecutableNames())
         found = found || QFileInfo(candidate + exe).isFile();
-    if (found
-        && m_prompter->ask(QStringLiteral("TF2 folder found"), QStringLiteral("Is this TF2 folder?\n") + candidate,
-                           core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Warning) == core::Prompter::Yes) {
+    if (found && m_prompter->ask(
+                     QStringLiteral("TF2 folder found"), QStringLiteral("Is this TF2 folder?\n") + candidate,
+                     core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Warning) == core::Prompter::Yes) {
         applyGameFolder(candidate);
         return;
     }
@@ -628,4 +660,3 @@ void MainWindow::SetPageExit()
 }
 
 } // namespace app
-

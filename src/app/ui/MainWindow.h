@@ -37,11 +37,11 @@ class MainWindow : public QMainWindow, public SettingsTarget {
     Q_OBJECT
 public:
     struct Options {
-        core::Prompter *prompter = nullptr;   // default: message boxes on this window
-        QString dataFolderBase;         // default: platform::dataFolderBase()
-        QString workingDir;             // default: the current folder (settings migration)
-        QStringList arguments;          // command-line arguments after the program name
-        QString steamPath;              // default: platform::steamPath(); "-" for none
+        core::Prompter *prompter = nullptr; // default: message boxes on this window
+        QString dataFolderBase;             // default: platform::dataFolderBase()
+        QString workingDir;                 // default: the current folder (settings migration)
+        QStringList arguments;              // command-line arguments after the program name
+        QString steamPath;                  // default: platform::steamPath(); "-" for none
         // Installation, mod tools and online services with their pages
         // (the program); without them the window's commands do nothing.
         bool withSubsystems = false;
@@ -137,7 +137,7 @@ private:
 
     Options m_options;
     catalogue::AppState m_state;
-    QString m_cleanedGameFolder;        // the game folder whose leftovers were cleaned this run
+    QString m_cleanedGameFolder; // the game folder whose leftovers were cleaned this run
     std::unique_ptr<core::Prompter> m_ownPrompter;
     core::Prompter *m_prompter = nullptr;
     NoWindowCommands m_noCommands;

@@ -44,9 +44,10 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
     m_updatePanel->setStyleSheet(QStringLiteral("QGroupBox { border: none; margin-top: 0; padding-top: 0; }"));
     window.updatePanelSlot()->layout()->addWidget(m_updatePanel);
 
-    window.fileListView()->setDropRule([this](const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) {
-        return m_tools->FileListViewDragOver(dragged, target);
-    });
+    window.fileListView()->setDropRule(
+        [this](const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) {
+            return m_tools->FileListViewDragOver(dragged, target);
+        });
 
     // Unpacking shows its progress with a Cancel button from the start: the
     // dialog is modal, so the window takes no other command meanwhile but
@@ -71,25 +72,61 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
 
 Subsystems::~Subsystems() = default;
 
-void Subsystems::installFile(const QString &path) { m_installer->InstallFile(path); }
-void Subsystems::insButClick() { m_installer->InsButClick(); }
-void Subsystems::exportButClick(const QList<catalogue::SelectedMod> &selected) { m_tools->ExportButClick(selected); }
-void Subsystems::convButClick(const QList<catalogue::SelectedMod> &selected) { m_tools->ConvButClick(selected); }
-void Subsystems::patchButClick(const QList<catalogue::SelectedMod> &selected) { m_tools->PatchButClick(selected); }
-void Subsystems::importThumbnail(const QList<catalogue::SelectedMod> &selected) { m_tools->ImportThumbActExecute(selected); }
+void Subsystems::installFile(const QString &path)
+{
+    m_installer->InstallFile(path);
+}
+void Subsystems::insButClick()
+{
+    m_installer->InsButClick();
+}
+void Subsystems::exportButClick(const QList<catalogue::SelectedMod> &selected)
+{
+    m_tools->ExportButClick(selected);
+}
+void Subsystems::convButClick(const QList<catalogue::SelectedMod> &selected)
+{
+    m_tools->ConvButClick(selected);
+}
+void Subsystems::patchButClick(const QList<catalogue::SelectedMod> &selected)
+{
+    m_tools->PatchButClick(selected);
+}
+void Subsystems::importThumbnail(const QList<catalogue::SelectedMod> &selected)
+{
+    m_tools->ImportThumbActExecute(selected);
+}
 
 void Subsystems::combineMods(const catalogue::SelectedMod &dragged, const catalogue::SelectedMod &target)
 {
     m_tools->FileListViewDragDrop(dragged, target);
 }
 
-void Subsystems::showModEditor(const catalogue::KestrelModPtr &mod) { m_editorPage->ShowModEditor(mod); }
-void Subsystems::checkUpdateAtStart() { m_updater->CheckUpdateAtStart(); }
-void Subsystems::navigateModSiteHome() { m_sitePage->navigateHome(); }
+void Subsystems::showModEditor(const catalogue::KestrelModPtr &mod)
+{
+    m_editorPage->ShowModEditor(mod);
+}
+void Subsystems::checkUpdateAtStart()
+{
+    m_updater->CheckUpdateAtStart();
+}
+void Subsystems::navigateModSiteHome()
+{
+    m_sitePage->navigateHome();
+}
 
-void Subsystems::scanModFolders(bool doScan) { m_window.mainList().ScanModFolders(doScan); }
-bool Subsystems::autoRefresh() const { return m_window.autoRefresh(); }
-void Subsystems::showInstallManager() { m_window.showPage(QStringLiteral("InstPage")); }
+void Subsystems::scanModFolders(bool doScan)
+{
+    m_window.mainList().ScanModFolders(doScan);
+}
+bool Subsystems::autoRefresh() const
+{
+    return m_window.autoRefresh();
+}
+void Subsystems::showInstallManager()
+{
+    m_window.showPage(QStringLiteral("InstPage"));
+}
 
 void Subsystems::showModList()
 {
@@ -97,9 +134,18 @@ void Subsystems::showModList()
     m_window.showPage(QStringLiteral("MainPage"));
 }
 
-void Subsystems::openWebAddress(const QString &address) { QDesktopServices::openUrl(QUrl(address)); }
-bool Subsystems::cobaltStyle() const { return m_window.activeStyleName() == u"Cobalt"; }
-void Subsystems::filePanelDblClick() { m_window.mainList().FilePanelDblClick(); }
+void Subsystems::openWebAddress(const QString &address)
+{
+    QDesktopServices::openUrl(QUrl(address));
+}
+bool Subsystems::cobaltStyle() const
+{
+    return m_window.activeStyleName() == u"Cobalt";
+}
+void Subsystems::filePanelDblClick()
+{
+    m_window.mainList().FilePanelDblClick();
+}
 
 void Subsystems::showEditorPage(const QString &caption)
 {
@@ -108,7 +154,10 @@ void Subsystems::showEditorPage(const QString &caption)
     m_window.showPage(QStringLiteral("TagEditPage"));
 }
 
-QString Subsystems::activeStyleName() const { return m_window.activeStyleName(); }
+QString Subsystems::activeStyleName() const
+{
+    return m_window.activeStyleName();
+}
 
 void Subsystems::setBusy(bool busy)
 {
@@ -159,10 +208,22 @@ void Subsystems::progress(qint64 done, qint64 total, const QString &text)
     m_progress->setValue(permille);
 }
 
-QString Subsystems::versionText() const { return MainWindow::GetVersionText(); }
-void Subsystems::saveSettings() { m_window.SaveSettings(); }
-void Subsystems::showSettingsPage() { m_window.showPage(QStringLiteral("SetPage")); }
-void Subsystems::closeWindow() { m_window.close(); }
+QString Subsystems::versionText() const
+{
+    return MainWindow::GetVersionText();
+}
+void Subsystems::saveSettings()
+{
+    m_window.SaveSettings();
+}
+void Subsystems::showSettingsPage()
+{
+    m_window.showPage(QStringLiteral("SetPage"));
+}
+void Subsystems::closeWindow()
+{
+    m_window.close();
+}
 
 void Subsystems::openInstallManager(const QString &stagingFolder)
 {

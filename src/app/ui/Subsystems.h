@@ -40,7 +40,10 @@ class MainWindow;
 // Installation, the mod tools and the online services, connected to the main
 // window: this object is the host each of them talks to, and it carries out
 // the window's commands (buttons, menus, drops, pages) on them.
-class Subsystems : public WindowCommands, public install::InstallHost, public tools::ToolsHost, public online::OnlineHost {
+class Subsystems : public WindowCommands,
+                   public install::InstallHost,
+                   public tools::ToolsHost,
+                   public online::OnlineHost {
 public:
     explicit Subsystems(MainWindow &window);
     ~Subsystems() override;

@@ -21,8 +21,8 @@ const char *const ActiveStyleProperty = "kestrelActiveStyle";
 const char *const DefaultStyleProperty = "kestrelPlatformStyle";
 
 struct StyleColours {
-    const char *window, *windowText, *base, *alternateBase, *text, *button, *buttonText, *highlight,
-        *highlightedText, *disabledText, *link, *toolTipBase, *mid, *dark, *light, *placeholder;
+    const char *window, *windowText, *base, *alternateBase, *text, *button, *buttonText, *highlight, *highlightedText,
+        *disabledText, *link, *toolTipBase, *mid, *dark, *light, *placeholder;
 };
 
 struct StyleDef {
@@ -32,13 +32,16 @@ struct StyleDef {
 };
 
 const StyleDef Styles[] = {
-    {"Light", ":/themes/light.qss",
+    {"Light",
+     ":/themes/light.qss",
      {"#f2f3f5", "#1b1f24", "#ffffff", "#f6f8fa", "#1b1f24", "#e4e7eb", "#1b1f24", "#0a64c2", "#ffffff", "#7d858f",
       "#0a58ab", "#f6f8fa", "#b9c0c8", "#8a939d", "#ffffff", "#6b737c"}},
-    {"Cobalt", ":/themes/cobalt.qss",
+    {"Cobalt",
+     ":/themes/cobalt.qss",
      {"#1d2a3b", "#e8eef6", "#142030", "#1a2839", "#e8eef6", "#2a3d57", "#eef3fa", "#2c6bc2", "#ffffff", "#7f8fa6",
       "#8cc4ff", "#1a2839", "#3b5478", "#0e1622", "#4a6790", "#8d9bb0"}},
-    {"Metropolis UI Black", ":/themes/metropolis-ui-black.qss",
+    {"Metropolis UI Black",
+     ":/themes/metropolis-ui-black.qss",
      {"#111111", "#f0f0f0", "#000000", "#161616", "#f0f0f0", "#262626", "#f5f5f5", "#1ba1e2", "#000000", "#8a8a8a",
       "#5cc4f5", "#161616", "#3a3a3a", "#050505", "#4a4a4a", "#9a9a9a"}},
     {"Windows", "", {}},
@@ -47,7 +50,9 @@ const StyleDef Styles[] = {
 QPalette paletteOf(const StyleColours &c)
 {
     QPalette p;
-    auto set = [&p](QPalette::ColorRole role, const char *colour) { p.setColor(role, QColor(QString::fromLatin1(colour))); };
+    auto set = [&p](QPalette::ColorRole role, const char *colour) {
+        p.setColor(role, QColor(QString::fromLatin1(colour)));
+    };
     set(QPalette::Window, c.window);
     set(QPalette::WindowText, c.windowText);
     set(QPalette::Base, c.base);
@@ -166,9 +171,9 @@ QIcon ThemeManager::buttonIcon(int index, bool cobaltSet)
     static const char *const files[] = {"0-convert", "1-install", "2-delete", "3-refresh", "4-patch", "5-export"};
     if (index < 0 || index > 5)
         return {};
-    return QIcon(QStringLiteral(":/icons/buttons/%1/%2.svg")
-                     .arg(cobaltSet ? QStringLiteral("cobalt") : QStringLiteral("light"),
-                          QString::fromLatin1(files[index])));
+    return QIcon(
+        QStringLiteral(":/icons/buttons/%1/%2.svg")
+            .arg(cobaltSet ? QStringLiteral("cobalt") : QStringLiteral("light"), QString::fromLatin1(files[index])));
 }
 
 void ThemeManager::ApplyTheme(const QString &name)

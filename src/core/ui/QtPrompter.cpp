@@ -15,11 +15,16 @@ namespace {
 QMessageBox::Icon toQtIcon(Prompter::Icon icon)
 {
     switch (icon) {
-    case Prompter::Icon::Information: return QMessageBox::Information;
-    case Prompter::Icon::Warning: return QMessageBox::Warning;
-    case Prompter::Icon::Error: return QMessageBox::Critical;
-    case Prompter::Icon::Question: return QMessageBox::Question;
-    case Prompter::Icon::None: break;
+    case Prompter::Icon::Information:
+        return QMessageBox::Information;
+    case Prompter::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompter::Icon::Error:
+        return QMessageBox::Critical;
+    case Prompter::Icon::Question:
+        return QMessageBox::Question;
+    case Prompter::Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -28,7 +33,6 @@ QString appTitle()
 {
     return QApplication::applicationName();
 }
-
 
 // Texts from files (a readme, a value of a mod-info file) can be of any
 // length; a message box shows a readable part of them.
@@ -41,9 +45,11 @@ Prompter::Button QtPrompter::ask(const QString &caption, const QString &text, in
 {
     QMessageBox box(toQtIcon(icon), cappedForDisplay(caption, kCaptionChars), cappedForDisplay(text, kMessageChars),
                     QMessageBox::NoButton, m_parent);
-    const std::pair<Button, QMessageBox::StandardButton> map[] = {
-        {Ok, QMessageBox::Ok}, {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
-        {No, QMessageBox::No}, {Close, QMessageBox::Close}};
+    const std::pair<Button, QMessageBox::StandardButton> map[] = {{Ok, QMessageBox::Ok},
+                                                                  {Cancel, QMessageBox::Cancel},
+                                                                  {Yes, QMessageBox::Yes},
+                                                                  {No, QMessageBox::No},
+                                                                  {Close, QMessageBox::Close}};
     for (auto [ours, qt] : map)
         if (buttons & ours)
             box.addButton(qt);
@@ -64,7 +70,8 @@ void QtPrompter::notice(const QString &text)
 
 void QtPrompter::error(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, appTitle(), cappedForDisplay(text, kMessageChars), QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::Critical, appTitle(), cappedForDisplay(text, kMessageChars), QMessageBox::Ok,
+                    m_parent);
     box.exec();
 }
 

@@ -44,14 +44,18 @@ InstallManagerPage::InstallManagerPage(catalogue::AppState &state, Installer &in
     });
     connect(m_instSelBut, &QPushButton::clicked, this, [this] { guarded([this] { InstSelButClick(); }); });
     connect(m_cancelBut, &QPushButton::clicked, this, [this] { guarded([this] { CancelButClick(); }); });
-    connect(m_list, &listview::ModListView::modChecked, this, [this](const catalogue::KestrelModPtr &mod, bool checked) {
-        guarded([&] { InstListViewItemChecked(mod, checked); });
-    });
-    connect(m_list, &listview::ModListView::selectionChanged, this, [this] { guarded([this] { InstListViewClick(); }); });
-    connect(m_list, &listview::ModListView::keyPressed, this, [this](int key) { guarded([&] { InstListViewKeyDown(key); }); });
-    connect(m_list, &listview::ModListView::modDropped, this, [this](const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) {
-        guarded([&] { InstListViewDragDrop(dragged, target); });
-    });
+    connect(m_list, &listview::ModListView::modChecked, this,
+            [this](const catalogue::KestrelModPtr &mod, bool checked) {
+                guarded([&] { InstListViewItemChecked(mod, checked); });
+            });
+    connect(m_list, &listview::ModListView::selectionChanged, this,
+            [this] { guarded([this] { InstListViewClick(); }); });
+    connect(m_list, &listview::ModListView::keyPressed, this,
+            [this](int key) { guarded([&] { InstListViewKeyDown(key); }); });
+    connect(m_list, &listview::ModListView::modDropped, this,
+            [this](const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) {
+                guarded([&] { InstListViewDragDrop(dragged, target); });
+            });
 
     connect(&m_installer, &Installer::rowsChanged, this, &InstallManagerPage::refillRows);
     connect(&m_installer, &Installer::controlsChanged, this, &InstallManagerPage::applyControls);
@@ -124,7 +128,8 @@ void InstallManagerPage::InstListViewKeyDown(int key)
         InstListViewClick();
 }
 
-void InstallManagerPage::InstListViewDragDrop(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target)
+void InstallManagerPage::InstListViewDragDrop(const catalogue::KestrelModPtr &dragged,
+                                              const catalogue::KestrelModPtr &target)
 {
     m_installer.InstListViewDragDrop(dragged, target);
 }

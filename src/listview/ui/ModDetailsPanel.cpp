@@ -6,8 +6,8 @@
 #include "catalogue/ModScan.h"
 
 #include <QEvent>
-#include <QGridLayout>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -114,18 +114,18 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     layout->addWidget(m_hyper, 1);
     layout->addWidget(m_image, 0, Qt::AlignHCenter);
 
-    for (QObject *o : {static_cast<QObject *>(this), static_cast<QObject *>(m_left),
-                       static_cast<QObject *>(m_right), static_cast<QObject *>(m_hyper),
-                       static_cast<QObject *>(m_image), static_cast<QObject *>(textArea)})
+    for (QObject *o :
+         {static_cast<QObject *>(this), static_cast<QObject *>(m_left), static_cast<QObject *>(m_right),
+          static_cast<QObject *>(m_hyper), static_cast<QObject *>(m_image), static_cast<QObject *>(textArea)})
         o->installEventFilter(this);
     m_image->setObjectName(QStringLiteral("ModIMG"));
 }
 
-void ModDetailsPanel::showMod(const catalogue::KestrelMod &mod, const QStringList &columnTexts, const QString &infoFolder,
-                              bool staged, bool addInfoHint, bool cobaltIcons)
+void ModDetailsPanel::showMod(const catalogue::KestrelMod &mod, const QStringList &columnTexts,
+                              const QString &infoFolder, bool staged, bool addInfoHint, bool cobaltIcons)
 {
-    m_left->setText(QStringLiteral("File: ") + core::cappedForDisplay(mod.Name, 300)
-                    + QStringLiteral("\nFormat: \nSize: \nModified: \nCategory: \n"));
+    m_left->setText(QStringLiteral("File: ") + core::cappedForDisplay(mod.Name, 300) +
+                    QStringLiteral("\nFormat: \nSize: \nModified: \nCategory: \n"));
     QString right = QStringLiteral("\n");
     for (const QString &t : columnTexts)
         right += t + u'\n';
@@ -145,8 +145,7 @@ void ModDetailsPanel::showMod(const catalogue::KestrelMod &mod, const QStringLis
             if (!found.isEmpty())
                 candidates << mod.SourceFolder + found;
         }
-    }
-    else if (!mod.ThumbExt.isEmpty())
+    } else if (!mod.ThumbExt.isEmpty())
         candidates = {base + mod.ThumbExt};
     for (const QString &file : candidates) {
         if (!QFileInfo::exists(file))
@@ -173,16 +172,29 @@ void ModDetailsPanel::clear()
     m_shown.clear();
 }
 
-QString ModDetailsPanel::leftText() const { return m_left->text(); }
-QString ModDetailsPanel::rightText() const { return m_right->text(); }
-QString ModDetailsPanel::hyperText() const { return m_hyper->text(); }
-QString ModDetailsPanel::shownPicture() const { return m_shown; }
+QString ModDetailsPanel::leftText() const
+{
+    return m_left->text();
+}
+QString ModDetailsPanel::rightText() const
+{
+    return m_right->text();
+}
+QString ModDetailsPanel::hyperText() const
+{
+    return m_hyper->text();
+}
+QString ModDetailsPanel::shownPicture() const
+{
+    return m_shown;
+}
 
 void ModDetailsPanel::setAccentColor(const QColor &color)
 {
     // By class, not by object name: the window names its panels FilePanel and
     // InstPanel. Style sheets write a namespace's "::" as "--".
-    setStyleSheet(QStringLiteral("listview--ModDetailsPanel { border: 2px solid %1; } #UpPanel, #DividePanel { background: %1; color: black; }")
+    setStyleSheet(QStringLiteral("listview--ModDetailsPanel { border: 2px solid %1; } #UpPanel, #DividePanel { "
+                                 "background: %1; color: black; }")
                       .arg(color.name()));
 }
 

@@ -36,8 +36,8 @@ public:
     void setAccentColor(const QColor &color);
 
 signals:
-    void doubleClicked();             // on the panel or its labels: open the editor
-    void pictureDoubleClicked();      // on the image: open the thumbnail file
+    void doubleClicked();        // on the panel or its labels: open the editor
+    void pictureDoubleClicked(); // on the image: open the thumbnail file
     void pictureContextMenu(const QPoint &globalPos);
 
 protected:

@@ -251,8 +251,7 @@ int ModListModel::draggedRow(const QMimeData *data) const
     return ok && r >= 0 && r < static_cast<int>(m_rows.size()) ? r : -1;
 }
 
-bool ModListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
-                                   const QModelIndex &parent) const
+bool ModListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int, const QModelIndex &parent) const
 {
     // Only a drop onto a row counts, never between rows.
     if (row != -1 || !m_dropRule)

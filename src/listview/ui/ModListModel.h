@@ -74,8 +74,8 @@ private:
 
     std::vector<Row> m_rows;
     std::vector<Group> m_groups;
-    std::vector<int> m_groupOfRow;   // group index per row (grouped only)
-    std::vector<int> m_posInGroup;   // position of the row inside its group
+    std::vector<int> m_groupOfRow; // group index per row (grouped only)
+    std::vector<int> m_posInGroup; // position of the row inside its group
     bool m_grouped = false;
     std::function<bool(int, int)> m_dropRule;
 };

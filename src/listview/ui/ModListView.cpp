@@ -3,8 +3,8 @@
 #include "listview/ModSort.h"
 #include "listview/ui/ModListModel.h"
 
-#include <QHeaderView>
 #include <QDate>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTreeView>
@@ -60,8 +60,8 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
     // two-digit day and the longest month name); the file name gives way.
     int dateWidth = 0;
     for (int month = 1; month <= 12; ++month)
-        dateWidth = std::max(dateWidth, m_view->fontMetrics().horizontalAdvance(QLocale::system().toString(
-                                            QDate(2026, month, 28), QLocale::ShortFormat)));
+        dateWidth = std::max(dateWidth, m_view->fontMetrics().horizontalAdvance(
+                                            QLocale::system().toString(QDate(2026, month, 28), QLocale::ShortFormat)));
     dateWidth = std::max(80, dateWidth + 18);
     const int widths[] = {std::max(200, 280 - (dateWidth - 80)), 60, 80, dateWidth, 110};
     for (int c = 0; c < 5; ++c)
@@ -72,9 +72,8 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
     layout->addWidget(m_view);
 
     tree->onKey = [this](int key) { emit keyPressed(key); };
-    connect(m_model, &ModListModel::rowCheckToggled, this, [this](int row, bool checked) {
-        emit modChecked(m_model->rows()[row].mod, checked);
-    });
+    connect(m_model, &ModListModel::rowCheckToggled, this,
+            [this](int row, bool checked) { emit modChecked(m_model->rows()[row].mod, checked); });
     connect(m_model, &ModListModel::rowDropped, this, [this](int dragged, int target) {
         emit modDropped(m_model->rows()[dragged].mod, m_model->rows()[target].mod);
     });
@@ -93,12 +92,10 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
         if (r >= 0)
             emit modDoubleClicked(m_model->rows()[r].mod);
     });
-    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        emit contextMenuRequested(m_view->viewport()->mapToGlobal(pos));
-    });
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { emit contextMenuRequested(m_view->viewport()->mapToGlobal(pos)); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_view->expandAll(); });
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &ModListView::selectionChanged);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ModListView::selectionChanged);
 }
 
 ModListView::~ModListView() = default;
@@ -143,14 +140,18 @@ void ModListView::setGrouping(Grouping grouping)
         m_model->setGrouping({}, {});
         break;
     case Grouping::ByEnabled:
-        m_model->setGrouping([](const ModListModel::Row &r) {
-            return r.checked ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
-        }, {QStringLiteral("Enabled"), QStringLiteral("Disabled")});
+        m_model->setGrouping(
+            [](const ModListModel::Row &r) {
+                return r.checked ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+            },
+            {QStringLiteral("Enabled"), QStringLiteral("Disabled")});
         break;
     case Grouping::ByType:
-        m_model->setGrouping([](const ModListModel::Row &r) {
-            return r.mod->IsFolder ? QStringLiteral("Folder") : QStringLiteral("VPK");
-        }, {QStringLiteral("Folder"), QStringLiteral("VPK")});
+        m_model->setGrouping(
+            [](const ModListModel::Row &r) {
+                return r.mod->IsFolder ? QStringLiteral("Folder") : QStringLiteral("VPK");
+            },
+            {QStringLiteral("Folder"), QStringLiteral("VPK")});
         break;
     case Grouping::ByCategory:
         m_model->setGrouping([](const ModListModel::Row &r) { return r.mod->Category; }, {});
@@ -244,8 +245,8 @@ void ModListView::selectMod(const catalogue::KestrelModPtr &mod, bool selected)
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         if (rows[r].mod == mod) {
             m_view->selectionModel()->select(m_model->indexOfRow(r),
-                (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                    | QItemSelectionModel::Rows);
+                                             (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                                 QItemSelectionModel::Rows);
         }
     }
 }
@@ -259,7 +260,8 @@ QStringList ModListView::groupHeaders() const
     return out;
 }
 
-void ModListView::setDropRule(std::function<bool(const catalogue::KestrelModPtr &, const catalogue::KestrelModPtr &)> rule)
+void ModListView::setDropRule(
+    std::function<bool(const catalogue::KestrelModPtr &, const catalogue::KestrelModPtr &)> rule)
 {
     if (!rule) {
         m_model->setDropRule({});

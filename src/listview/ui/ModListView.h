@@ -52,7 +52,8 @@ public:
     QStringList groupHeaders() const;
 
     // Which drags of one row onto another are accepted (default: none).
-    void setDropRule(std::function<bool(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target)> rule);
+    void setDropRule(
+        std::function<bool(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target)> rule);
 
     QTreeView *view() const;
 

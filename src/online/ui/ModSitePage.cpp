@@ -74,8 +74,8 @@ QToolButton *addToolButton(QWidget *bar, const char *objectName, const QString &
 // and the like) are pages it sent.
 bool siteUnreachable(const QWebEngineLoadingInfo &info)
 {
-    return info.status() == QWebEngineLoadingInfo::LoadFailedStatus
-           && info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain;
+    return info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+           info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain;
 }
 
 } // namespace
@@ -277,9 +277,9 @@ QString ModSitePage::documentCookie()
         if (!c.isSessionCookie() && c.expirationDate().toUTC() <= now)
             continue;
         const QString domain = c.domain();
-        const bool domainMatches = domain.isEmpty() || host == domain
-                                   || (domain.startsWith(QLatin1Char('.'))
-                                       && (host.endsWith(domain) || host == domain.mid(1)));
+        const bool domainMatches =
+            domain.isEmpty() || host == domain ||
+            (domain.startsWith(QLatin1Char('.')) && (host.endsWith(domain) || host == domain.mid(1)));
         const QString cookiePath = c.path().isEmpty() ? QStringLiteral("/") : c.path();
         if (domainMatches && path.startsWith(cookiePath))
             pairs << QString::fromUtf8(c.name() + '=' + c.value());

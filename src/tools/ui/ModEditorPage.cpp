@@ -50,8 +50,11 @@ ModEditorPage::ModEditorPage(catalogue::AppState &state, core::Prompter &prompte
     m_category = makeEdit(QStringLiteral("CatEdit"), this);
 
     auto *fields = new QGridLayout;
-    const std::pair<const char *, QLineEdit *> fieldRows[] = {
-        {"Title", m_title}, {"Description", m_desc}, {"Version", m_version}, {"Link", m_link}, {"Category", m_category}};
+    const std::pair<const char *, QLineEdit *> fieldRows[] = {{"Title", m_title},
+                                                              {"Description", m_desc},
+                                                              {"Version", m_version},
+                                                              {"Link", m_link},
+                                                              {"Category", m_category}};
     int row = 0;
     for (const auto &[caption, edit] : fieldRows) {
         fields->addWidget(new QLabel(QString::fromLatin1(caption), this), row, 0);
@@ -240,7 +243,8 @@ void ModEditorPage::ImportThumbButClick()
     const catalogue::KestrelModPtr mod = m_state.FEditedMod;
     if (!mod)
         return;
-    const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"), QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
+    const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"),
+                                              QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
     if (image.isEmpty())
         return;
     ImportThumbnail(*mod, image, m_state.FInfoPath);
