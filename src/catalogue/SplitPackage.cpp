@@ -23,21 +23,6 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// A rename that never replaces; the system's reason on failure.
-QString renameNoReplace(const QString &from, const QString &to)
-{
-    if (!core::pathExists(from))
-        return QStringLiteral("\"%1\" does not exist.").arg(shown(from));
-    if (core::pathExists(to))
-        return QStringLiteral("\"%1\" already exists.").arg(shown(to));
-    std::error_code ec;
-    std::filesystem::rename(core::nativePath(from), core::nativePath(to), ec);
-    if (ec)
-        return QStringLiteral("Cannot move \"%1\" to \"%2\": %3")
-            .arg(shown(from), shown(to), QString::fromLocal8Bit(ec.message().c_str()));
-    return {};
-}
-
 } // namespace
 
 QString splitDirBase(const QString &fileName)
@@ -169,13 +154,13 @@ QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)
     QList<FileMove> done;
     const auto undo = [&done] {
         for (auto it = done.crbegin(); it != done.crend(); ++it)
-            renameNoReplace(it->to, it->from);
+            core::moveNoReplace(it->to, it->from);
     };
     for (const QString &path : replaced) {
         if (!core::pathExists(path))
             continue;
         const QString aside = core::asidePath(path);
-        const QString error = renameNoReplace(path, aside);
+        const QString error = core::moveNoReplace(path, aside);
         if (!error.isEmpty()) {
             undo();
             return error;
@@ -184,7 +169,7 @@ QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)
     }
     const qsizetype asides = done.size();
     for (const FileMove &move : moves) {
-        const QString error = renameNoReplace(move.from, move.to);
+        const QString error = core::moveNoReplace(move.from, move.to);
         if (!error.isEmpty()) {
             undo();
             return error;

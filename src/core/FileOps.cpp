@@ -28,6 +28,17 @@ void removeBelow(const fs::path &folder)
     }
 }
 
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString renameFailure(const QString &source, const QString &target, const std::error_code &ec)
+{
+    return QStringLiteral("Cannot move \"%1\" to \"%2\": %3")
+        .arg(shown(source), shown(target), QString::fromLocal8Bit(ec.message().c_str()));
+}
+
 } // namespace
 
 bool removeTreeNative(const fs::path &path)
@@ -60,6 +71,31 @@ bool pathExists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+QString moveNoReplace(const QString &source, const QString &target)
+{
+    if (!pathExists(source))
+        return QStringLiteral("\"%1\" does not exist.").arg(shown(source));
+    if (source == target || pathExists(target))
+        return QStringLiteral("\"%1\" already exists.").arg(shown(target));
+    std::error_code ec;
+    fs::rename(nativePath(source), nativePath(target), ec);
+    return ec ? renameFailure(source, target, ec) : QString();
+}
+
+QString moveReplacingFile(const QString &source, const QString &target)
+{
+    if (!pathExists(source))
+        return QStringLiteral("\"%1\" does not exist.").arg(shown(source));
+    if (source == target)
+        return QStringLiteral("\"%1\" cannot replace itself.").arg(shown(source));
+    const QFileInfo t(target);
+    if (t.isDir() && !t.isSymLink())
+        return QStringLiteral("\"%1\" is a folder and is not replaced.").arg(shown(target));
+    std::error_code ec;
+    fs::rename(nativePath(source), nativePath(target), ec);
+    return ec ? renameFailure(source, target, ec) : QString();
+}
+
 QString asidePath(const QString &path)
 {
     QString aside = path + QStringLiteral(".kestrel-old");
@@ -84,7 +120,7 @@ QStringList cleanLeftovers(const QString &folder)
             continue;
         const QRegularExpressionMatch old = oldVersion.match(name);
         const QString original = old.hasMatch() ? folder + old.captured(1) : QString();
-        if (!original.isEmpty() && !pathExists(original) && QDir().rename(folder + name, original)) {
+        if (!original.isEmpty() && moveNoReplace(folder + name, original).isEmpty()) {
             done << name;
             continue;
         }

@@ -35,6 +35,15 @@ bool isKestrelLeftover(const QString &name);
 // True when something (file, folder or link, even a dangling one) is at path.
 bool pathExists(const QString &path);
 
+// Moves (renames) source to target and never replaces: fails, changing
+// nothing, when anything (even a dangling link) is at the target. Returns an
+// empty text on success, otherwise why, naming the paths.
+QString moveNoReplace(const QString &source, const QString &target);
+
+// Moves source to target in one step, replacing a file or link at the target
+// (never a folder). Returns an empty text on success, otherwise why.
+QString moveReplacingFile(const QString &source, const QString &target);
+
 // A free name beside path to move it aside while a new version takes its
 // place: "x.kestrel-old", else "x.kestrel-old2", "x.kestrel-old3"...
 QString asidePath(const QString &path);

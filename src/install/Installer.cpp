@@ -175,7 +175,7 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
     } else if (sourceInfo.isFile()) {
         const QString part = target + QStringLiteral(".kestrel-part");
         QFile::remove(part);
-        ok = QFile::copy(path, part) && replacingMove(part, target);
+        ok = QFile::copy(path, part) && core::moveReplacingFile(part, target).isEmpty();
         if (!ok)
             QFile::remove(part);
     }
@@ -549,10 +549,10 @@ bool Installer::replaceInstalled(const QString &source, const QString &installed
     if (!core::pathExists(source))
         return false;
     const QString aside = core::asidePath(installed);
-    if (!plainMove(installed, aside))
+    if (!core::moveNoReplace(installed, aside).isEmpty())
         return false;
-    if (!plainMove(source, installed)) {
-        plainMove(aside, installed);
+    if (!core::moveNoReplace(source, installed).isEmpty()) {
+        core::moveNoReplace(aside, installed);
         return false;
     }
     core::RemoveFolderTree(aside);

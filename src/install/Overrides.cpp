@@ -29,7 +29,7 @@ void OverrideMerge::MergeOverrideFolder(const QString &source, const QString &ta
         found = false;
         PlaceOverrideFile(path, target);
         if (!found)
-            plainMove(path, target + u'/' + entry.fileName());
+            core::moveNoReplace(path, target + u'/' + entry.fileName());
     }
 }
 
@@ -49,7 +49,7 @@ void OverrideMerge::PlaceOverrideFile(const QString &file, const QString &folder
             found = true;
             // Later matches find the override file gone and change nothing.
             if (core::pathExists(file))
-                replacingMove(file, path);
+                core::moveReplacingFile(file, path);
         }
     }
 }

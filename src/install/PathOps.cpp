@@ -49,10 +49,10 @@ bool isVpk(const QString &name)
 // A package and the info file and thumbnail that travel with it.
 void liftPackage(const QString &from, const QString &root, const QString &name)
 {
-    if (!plainMove(from + name, root + name))
+    if (!core::moveNoReplace(from + name, root + name).isEmpty())
         return;
     for (const char *companion : {".txt", ".png", ".jpg", ".bmp"})
-        plainMove(from + name + QLatin1String(companion), root + name + QLatin1String(companion));
+        core::moveNoReplace(from + name + QLatin1String(companion), root + name + QLatin1String(companion));
 }
 
 void flattenWorker(const QString &root, const QString &current)
@@ -74,7 +74,7 @@ void flattenWorker(const QString &root, const QString &current)
         QString folder = current + name + u'/';
         if (current != root) {
             const QString lifted = freeNameAt(root, LastFolderName(current) + u'-' + name);
-            if (plainMove(current + name, root + lifted))
+            if (core::moveNoReplace(current + name, root + lifted).isEmpty())
                 folder = root + lifted + u'/';
         }
         // A mod stays whole; only wrappers are opened.
@@ -113,26 +113,6 @@ QString fileExtension(const QString &path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-bool plainMove(const QString &source, const QString &target)
-{
-    if (source == target || core::pathExists(target) || !core::pathExists(source))
-        return false;
-    std::error_code ec;
-    std::filesystem::rename(core::nativePath(source), core::nativePath(target), ec);
-    return !ec;
-}
-
-bool replacingMove(const QString &source, const QString &target)
-{
-    if (source == target)
-        return false;
-    if (QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
-        return false;
-    std::error_code ec;
-    std::filesystem::rename(core::nativePath(source), core::nativePath(target), ec);
-    return !ec;
-}
-
 bool MoveReplacing(const QString &source, const QString &target, bool *moved)
 {
     if (moved)
@@ -144,7 +124,7 @@ bool MoveReplacing(const QString &source, const QString &target, bool *moved)
         QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
         QFile::remove(target);
     }
-    const bool ok = plainMove(source, target);
+    const bool ok = core::moveNoReplace(source, target).isEmpty();
     if (moved)
         *moved = ok;
     return true;
@@ -187,7 +167,7 @@ void FlattenStagingFolder(const QString &root, const QString &modName)
             const bool package = !entry.isDir() && (isVpk(name) || isVpk(RemoveExtension(name)));
             if (package || name.compare(u"readme.txt", Qt::CaseInsensitive) == 0)
                 continue;
-            plainMove(root + name, root + mod + u'/' + name);
+            core::moveNoReplace(root + name, root + mod + u'/' + name);
         }
         return;
     }

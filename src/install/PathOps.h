@@ -25,13 +25,6 @@ QString LastFolderName(const QString &path);
 // last "." on, dot included; empty when the name has no ".".
 QString fileExtension(const QString &path);
 
-// A plain move (rename): fails, changing nothing, when anything already
-// exists at the target.
-bool plainMove(const QString &source, const QString &target);
-
-// A move that replaces a file at the target in one step.
-bool replacingMove(const QString &source, const QString &target);
-
 // Moves one candidate or companion file into place: false when nothing
 // exists at the source; otherwise a file at the target is deleted (a folder
 // there is not) and the source moved with a plain move. Returns whether the

@@ -205,7 +205,8 @@ void ModSiteCapture::DownloadFromModSite()
             const QString receivedImage = download->path() + QStringLiteral("/image");
             fetchToFile(QUrl(imageUrl), receivedImage);
             QDir().mkdir(folder);
-            if (!install::replacingMove(received, package) || !install::replacingMove(receivedImage, image))
+            if (!core::moveReplacingFile(received, package).isEmpty() ||
+                !core::moveReplacingFile(receivedImage, image).isEmpty())
                 throw core::KestrelError(
                     QStringLiteral("Cannot move the download to \"%1\".").arg(QDir::toNativeSeparators(folder)));
         }
@@ -231,9 +232,8 @@ void ModSiteCapture::DownloadFromModSite()
     // image (named after a package) has nothing to go with and is not fetched.
     const QString archive =
         download->path() + QLatin1Char('/') + core::safeFileName(title) + install::archiveKindExtension(kind);
-    if (!QFile::rename(received, archive))
-        throw core::KestrelError(
-            QStringLiteral("Cannot rename the download \"%1\".").arg(QDir::toNativeSeparators(received)));
+    if (const QString why = core::moveNoReplace(received, archive); !why.isEmpty())
+        throw core::KestrelError(QStringLiteral("Cannot rename the download: %1").arg(why));
     m_host.stageDownloadedArchive(archive);
 }
 

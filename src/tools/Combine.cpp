@@ -26,8 +26,8 @@ void MoveTree(const QString &root, const QString &current, const QString &destin
         const QString relative = current.mid(root.size());
         const QString targetFolder = destination + relative;
         QDir().mkpath(targetFolder);
-        // QFile::rename refuses an existing target: the second mod's file wins.
-        QFile::rename(path, targetFolder + u'/' + entry.fileName());
+        // Never replaces: the second mod's file wins.
+        core::moveNoReplace(path, targetFolder + u'/' + entry.fileName());
     }
 }
 
@@ -65,10 +65,9 @@ void CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue:
 
     MoveTree(firstFolder, firstFolder, secondFolder);
 
-    if (!QDir().rename(secondFolder, combinedFolder))
-        throw core::KestrelError(
-            QStringLiteral("Cannot move \"%1\" to \"%2\".\nThe merged files are kept in \"%1\".")
-                .arg(QDir::toNativeSeparators(secondFolder), QDir::toNativeSeparators(combinedFolder)));
+    if (const QString why = core::moveNoReplace(secondFolder, combinedFolder); !why.isEmpty())
+        throw core::KestrelError(QStringLiteral("%1\nThe merged files are kept in \"%2\".")
+                                     .arg(why, QDir::toNativeSeparators(secondFolder)));
 
     const bool secondWasPackage = !second.IsFolder;
     second.IsFolder = true;

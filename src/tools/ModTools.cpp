@@ -122,13 +122,13 @@ bool ModTools::ConvertMod(const catalogue::KestrelMod &mod, bool inCustom)
                            core::Prompter::Icon::Question) != core::Prompter::Yes)
             return false;
         aside = core::asidePath(target);
-        if (!QDir().rename(target, aside))
+        if (!core::moveNoReplace(target, aside).isEmpty())
             throw core::KestrelError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
                                          .arg(QDir::toNativeSeparators(target)));
     }
     const auto putBack = [&] {
         if (!aside.isEmpty() && !core::pathExists(target))
-            QDir().rename(aside, target);
+            core::moveNoReplace(aside, target);
     };
     try {
         const std::unique_ptr<ModPacker> packer = makePacker();
