@@ -46,7 +46,7 @@ struct YesPrompter : Prompter {
     QString openFile(const QString &, const QString &) override { return {}; }
     QStringList openFiles(const QString &, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &) override { return {}; }
-    QString pickFolder(const QString &) override { return {}; }
+    QString pickFolder(const QString &, const QString &) override { return {}; }
     bool askPassword(const QString &, const QString &, QString &) override { return false; }
 };
 

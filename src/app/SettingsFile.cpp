@@ -1,5 +1,6 @@
 #include "app/SettingsFile.h"
 
+#include "core/FileOps.h"
 #include "core/TextFile.h"
 #include "platform/Platform.h"
 
@@ -27,11 +28,29 @@ bool toInteger(const QString &text, int &out)
     return ok;
 }
 
+// "x,y,width,height" with a size no window could be smaller than; an empty
+// rectangle when the text is anything else.
+QRect parseGeometry(const QString &text)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        return {};
+    int v[4] = {};
+    for (int i = 0; i < 4; ++i)
+        if (!toInteger(parts[i].trimmed(), v[i]))
+            return {};
+    if (v[2] < 100 || v[3] < 100 || v[2] > 100000 || v[3] > 100000)
+        return {};
+    return QRect(v[0], v[1], v[2], v[3]);
+}
+
 } // namespace
 
 void applySettingsLines(const QStringList &lines, SettingsTarget &target)
 {
     QString theme;
+    QRect window;
+    bool maximized = false;
     for (const QString &line : lines) {
         const auto [key, value] = core::splitKeyValue(line);
         if (key == u"Path") {
@@ -42,12 +61,19 @@ void applySettingsLines(const QStringList &lines, SettingsTarget &target)
             theme = value;
             continue;
         }
+        if (key == u"Window") {
+            window = parseGeometry(value);
+            continue;
+        }
         int n = 0;
-        const bool numeric = key == u"AutoRefresh" || key == u"AutoUpdate" || key == u"Updated" || key == u"Grouping";
+        const bool numeric = key == u"AutoRefresh" || key == u"AutoUpdate" || key == u"Updated" || key == u"Grouping" ||
+                             key == u"Maximized";
         // A value that is not a number is ignored; the rest of the file applies.
         if (!numeric || !toInteger(value, n))
             continue;
-        if (key == u"AutoRefresh")
+        if (key == u"Maximized")
+            maximized = n != 0;
+        else if (key == u"AutoRefresh")
             target.setAutoRefresh(n != 0);
         else if (key == u"AutoUpdate")
             target.setAutoUpdate(n != 0);
@@ -59,18 +85,27 @@ void applySettingsLines(const QStringList &lines, SettingsTarget &target)
         }
     }
     target.applyTheme(theme);
+    if (window.isValid())
+        target.restoreWindow(window, maximized);
 }
 
 QStringList settingsLines(const SettingsValues &v)
 {
     auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
-    return {QStringLiteral("[Settings]"),
-            QStringLiteral("Path=") + v.path,
-            QStringLiteral("Theme=") + v.theme,
-            QStringLiteral("AutoRefresh=") + flag(v.autoRefresh),
-            QStringLiteral("AutoUpdate=") + flag(v.autoUpdate),
-            QStringLiteral("Updated=") + flag(v.updated),
-            QStringLiteral("Grouping=") + QString::number(v.grouping)};
+    QStringList lines{QStringLiteral("[Settings]"),
+                      QStringLiteral("Path=") + v.path,
+                      QStringLiteral("Theme=") + v.theme,
+                      QStringLiteral("AutoRefresh=") + flag(v.autoRefresh),
+                      QStringLiteral("AutoUpdate=") + flag(v.autoUpdate),
+                      QStringLiteral("Updated=") + flag(v.updated),
+                      QStringLiteral("Grouping=") + QString::number(v.grouping)};
+    // Written after the seven lines older versions know; they skip unknown keys.
+    if (v.window.isValid()) {
+        const QRect &r = v.window;
+        lines << QStringLiteral("Window=%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+              << QStringLiteral("Maximized=") + flag(v.maximized);
+    }
+    return lines;
 }
 
 void migrateSettingsFile(const QString &workingDir, const QString &settingsPath)
@@ -78,7 +113,7 @@ void migrateSettingsFile(const QString &workingDir, const QString &settingsPath)
     const QString old = QDir(workingDir).filePath(QStringLiteral("Kestrel.cfg"));
     if (QFile::exists(old) && !QFile::exists(settingsPath) &&
         QDir(workingDir).absoluteFilePath(QStringLiteral("Kestrel.cfg")) != QFileInfo(settingsPath).absoluteFilePath())
-        QFile::rename(old, settingsPath);
+        core::moveNoReplace(old, settingsPath);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,9 @@ public:
     // 1 = by Enabled/Disabled, 2 = by Type, 3 = by Category.
     virtual void selectGrouping(int mode) = 0;
     virtual void applyTheme(const QString &name) = 0;
+    // The window's last place and size (normal, not maximised) and whether it
+    // was maximised. Only called when the file holds a valid geometry.
+    virtual void restoreWindow(const QRect &normalGeometry, bool maximized) = 0;
 };
 
 // What SaveSettings writes.
@@ -27,12 +31,15 @@ struct SettingsValues {
     bool autoUpdate = true;
     bool updated = false;
     int grouping = 0; // 0 off, 1..3 as selectGrouping
+    QRect window;     // normal geometry; not written when empty
+    bool maximized = false;
 };
 
 // Applies settings lines in file order: key before the first "=", exact and
 // case-sensitive, no sections. A number that does not parse is skipped and the
 // rest still applies. The theme (last Theme line, empty when none) is applied
-// after the last line.
+// after the last line, then the window geometry (Window=x,y,width,height and
+// Maximized=0/1; a damaged or tiny geometry is ignored).
 void applySettingsLines(const QStringList &lines, SettingsTarget &target);
 
 QStringList settingsLines(const SettingsValues &values);

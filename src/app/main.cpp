@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     options.arguments = arguments;
     options.withSubsystems = true;
     app::MainWindow window(options);
-    window.centreOnScreen();
+    window.placeOnScreen();
     window.show();
     QObject::connect(&instance, &app::SingleInstance::fileHandedOver, &window, &app::MainWindow::HandOver);
     // For the start-up smoke test: close again after the given time.

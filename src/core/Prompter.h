@@ -29,7 +29,8 @@ public:
     virtual QString openFile(const QString &caption, const QString &filter) = 0;
     virtual QStringList openFiles(const QString &caption, const QString &filter) = 0;
     virtual QString saveFile(const QString &caption, const QString &filter) = 0;
-    virtual QString pickFolder(const QString &caption) = 0;
+    // Opens in startFolder when it is given and exists; hidden folders are shown.
+    virtual QString pickFolder(const QString &caption, const QString &startFolder) = 0;
 
     // A password field with OK and Cancel; false when the user cancels.
     virtual bool askPassword(const QString &caption, const QString &text, QString &password) = 0;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -79,6 +80,10 @@ TEST_F(WindowFixture, CreationBuildsTheWindowAsDesigned)
     EXPECT_EQ(w.versionInfo()->text(), "v." + MainWindow::GetVersionText());
     EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(MainWindow::GetVersionText()).hasMatch());
     EXPECT_EQ(w.size(), QSize(890, 580));
+    // The designed size is the smallest; the window can grow and be maximised.
+    EXPECT_EQ(w.minimumSize(), QSize(890, 580));
+    EXPECT_GT(w.maximumWidth(), 5000);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     QStringList tabs;
     for (int i = 0; i < w.pager()->count(); ++i)
         tabs << w.pager()->tabText(i);
@@ -114,10 +119,44 @@ TEST_F(WindowFixture, SettingsFileAppliesAtCreationAndSavesBack)
     EXPECT_EQ(w.activeStyleName(), "Light");
 
     w.state().FUpdated = false;
+    w.resize(1000, 700);
     w.SaveSettings();
+    const QRect g = w.normalGeometry();
     EXPECT_EQ(home.read("data/Kestrel/Kestrel.cfg"),
               "[Settings]\r\nPath=" + game.root().toUtf8() +
-                  "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=0\r\nGrouping=3\r\n");
+                  "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=0\r\nGrouping=3\r\n" +
+                  QString("Window=%1,%2,1000,700\r\nMaximized=0\r\n").arg(g.x()).arg(g.y()).toUtf8());
+}
+
+// The window comes back where it was left, as long as that place is on a
+// screen; its size is never below the designed one.
+TEST_F(WindowFixture, TheWindowsPlaceAndSizeComeBack)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *name;
+        QByteArray lines;
+        QSize size;
+        bool atSavedPlace;
+        bool maximized;
+    } cases[] = {
+        {"on the screen", "Window=20,30,1000,700\r\nMaximized=0\r\n", {1000, 700}, true, false},
+        {"maximised", "Window=20,30,1000,700\r\nMaximized=1\r\n", {1000, 700}, true, true},
+        {"too small", "Window=20,30,400,300\r\n", {890, 580}, true, false},
+        {"on a screen that is gone", "Window=90000,90000,1000,700\r\n", {1000, 700}, false, false},
+        {"damaged", "Window=20,30\r\nMaximized=1\r\n", {890, 580}, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings("[Settings]\r\nPath=\r\n" + c.lines);
+        MainWindow &w = open();
+        EXPECT_EQ(w.size(), c.size);
+        EXPECT_EQ(w.geometry().topLeft() == QPoint(20, 30), c.atSavedPlace);
+        if (!c.atSavedPlace) {
+            EXPECT_TRUE(screen.intersects(w.frameGeometry()));
+        }
+        EXPECT_EQ(bool(w.windowState() & Qt::WindowMaximized), c.maximized);
+    }
 }
 
 TEST_F(WindowFixture, AHugeSettingsValueIsCutAndTheOtherSettingsApply)
@@ -260,7 +299,9 @@ TEST_F(WindowFixture, DiscoveryAsksThenRemindsFiveTimesThenGoesQuiet)
     EXPECT_FALSE(QFileInfo::exists(settingsPath()));
 }
 
-TEST_F(WindowFixture, DiscoveryYesAppliesTheCandidateWithoutSaving)
+// Yes applies the folder and saves it at once, so the question does not come
+// back at the next return to the list.
+TEST_F(WindowFixture, DiscoveryYesAppliesAndSavesTheCandidate)
 {
     TempGame steam;
     steam.write("steamapps/common/Team Fortress 2/hl2.exe");
@@ -269,8 +310,59 @@ TEST_F(WindowFixture, DiscoveryYesAppliesTheCandidateWithoutSaving)
     w.LoadSettings();
     EXPECT_EQ(w.foldEdit()->text(), steam.root() + "/steamapps/common/Team Fortress 2");
     EXPECT_EQ(w.state().FCustomPath, steam.root() + "/steamapps/common/Team Fortress 2/tf/custom/");
-    EXPECT_FALSE(w.state().FSettingsLoaded);
-    EXPECT_FALSE(QFileInfo::exists(settingsPath()));
+    EXPECT_TRUE(home.read("data/Kestrel/Kestrel.cfg")
+                    .contains("Path=" + steam.root().toUtf8() + "/steamapps/common/Team Fortress 2\r\n"));
+    prompter.shown.clear();
+    w.LoadSettings();
+    for (const auto &shown : prompter.shown)
+        EXPECT_TRUE(shown.caption != "TF2 folder found" && shown.kind != "folder") << shown.caption.toStdString();
+    EXPECT_EQ(w.foldEdit()->text(), steam.root() + "/steamapps/common/Team Fortress 2");
+}
+
+// The game in a second Steam library (an SD card, a second drive) is found
+// through Steam's list of libraries; two libraries holding it are offered in
+// the list's order, and the picker opens where Steam keeps its games.
+TEST_F(WindowFixture, DiscoveryOffersEveryLibraryHoldingTheGameInSteamsOrder)
+{
+    TempGame steam;
+    TempGame card;
+    TempGame drive;
+    steam.mkdir("steamapps/common");
+    steam.write("steamapps/libraryfolders.vdf", "\"libraryfolders\"\n{\n"
+                                                "  \"0\" { \"path\" \"" +
+                                                    steam.root().toUtf8() +
+                                                    "\" }\n"
+                                                    "  \"1\" { \"path\" \"" +
+                                                    card.root().toUtf8() +
+                                                    "\" }\n"
+                                                    "  \"2\" { \"path\" \"" +
+                                                    drive.root().toUtf8() + "\" }\n}\n");
+    for (const TempGame *library : {&card, &drive}) {
+        library->write("steamapps/appmanifest_440.acf",
+                       "\"AppState\"\n{\n\t\"appid\"\t\"440\"\n\t\"installdir\"\t\"Team Fortress 2\"\n}\n");
+        library->write("steamapps/common/Team Fortress 2/hl2.sh", "#!/bin/sh\n");
+        library->mkdir("steamapps/common/Team Fortress 2/tf");
+    }
+    MainWindow &w = open({}, steam.root());
+    prompter.answers = {Prompter::No, Prompter::Yes};
+    w.LoadSettings();
+    QStringList asked;
+    for (const auto &s : prompter.shown)
+        if (s.caption == "TF2 folder found")
+            asked << s.text.section('\n', 1);
+    EXPECT_EQ(asked, QStringList({card.root() + "/steamapps/common/Team Fortress 2/",
+                                  drive.root() + "/steamapps/common/Team Fortress 2/"}));
+    EXPECT_EQ(w.foldEdit()->text(), drive.root() + "/steamapps/common/Team Fortress 2");
+
+    // Both refused: the picker opens in the first library with games.
+    QFile::remove(settingsPath());
+    MainWindow &again = open({}, steam.root());
+    prompter.shown.clear();
+    prompter.answers = {Prompter::No, Prompter::No};
+    again.LoadSettings();
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().kind, "folder");
+    EXPECT_EQ(prompter.shown.back().text, steam.root() + "/steamapps/common");
 }
 
 TEST_F(WindowFixture, PickingAFolderAppliesAndSaves)

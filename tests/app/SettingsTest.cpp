@@ -20,6 +20,15 @@ struct Recorder : SettingsTarget {
     void setUpdatedFlag() override { calls << "updated"; }
     void selectGrouping(int m) override { calls << QString("grouping:%1").arg(m); }
     void applyTheme(const QString &n) override { calls << "theme:" + n; }
+    void restoreWindow(const QRect &r, bool maximized) override
+    {
+        calls << QString("window:%1,%2,%3x%4%5")
+                     .arg(r.x())
+                     .arg(r.y())
+                     .arg(r.width())
+                     .arg(r.height())
+                     .arg(maximized ? " max" : "");
+    }
 };
 
 QStringList apply(const QStringList &lines)
@@ -48,6 +57,14 @@ TEST(SettingsFile, ReadsKeysAsWritten)
         {{"Theme=Light", "Path=a", "Theme=Cobalt", "Path=b"}, {"folder:a", "folder:b", "theme:Cobalt"}},
         // A value that is not a number is skipped; the lines after it still apply.
         {{"AutoRefresh=yes", "Grouping= 1", "AutoUpdate=0", "Theme=Light"}, {"autoupdate:0", "theme:Light"}},
+        // The window comes last, after the theme, and only with a usable size.
+        {{"Window=10,-20,1280,800", "Maximized=1", "Theme=Light"}, {"theme:Light", "window:10,-20,1280x800 max"}},
+        {{"Maximized=1", "Window=0,0,900,600"}, {"theme:", "window:0,0,900x600 max"}},
+        {{"Window=0,0,900,600", "Maximized=x"}, {"theme:", "window:0,0,900x600"}},
+        {{"Window=0,0,50,600"}, {"theme:"}},
+        {{"Window=0,0,900"}, {"theme:"}},
+        {{"Window=a,b,c,d"}, {"theme:"}},
+        {{"Window=0,0,99999999999,600"}, {"theme:"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(apply(c.lines), c.calls) << c.lines.join("|").toStdString();
@@ -62,6 +79,13 @@ TEST(SettingsFile, WritesSevenLines)
     v.grouping = 3;
     EXPECT_EQ(settingsLines(v), QStringList({"[Settings]", "Path=C:/Games/TF2", "Theme=Cobalt", "AutoRefresh=0",
                                              "AutoUpdate=1", "Updated=0", "Grouping=3"}));
+    // The window's place follows the seven lines older versions read, and reads back.
+    v.window = QRect(-5, 40, 1280, 800);
+    v.maximized = true;
+    const QStringList lines = settingsLines(v);
+    EXPECT_EQ(lines.mid(0, 7), settingsLines(SettingsValues{v.path, v.theme, false, true, false, 3, {}, false}));
+    EXPECT_EQ(lines.mid(7), QStringList({"Window=-5,40,1280,800", "Maximized=1"}));
+    EXPECT_EQ(apply(lines).last(), "window:-5,40,1280x800 max");
 }
 
 TEST(SettingsFile, MigratesFromTheWorkingFolderOnlyWhenNoneExists)

@@ -57,9 +57,9 @@ QString ScriptedPrompter::saveFile(const QString &caption, const QString &filter
     return takeFront(paths);
 }
 
-QString ScriptedPrompter::pickFolder(const QString &caption)
+QString ScriptedPrompter::pickFolder(const QString &caption, const QString &startFolder)
 {
-    shown.push_back({QStringLiteral("folder"), caption, QString(), 0, Icon::None});
+    shown.push_back({QStringLiteral("folder"), caption, startFolder, 0, Icon::None});
     return takeFront(paths);
 }
 

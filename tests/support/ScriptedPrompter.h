@@ -34,7 +34,7 @@ public:
     QString openFile(const QString &caption, const QString &filter) override;
     QStringList openFiles(const QString &caption, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &filter) override;
-    QString pickFolder(const QString &caption) override;
+    QString pickFolder(const QString &caption, const QString &startFolder) override;
     // Answers from passwords; with none queued the field is cancelled.
     bool askPassword(const QString &caption, const QString &text, QString &password) override;
 

@@ -54,11 +54,12 @@ void MainListPage::build()
     m_fileList->setObjectName(QStringLiteral("FileListView"));
     m_filePanel = new listview::ModDetailsPanel(this);
     m_filePanel->setObjectName(QStringLiteral("FilePanel"));
-    m_filePanel->setFixedHeight(448);
+    // At least as tall as the designed window makes it; both grow with the window.
+    m_filePanel->setMinimumHeight(448);
 
     auto *top = new QHBoxLayout;
     top->addWidget(m_fileList, 1);
-    top->addWidget(m_filePanel, 0, Qt::AlignTop);
+    top->addWidget(m_filePanel, 0);
 
     auto *buttons = new QHBoxLayout;
     const struct {

@@ -18,6 +18,7 @@
 #include "core/ui/QtPrompter.h"
 #include "listview/ui/ModDetailsPanel.h"
 #include "platform/Platform.h"
+#include "platform/SteamLibraries.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +48,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -56,6 +59,8 @@ const QString kEditPage = QStringLiteral("TagEditPage");
 const QString kInstPage = QStringLiteral("InstPage");
 const QString kSitePage = QStringLiteral("ModSitePage");
 const QString kSetPage = QStringLiteral("SetPage");
+
+const QSize kDesignedSize(890, 580);
 
 const QString kDonateUrl1 = QStringLiteral("https://ko-fi.com/kestrelmods");
 const QString kDonateUrl2 = QStringLiteral("https://www.paypal.com/donate/?hosted_button_id=KESTREL");
@@ -105,8 +110,6 @@ void MainWindow::FormCreate()
 
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Kestrel"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QFont f = font();
     f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
     f.setPointSize(9);
@@ -158,7 +161,10 @@ void MainWindow::FormCreate()
     m_state.FCommandLinePending = true;
     m_state.FSettingsLoaded = false;
 
-    setFixedSize(890, 580);
+    // The designed size is the smallest and the first; the window grows
+    // from there and comes back where the user left it.
+    setMinimumSize(kDesignedSize);
+    resize(kDesignedSize);
     m_mainList->versionInfo()->setText(QStringLiteral("v.") + GetVersionText());
     setWindowTitle(windowTitle() + QStringLiteral(" v.") + GetVersionText());
     setPageVisible(kEditPage, false);
@@ -509,6 +515,33 @@ bool MainWindow::useGameFolder(const QString &given)
     return true;
 }
 
+void MainWindow::restoreWindow(const QRect &normalGeometry, bool maximized)
+{
+    QRect place(normalGeometry.topLeft(), normalGeometry.size().expandedTo(kDesignedSize));
+    // A place on a screen that is gone (a second monitor unplugged) is not
+    // used: the window keeps its size and is centred instead.
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const bool onAScreen = std::any_of(screens.begin(), screens.end(), [&](const QScreen *s) {
+        const QRect seen = s->availableGeometry().intersected(place);
+        return seen.width() >= 100 && seen.height() >= 100;
+    });
+    if (onAScreen) {
+        setGeometry(place);
+    } else {
+        resize(place.size());
+        centreOnScreen();
+    }
+    m_restoredPlace = true;
+    if (maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::placeOnScreen()
+{
+    if (!m_restoredPlace)
+        centreOnScreen();
+}
+
 void MainWindow::setAutoRefresh(bool on)
 {
     m_refCheck->setChecked(on);
@@ -579,12 +612,24 @@ void MainWindow::buildThemes()
         set(ThemeManager::SilverPanelColour);
 }
 
-QString MainWindow::discoveryCandidate() const
+QStringList MainWindow::steamRoots() const
 {
-    const QString steam = m_options.steamPath == u"-"     ? QString()
-                          : m_options.steamPath.isEmpty() ? platform::steamPath()
-                                                          : m_options.steamPath;
-    return steam + QStringLiteral("/steamapps/common/Team Fortress 2/");
+    if (m_options.steamPath == u"-")
+        return {};
+    return m_options.steamPath.isEmpty() ? platform::steamRoots() : QStringList{m_options.steamPath};
+}
+
+QStringList MainWindow::discoveryCandidates() const
+{
+    // Every Steam library that holds the game, in Steam's own order; a
+    // folder counts when the game's program is in it.
+    QStringList found;
+    const QStringList programs = platform::gameExecutableNames();
+    for (const QString &folder : platform::gameFolderCandidates(steamRoots()))
+        if (std::any_of(programs.begin(), programs.end(),
+                        [&](const QString &exe) { return QFileInfo(folder + exe).isFile(); }))
+            found << folder;
+    return found;
 }
 
 void MainWindow::LoadSettings()
@@ -598,14 +643,15 @@ void MainWindow::LoadSettings()
         if (!m_foldEdit->text().isEmpty())
             return;
     }
-    const QString candidate = discoveryCandidate();
-    bool found = false;
-    for (const QString &exe : platform::gameExecutableNames())
-        found = found || QFileInfo(candidate + exe).isFile();
-    if (found && m_prompter->ask(
-                     QStringLiteral("TF2 folder found"), QStringLiteral("Is this TF2 folder?\n") + candidate,
-                     core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Warning) == core::Prompter::Yes) {
-        applyGameFolder(candidate);
+    for (const QString &candidate : discoveryCandidates()) {
+        if (m_prompter->ask(QStringLiteral("TF2 folder found"), QStringLiteral("Is this TF2 folder?\n") + candidate,
+                            core::Prompter::Yes | core::Prompter::No,
+                            core::Prompter::Icon::Warning) != core::Prompter::Yes)
+            continue;
+        // Saved at once: otherwise the question would come back at every
+        // return to the list until something else saved the settings.
+        if (useGameFolder(candidate))
+            SaveSettings();
         return;
     }
     static const char *reminders[] = {
@@ -633,17 +679,32 @@ void MainWindow::SaveSettings()
     v.autoUpdate = m_updCheck->isChecked();
     v.updated = m_state.FUpdated;
     v.grouping = m_mainList->groupingMode();
+    v.window = normalGeometry();
+    v.maximized = isMaximized();
     QDir().mkpath(m_state.FDataFolder);
     core::writeKestrelTextFile(m_state.FSettingsPath, settingsLines(v));
 }
 
 void MainWindow::OpenFoldButClick()
 {
-    const QString picked = m_prompter->pickFolder(QStringLiteral("Select your \"Team Fortress 2\" folder"));
+    const QString picked =
+        m_prompter->pickFolder(QStringLiteral("Select your \"Team Fortress 2\" folder"), pickerStartFolder());
     if (picked.isEmpty())
         return;
     if (useGameFolder(picked))
         SaveSettings();
+}
+
+QString MainWindow::pickerStartFolder() const
+{
+    if (!m_foldEdit->text().trimmed().isEmpty() && QFileInfo(m_foldEdit->text().trimmed()).isDir())
+        return m_foldEdit->text().trimmed();
+    // Where Steam keeps its games, in the first library that has such a folder.
+    for (const QString &root : steamRoots())
+        for (const QString &library : platform::steamLibraryFolders(root))
+            if (QFileInfo(library + QStringLiteral("/steamapps/common")).isDir())
+                return library + QStringLiteral("/steamapps/common");
+    return QDir::homePath();
 }
 
 void MainWindow::SetPageExit()

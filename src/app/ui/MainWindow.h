@@ -58,6 +58,8 @@ public:
 
     // Puts the window in the middle of the screen it is on.
     void centreOnScreen();
+    // At start: where the settings file says it was, otherwise centred.
+    void placeOnScreen();
     // A later start of Kestrel handed its file over: the window comes up and
     // installs it (once no dialog is open).
     void HandOver(const QString &file);
@@ -94,6 +96,7 @@ public:
     void setUpdatedFlag() override;
     void selectGrouping(int mode) override;
     void applyTheme(const QString &name) override;
+    void restoreWindow(const QRect &normalGeometry, bool maximized) override;
 
     // Widgets other subsystems and tests reach.
     QTabWidget *pager() const { return m_pager; }
@@ -133,7 +136,12 @@ private:
     void buildSettingsPage(QWidget *page);
     void onPageChanged(int index);
     void buildThemes();
-    QString discoveryCandidate() const;
+    // Steam's folders to look in: the test's own, none ("-"), or Steam's.
+    QStringList steamRoots() const;
+    // The game folders found in Steam's libraries, each ending in "/".
+    QStringList discoveryCandidates() const;
+    // Where the folder picker opens: the folder in use, Steam's games, home.
+    QString pickerStartFolder() const;
 
     Options m_options;
     catalogue::AppState m_state;
@@ -154,6 +162,7 @@ private:
     QWidget *m_updateSlot = nullptr;
     int m_previousPage = 0;
     bool m_firstShow = true;
+    bool m_restoredPlace = false; // the settings file gave the window's place
 };
 
 } // namespace app

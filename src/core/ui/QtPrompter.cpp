@@ -90,9 +90,17 @@ QString QtPrompter::saveFile(const QString &caption, const QString &filter)
     return QFileDialog::getSaveFileName(m_parent, caption, QString(), filter);
 }
 
-QString QtPrompter::pickFolder(const QString &caption)
+QString QtPrompter::pickFolder(const QString &caption, const QString &startFolder)
 {
-    return QFileDialog::getExistingDirectory(m_parent, caption);
+    // Steam's folders on Linux sit below hidden ones (~/.steam, ~/.local):
+    // the picker shows them.
+    QFileDialog dialog(m_parent, caption, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 bool QtPrompter::askPassword(const QString &caption, const QString &text, QString &password)

@@ -17,7 +17,7 @@ public:
     QString openFile(const QString &caption, const QString &filter) override;
     QStringList openFiles(const QString &caption, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &filter) override;
-    QString pickFolder(const QString &caption) override;
+    QString pickFolder(const QString &caption, const QString &startFolder) override;
     bool askPassword(const QString &caption, const QString &text, QString &password) override;
 
 private:

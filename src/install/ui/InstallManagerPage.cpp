@@ -22,7 +22,7 @@ InstallManagerPage::InstallManagerPage(catalogue::AppState &state, Installer &in
     m_list->setObjectName(QStringLiteral("InstListView"));
     m_panel = new listview::ModDetailsPanel(this);
     m_panel->setObjectName(QStringLiteral("InstPanel"));
-    m_panel->setFixedHeight(448);
+    m_panel->setMinimumHeight(448);
     m_instSelBut = new QPushButton(QStringLiteral("Install Selected"), this);
     m_instSelBut->setObjectName(QStringLiteral("InstSelBut"));
     m_cancelBut = new QPushButton(QStringLiteral("Finish installing"), this);
@@ -30,7 +30,7 @@ InstallManagerPage::InstallManagerPage(catalogue::AppState &state, Installer &in
 
     auto *top = new QHBoxLayout;
     top->addWidget(m_list, 1);
-    top->addWidget(m_panel, 0, Qt::AlignTop);
+    top->addWidget(m_panel, 0);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_instSelBut);
     buttons->addWidget(m_cancelBut);
