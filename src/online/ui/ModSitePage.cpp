@@ -57,12 +57,19 @@ int clampToInt(qint64 v)
 }
 
 // A flat tool button with a standard icon, added to the bar's row.
-QToolButton *addToolButton(QWidget *bar, const char *objectName, const QString &toolTip, QStyle::StandardPixmap icon)
+// The desktop's own icon of that name (freedesktop names, as a browser on
+// that desktop shows them), the style's where the desktop has none.
+QIcon browserIcon(const QWidget *widget, const char *themeName, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(themeName), widget->style()->standardIcon(fallback));
+}
+
+QToolButton *addToolButton(QWidget *bar, const char *objectName, const QString &toolTip, const QIcon &icon)
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setToolTip(toolTip);
-    button->setIcon(bar->style()->standardIcon(icon));
+    button->setIcon(icon);
     button->setAutoRaise(true);
     bar->layout()->addWidget(button);
     return button;
@@ -139,13 +146,17 @@ QWidget *ModSitePage::makeToolbar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
-    m_backBut = addToolButton(bar, "SiteBackBut", QStringLiteral("Back"), QStyle::SP_ArrowBack);
+    m_backBut = addToolButton(bar, "SiteBackBut", QStringLiteral("Back"),
+                              browserIcon(bar, "go-previous", QStyle::SP_ArrowBack));
     connect(m_backBut, &QToolButton::clicked, m_view, &QWebEngineView::back);
-    m_forwardBut = addToolButton(bar, "SiteForwardBut", QStringLiteral("Forward"), QStyle::SP_ArrowForward);
+    m_forwardBut = addToolButton(bar, "SiteForwardBut", QStringLiteral("Forward"),
+                                 browserIcon(bar, "go-next", QStyle::SP_ArrowForward));
     connect(m_forwardBut, &QToolButton::clicked, m_view, &QWebEngineView::forward);
-    QToolButton *home = addToolButton(bar, "SiteHomeBut", QStringLiteral("Home"), QStyle::SP_DirHomeIcon);
+    QToolButton *home =
+        addToolButton(bar, "SiteHomeBut", QStringLiteral("Home"), browserIcon(bar, "go-home", QStyle::SP_DirHomeIcon));
     connect(home, &QToolButton::clicked, this, &ModSitePage::navigateHome);
-    m_reloadBut = addToolButton(bar, "SiteReloadBut", QStringLiteral("Reload"), QStyle::SP_BrowserReload);
+    m_reloadBut = addToolButton(bar, "SiteReloadBut", QStringLiteral("Reload"),
+                                browserIcon(bar, "view-refresh", QStyle::SP_BrowserReload));
     connect(m_reloadBut, &QToolButton::clicked, this, &ModSitePage::reloadOrStop);
     row->addStretch(1);
 
@@ -204,7 +215,8 @@ void ModSitePage::updateControls()
 {
     m_backBut->setEnabled(m_view->history()->canGoBack());
     m_forwardBut->setEnabled(m_view->history()->canGoForward());
-    m_reloadBut->setIcon(style()->standardIcon(m_loading ? QStyle::SP_BrowserStop : QStyle::SP_BrowserReload));
+    m_reloadBut->setIcon(m_loading ? browserIcon(this, "process-stop", QStyle::SP_BrowserStop)
+                                   : browserIcon(this, "view-refresh", QStyle::SP_BrowserReload));
     m_reloadBut->setToolTip(m_loading ? QStringLiteral("Stop") : QStringLiteral("Reload"));
 }
 
