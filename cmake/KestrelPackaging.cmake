@@ -44,12 +44,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the libraries the program links (Qt 6, libarchive,
-# zlib). Qt loads its platform plugins at run time, unseen by it, and Kestrel
-# cannot open a window without them. When 7-Zip is installed Kestrel unpacks
-# archives with it (libarchive otherwise); the Wayland plugin lets Qt run
-# natively on a Wayland desktop.
+# zlib). Qt loads plugins at run time, unseen by it: the platform plugins,
+# without which Kestrel opens no window, and the SVG image and icon plugins
+# (libqt6svg6) that draw the themes' buttons and pictures. When 7-Zip is
+# installed Kestrel unpacks archives with it (with libarchive otherwise); the
+# Wayland plugin lets Qt run natively on a Wayland desktop.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "7zip, qt6-wayland")
 
 include(CPack)
