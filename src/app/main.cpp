@@ -14,6 +14,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrel"));
     QApplication::setApplicationVersion(app::MainWindow::GetVersionText());
+    // Names the installed desktop entry (packaging/linux), so a Wayland
+    // desktop shows the window with Kestrel's icon and menu name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kestrel.Kestrel"));
     {
         core::QtPrompter startupPrompter(nullptr);
         app::ThemeManager::activateStyle(QStringLiteral("Cobalt"), startupPrompter);
