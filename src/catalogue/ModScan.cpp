@@ -1,5 +1,6 @@
 #include "catalogue/ModScan.h"
 
+#include "catalogue/LinuxNames.h"
 #include "catalogue/ModInfo.h"
 #include "catalogue/SplitPackage.h"
 #include "core/FileOps.h"
@@ -54,6 +55,8 @@ void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListin
             state.FModList.Add(std::move(mod));
             continue;
         }
+        if (state.FCheckLinuxNames)
+            mod->LinuxNameProblem = linuxNameProblem(folder, *mod);
         const auto classify = [&state](KestrelMod &m) { ClassifyFolderMod(state, m, false); };
         try {
             ReadModInfo(*mod, state.FInfoPath, &info, classify);

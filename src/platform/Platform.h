@@ -35,6 +35,10 @@ void showInFileManager(const QString &path);
 // nothing to do on Windows.
 void makeExecutable(const QString &path);
 
+// True when the file system tells names apart by letter case (Linux), so the
+// game finds only the lower-case names it asks for.
+bool namesAreCaseSensitive();
+
 // True when the process runs with administrator/root rights.
 bool runningAsRoot();
 

@@ -149,4 +149,9 @@ bool runningAsRoot()
     return ::geteuid() == 0;
 }
 
+bool namesAreCaseSensitive()
+{
+    return true;
+}
+
 } // namespace platform

@@ -84,4 +84,9 @@ bool runningAsRoot()
     return false;
 }
 
+bool namesAreCaseSensitive()
+{
+    return false;
+}
+
 } // namespace platform
