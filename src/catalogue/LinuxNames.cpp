@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kNamedProblems = 3;
-
 template <typename Char> bool capitalsIn(std::basic_string_view<Char> name)
 {
     for (const Char c : name)
@@ -50,30 +48,6 @@ QString loadedName(const KestrelMod &mod)
     return mod.Name.endsWith(u".vpk") ? mod.Name.chopped(4) : mod.Name;
 }
 
-// Walks a folder mod without following links and names the entries with capitals.
-struct CapitalsWalk {
-    QStringList named;
-    int count = 0;
-
-    void run(const QString &root)
-    {
-        const fs::path start = core::nativePath(root);
-        const std::size_t prefix = start.native().size() + 1;
-        std::error_code ec;
-        fs::recursive_directory_iterator it(start, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            const auto &full = it->path().native();
-            const auto slash = full.find_last_of(fs::path::preferred_separator);
-            using View = std::basic_string_view<fs::path::value_type>;
-            const View name = slash == full.npos ? View(full) : View(full).substr(slash + 1);
-            if (!capitalsIn(name))
-                continue;
-            if (++count <= kNamedProblems)
-                named << core::fromNativePath(fs::path(full.substr(std::min(prefix, full.size()))));
-        }
-    }
-};
-
 } // namespace
 
 bool hasCapitals(const QString &name)
@@ -94,21 +68,25 @@ QString linuxNameProblem(const QString &folder, const KestrelMod &mod)
 {
     if (mod.MissingDir)
         return {};
+    return linuxNameProblemOf(mod, mod.IsFolder ? platform::walkFolder(folder + mod.Name, kNamedProblems)
+                                                : platform::FolderWalk());
+}
+
+QString linuxNameProblemOf(const KestrelMod &mod, const platform::FolderWalk &inside)
+{
+    if (mod.MissingDir)
+        return {};
     QStringList reasons;
     const QString name = loadedName(mod);
     if (hasCapitals(name))
         reasons << QStringLiteral("The %1 name %2 has capital letters")
                        .arg(mod.IsFolder ? QStringLiteral("folder") : QStringLiteral("package"), quoted(name));
-    if (mod.IsFolder) {
-        CapitalsWalk walk;
-        walk.run(folder + mod.Name);
-        if (walk.count > 0) {
-            QString names = walk.named.join(QStringLiteral(", "));
-            if (walk.count > walk.named.size())
-                names += QStringLiteral(" (and %1 more names)").arg(walk.count - walk.named.size());
-            reasons << names + (walk.count == 1 ? QStringLiteral(" has capital letters")
-                                                : QStringLiteral(" have capital letters"));
-        }
+    if (inside.capitalNames > 0) {
+        QString names = inside.firstCapitals.join(QStringLiteral(", "));
+        if (inside.capitalNames > inside.firstCapitals.size())
+            names += QStringLiteral(" (and %1 more names)").arg(inside.capitalNames - inside.firstCapitals.size());
+        reasons << names + (inside.capitalNames == 1 ? QStringLiteral(" has capital letters")
+                                                     : QStringLiteral(" have capital letters"));
     }
     return reasons.join(QStringLiteral("; "));
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/AppState.h"
 #include "catalogue/KestrelMod.h"
+#include "platform/Platform.h"
 
 #include <QList>
 #include <QString>
@@ -26,6 +27,11 @@ QString lowerAscii(const QString &name);
 // are named). One walk of a folder mod; links inside are looked at by their
 // own names and never followed.
 QString linuxNameProblem(const QString &folder, const KestrelMod &mod);
+// The same from a walk of a folder mod already made (the scan's sizing walk,
+// keeping kNamedProblems names); for a package the walk is empty.
+QString linuxNameProblemOf(const KestrelMod &mod, const platform::FolderWalk &inside);
+// How many names inside a mod the reason names before counting the rest.
+constexpr int kNamedProblems = 3;
 
 // What a lower-casing did to one mod.
 struct NameFix {
