@@ -42,7 +42,7 @@ struct NameFix {
     QString error;        // why nothing (or, after a failed rename, not all) changed; empty on success
 };
 
-// Lower-cases a mod lying in folder: its folder or package files (every part
+// Lower-cases a mod lying in folder: its folder or package files (every file
 // of a split package), everything inside a folder mod (folders that then share
 // a name are merged), and its info file and thumbnail in infoFolder. The whole
 // mod is checked first: when two names would become one (and not two folders),

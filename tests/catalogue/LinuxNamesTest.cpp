@@ -211,6 +211,15 @@ void agePast(const QString &folder)
     }
 }
 
+// The state of a game folder, its scan looking for names with capitals or not.
+AppState stateOf(const TempGame &game, bool checkNames)
+{
+    AppState state;
+    setGameFolders(state, game.root());
+    state.FCheckLinuxNames = checkNames;
+    return state;
+}
+
 KestrelModPtr scannedMod(AppState &state, const QString &name)
 {
     ScanModFolders(state);
@@ -229,9 +238,7 @@ TEST(LinuxNames, CheckAndFixTable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempGame game;
-        AppState state;
-        setGameFolders(state, game.root());
-        state.FCheckLinuxNames = true;
+        AppState state = stateOf(game, true);
         const QString tf = game.path(QStringLiteral("tf"));
         for (const char *f : c.files)
             game.write(QStringLiteral("tf/") + QLatin1String(f), QByteArray("tf/") + f);
@@ -305,9 +312,7 @@ TEST(LinuxNames, ScanChecksOnlyWhenAsked)
     for (const bool check : {false, true}) {
         SCOPED_TRACE(check);
         TempGame game;
-        AppState state;
-        setGameFolders(state, game.root());
-        state.FCheckLinuxNames = check;
+        AppState state = stateOf(game, check);
         game.write(QStringLiteral("tf/custom/HUD/Resource/x.res"));
         game.write(QStringLiteral("tf/custom_disabled/Pack.vpk"));
         ScanModFolders(state);
