@@ -2,6 +2,7 @@
 
 #include "catalogue/SplitPackage.h"
 #include "core/FileOps.h"
+#include "core/Prompter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,19 +51,78 @@ QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bo
     return errors;
 }
 
-void deleteMod(const AppState &state, const KestrelMod &mod)
+namespace {
+
+void removeForGood(const QString &path)
 {
-    if (mod.Name.isEmpty())
-        return;
-    const QString folder = mod.Enabled ? state.FCustomPath : state.FDisabledPath;
-    if (folder.isEmpty())
-        return;
-    for (const QString &name : modFileNames(mod)) {
-        const QFileInfo info(folder + name);
-        if (info.isDir() && !info.isSymLink())
-            core::RemoveFolderTree(folder + name);
-        else
-            QFile::remove(folder + name);
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        core::RemoveFolderTree(path);
+    else
+        QFile::remove(path);
+}
+
+// One Delete: the answer to "delete for good?" holds for every mod after it.
+class Deletion {
+public:
+    explicit Deletion(core::Prompter &prompter) : m_prompter(prompter) {}
+
+    void deleteFiles(const KestrelMod &mod, const QStringList &paths)
+    {
+        QList<std::pair<QString, QString>> trashed; // where it was, where it is now
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            QString inTrash;
+            const QString why = core::moveToTrash(paths[i], &inTrash);
+            if (why.isEmpty()) {
+                trashed.append({paths[i], inTrash});
+                continue;
+            }
+            if (!core::pathExists(paths[i]))
+                continue; // already gone
+            if (!deleteForGood(mod, why)) {
+                // A mod is kept whole: its files that went to the trash come back.
+                for (const auto &[original, now] : trashed)
+                    core::moveNoReplace(now, original);
+                return;
+            }
+            for (qsizetype j = i; j < paths.size(); ++j)
+                removeForGood(paths[j]);
+            return;
+        }
+    }
+
+private:
+    bool deleteForGood(const KestrelMod &mod, const QString &why)
+    {
+        if (m_answer == core::Prompter::NoButton)
+            m_answer = m_prompter.ask(
+                QStringLiteral("Delete permanently?"),
+                QStringLiteral("The trash does not take \"%1\":\n%2\n\nDelete it and whatever else the trash refuses "
+                               "permanently? It cannot be restored.")
+                    .arg(mod.Title.isEmpty() ? mod.Name : mod.Title, why),
+                core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Warning);
+        return m_answer == core::Prompter::Yes;
+    }
+
+    core::Prompter &m_prompter;
+    core::Prompter::Button m_answer = core::Prompter::NoButton;
+};
+
+} // namespace
+
+void deleteMods(const AppState &state, const QList<KestrelModPtr> &mods, core::Prompter &prompter)
+{
+    Deletion deletion(prompter);
+    for (const KestrelModPtr &mod : mods) {
+        if (!mod || mod->Name.isEmpty())
+            continue;
+        const QString folder = mod->Enabled ? state.FCustomPath : state.FDisabledPath;
+        if (folder.isEmpty())
+            continue;
+        QStringList paths;
+        for (const QString &name : modFileNames(*mod))
+            paths << folder + name;
+        deletion.deleteFiles(*mod, paths);
     }
 }
 

@@ -11,6 +11,10 @@
 // between tf/custom and tf/custom_disabled and the removal, over the folders
 // AppState holds for the game folder in use.
 
+namespace core {
+class Prompter;
+}
+
 namespace catalogue {
 
 // Sets the custom, disabled and info folders of a game folder (no trailing
@@ -30,8 +34,12 @@ QString moveMod(const AppState &state, const KestrelMod &mod, bool enable);
 // moveMod for each mod; the texts of the moves that failed.
 QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable);
 
-// Removes a mod's files (a split package's numbered files too) from the
-// folder its Enabled flag names. A link is removed, never what it points to.
-void deleteMod(const AppState &state, const KestrelMod &mod);
+// Moves each mod's files (a split package's numbered files too) from the
+// folder its Enabled flag names to the trash; its info file and thumbnail
+// stay. When the trash refuses one, the user is asked once whether to delete
+// for good what the trash refuses: Yes removes it (a link, never what it
+// points to); No keeps that mod whole (what of it went to the trash comes
+// back) and every later mod the trash refuses.
+void deleteMods(const AppState &state, const QList<KestrelModPtr> &mods, core::Prompter &prompter);
 
 } // namespace catalogue

@@ -4,6 +4,8 @@
 #include "listview/ui/ModDetailsPanel.h"
 #include "listview/ui/ModListView.h"
 
+#include "FakeTrash.h"
+#include "FileTree.h"
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
 #include "WindowOptions.h"
@@ -27,6 +29,7 @@ namespace {
 struct MainListFixture : ::testing::Test {
     TempGame game;
     TempGame home;
+    FakeTrash trash;
     ScriptedPrompter prompter;
     std::unique_ptr<MainWindow> window;
 
@@ -125,16 +128,17 @@ TEST_F(MainListFixture, DeleteAsksWithTheTitleOrTheCount)
     window->mainList().DelButClick(); // no answer queued: Cancel
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Are you sure?");
-    EXPECT_EQ(prompter.shown[0].text, "Delete HUD Pack");
+    EXPECT_EQ(prompter.shown[0].text, "Delete HUD Pack\n\nIt goes to the trash.");
     EXPECT_EQ(prompter.shown[0].buttons, Prompter::Ok | Prompter::Cancel);
     EXPECT_TRUE(game.exists("tf/custom/hud"));
 
     window->mainList().SelectAllActExecute();
     prompter.answers = {Prompter::Ok};
     window->mainList().DelButClick();
-    EXPECT_EQ(prompter.shown[1].text, "Delete 3 files?");
+    EXPECT_EQ(prompter.shown[1].text, "Delete 3 files?\n\nThey go to the trash.");
     EXPECT_FALSE(game.exists("tf/custom/hud"));
     EXPECT_FALSE(game.exists("tf/custom/a.vpk"));
+    EXPECT_EQ(entriesOf(trash.files()), QStringList({"a.vpk", "b.vpk", "hud"}));
     EXPECT_TRUE(game.exists("tf/custom_info/hud.txt")); // descriptive data stays
     EXPECT_EQ(window->state().FModList.Count(), 0);
 

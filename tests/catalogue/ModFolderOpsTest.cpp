@@ -1,5 +1,8 @@
 #include "catalogue/ModFolderOps.h"
 
+#include "FakeTrash.h"
+#include "FileTree.h"
+#include "ScriptedPrompter.h"
 #include "TempGame.h"
 
 #include <QDir>
@@ -61,6 +64,8 @@ TEST(ModFolderOps, ClickedRowSelectionAndTargetTable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempGame game;
+        FakeTrash trash;
+        ScriptedPrompter prompter;
         AppState state;
         setGameFolders(state, game.root());
         ASSERT_EQ(state.FCustomPath, game.custom());
@@ -112,8 +117,8 @@ TEST(ModFolderOps, ClickedRowSelectionAndTargetTable)
         const QList<KestrelModPtr> acting = modsActedOn(a, selected);
         QStringList errors;
         if (c.op == Op::Delete) {
-            for (const KestrelModPtr &m : acting)
-                deleteMod(state, *m);
+            deleteMods(state, acting, prompter);
+            EXPECT_TRUE(prompter.shown.empty());
         } else {
             errors = moveMods(state, acting, c.op == Op::Enable);
         }
@@ -153,8 +158,73 @@ TEST(ModFolderOps, NoGameFolderTouchesNothing)
     setGameFolders(state, QString());
     EXPECT_TRUE(state.FCustomPath.isEmpty());
     KestrelMod a(QStringLiteral("a"), QDateTime(), 0, true, true);
-    deleteMod(state, a);
+    ScriptedPrompter prompter;
+    prompter.answers = {core::Prompter::Yes};
+    deleteMods(state, {std::make_shared<KestrelMod>(a)}, prompter);
     EXPECT_TRUE(moveMods(state, {std::make_shared<KestrelMod>(a)}, false).isEmpty());
     QDir::setCurrent(old);
     EXPECT_TRUE(game.exists("a/cfg"));
+}
+
+// Delete sends a mod's files (every file of a split package) to the trash.
+// When the trash refuses, one question decides for the whole Delete: Yes
+// removes them for good, No keeps every mod whole. The other folder and the
+// info folder are never touched.
+TEST(ModFolderOps, DeleteGoesToTheTrashOrAsksOnce)
+{
+    enum class Trash { Takes, Refuses };
+    const struct {
+        const char *name;
+        Trash trash;
+        core::Prompter::Button answer; // to "delete permanently?", when it is asked
+        bool gone;                     // the mods left their folder
+        bool inTrash;                  // ...into the trash
+    } cases[] = {
+        {"TrashTakesAll", Trash::Takes, core::Prompter::NoButton, true, true},
+        {"RefusedAndYesDeletesForGood", Trash::Refuses, core::Prompter::Yes, true, false},
+        {"RefusedAndNoKeepsEveryMod", Trash::Refuses, core::Prompter::No, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGame game;
+        FakeTrash trash;
+        if (c.trash == Trash::Refuses)
+            trash.refuse();
+        ScriptedPrompter prompter;
+        if (c.answer != core::Prompter::NoButton)
+            prompter.answers = {c.answer};
+        AppState state;
+        setGameFolders(state, game.root());
+        for (const char *f : {"Pack_dir.vpk", "Pack_000.vpk", "Pack_001.vpk"})
+            game.write(QStringLiteral("tf/custom/") + f, f);
+        game.write("tf/custom_disabled/hud/resource/ui.res", "ui");
+        game.write("tf/custom_disabled/Pack_dir.vpk", "other");
+        game.write("tf/custom_info/hud.txt", "Title=HUD\r\n");
+        auto pack = std::make_shared<KestrelMod>(QStringLiteral("Pack_dir.vpk"), QDateTime(), 0, false, true);
+        pack->Parts = {QStringLiteral("Pack_000.vpk"), QStringLiteral("Pack_001.vpk")};
+        auto hud = std::make_shared<KestrelMod>(QStringLiteral("hud"), QDateTime(), 0, true, false);
+
+        deleteMods(state, {pack, hud}, prompter);
+
+        const QStringList packFiles = {"Pack_000.vpk", "Pack_001.vpk", "Pack_dir.vpk"};
+        EXPECT_EQ(entriesOf(game.custom()), c.gone ? QStringList() : packFiles);
+        EXPECT_EQ(entriesOf(game.disabled()),
+                  c.gone ? QStringList({"Pack_dir.vpk"}) : QStringList({"Pack_dir.vpk", "hud"}));
+        EXPECT_EQ(game.read("tf/custom_disabled/Pack_dir.vpk"), "other");
+        EXPECT_TRUE(game.exists("tf/custom_info/hud.txt"));
+        if (c.inTrash) {
+            EXPECT_EQ(entriesOf(trash.files()), QStringList({"Pack_000.vpk", "Pack_001.vpk", "Pack_dir.vpk", "hud"}));
+            EXPECT_EQ(filesBelow(trash.files()).value("hud/resource/ui.res"), "ui");
+        } else {
+            EXPECT_TRUE(entriesOf(trash.files()).isEmpty());
+        }
+        // One question for the whole Delete, and only when the trash refused.
+        const QStringList asked = prompter.textsOf("ask");
+        ASSERT_EQ(asked.size(), c.trash == Trash::Refuses ? 1 : 0);
+        if (!asked.isEmpty()) {
+            EXPECT_EQ(prompter.shown[0].caption, "Delete permanently?");
+            EXPECT_EQ(prompter.shown[0].buttons, core::Prompter::Yes | core::Prompter::No);
+            EXPECT_TRUE(asked[0].contains("Pack_dir.vpk"));
+        }
+    }
 }

@@ -259,13 +259,13 @@ void MainListPage::DelButClick()
     const QList<catalogue::KestrelModPtr> selected = m_fileList->selectedMods();
     if (selected.isEmpty())
         return;
-    const QString question =
-        selected.size() > 1 ? QStringLiteral("Delete ") + QString::number(selected.size()) + QStringLiteral(" files?")
-                            : QStringLiteral("Delete ") + selected.first()->Title;
+    const QString question = selected.size() > 1 ? QStringLiteral("Delete ") + QString::number(selected.size()) +
+                                                       QStringLiteral(" files?\n\nThey go to the trash.")
+                                                 : QStringLiteral("Delete ") + selected.first()->Title +
+                                                       QStringLiteral("\n\nIt goes to the trash.");
     if (!m_prompter.confirm(QStringLiteral("Are you sure?"), question))
         return;
-    for (const catalogue::KestrelModPtr &mod : selected)
-        catalogue::deleteMod(m_state, *mod);
+    catalogue::deleteMods(m_state, selected, m_prompter);
     // The panel showed one of them; with Auto Refresh off their rows stay
     // until the next scan, but the panel shows no mod that is gone.
     m_filePanel->clear();
