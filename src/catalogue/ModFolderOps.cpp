@@ -3,6 +3,7 @@
 #include "catalogue/SplitPackage.h"
 #include "core/FileOps.h"
 #include "core/Prompter.h"
+#include "platform/Platform.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,26 +26,38 @@ QList<KestrelModPtr> modsActedOn(const KestrelModPtr &clicked, const QList<Kestr
     return selected.contains(clicked) ? selected : QList<KestrelModPtr>{clicked};
 }
 
-QString moveMod(const AppState &state, const KestrelMod &mod, bool enable)
+QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const GameRunningCheck &gameRunning)
 {
     const QString &from = enable ? state.FDisabledPath : state.FCustomPath;
     const QString &to = enable ? state.FCustomPath : state.FDisabledPath;
     // Nothing to move from or to before a game folder is in use.
     if (from.isEmpty() || to.isEmpty())
         return QString();
-    const QString error = moveFileGroup(modFileMoves(mod, from, to));
-    // A single file or folder that stays (its name taken in the target) is
-    // shown by the rescan; a split package that stays is told.
-    if (error.isEmpty() || mod.Parts.isEmpty())
+    const QList<FileMove> moves = modFileMoves(mod, from, to);
+    const QString error = moveFileGroup(moves);
+    if (error.isEmpty())
         return QString();
-    return QStringLiteral("The split package \"%1\" was left where it was:\n%2").arg(mod.Title, error);
+    // A name taken in the target, or a file gone, is no fault of the game.
+    bool blocked = false;
+    for (const FileMove &move : moves)
+        blocked = blocked || !core::pathExists(move.from) || core::pathExists(move.to);
+    if (!blocked && (gameRunning ? gameRunning() : platform::gameIsRunning()))
+        return QStringLiteral("\"%1\" is in use by %2; close the game and try again.\n%3")
+            .arg(mod.Title, platform::gameName(), error);
+    // A single file or folder that stays (its name taken in the target) is
+    // shown by the rescan; a split package that stays is told, and so is
+    // any move the file system refused.
+    if (!mod.Parts.isEmpty())
+        return QStringLiteral("The split package \"%1\" was left where it was:\n%2").arg(mod.Title, error);
+    return blocked ? QString() : QStringLiteral("\"%1\" could not be moved:\n%2").arg(mod.Title, error);
 }
 
-QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable)
+QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable,
+                     const GameRunningCheck &gameRunning)
 {
     QStringList errors;
     for (const KestrelModPtr &m : mods) {
-        const QString error = moveMod(state, *m, enable);
+        const QString error = moveMod(state, *m, enable, gameRunning);
         if (!error.isEmpty())
             errors << error;
     }

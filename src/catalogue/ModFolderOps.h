@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Enabling, disabling and deleting mods in the game's mod folders: the moves
 // between tf/custom and tf/custom_disabled and the removal, over the folders
 // AppState holds for the game folder in use.
@@ -26,13 +28,19 @@ void setGameFolders(AppState &state, const QString &gameFolder);
 // in the selection, else the whole selection.
 QList<KestrelModPtr> modsActedOn(const KestrelModPtr &clicked, const QList<KestrelModPtr> &selected);
 
+// Tells whether the game runs; empty: platform::gameIsRunning.
+using GameRunningCheck = std::function<bool()>;
+
 // Moves a mod's files from the disabled folder to the custom folder (enable)
 // or back. Plain renames that never replace: a mod of the same name in the
-// target stays, and so does the one being moved. A split package moves whole
-// or not at all; the text says why it stayed, else it is empty.
-QString moveMod(const AppState &state, const KestrelMod &mod, bool enable);
+// target stays, and so does the one being moved (the rescan shows it). A
+// split package moves whole or not at all. The text says why a mod stayed,
+// else it is empty; a move that failed while the game runs is put down to
+// the game, which holds its files open.
+QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const GameRunningCheck &gameRunning = {});
 // moveMod for each mod; the texts of the moves that failed.
-QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable);
+QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable,
+                     const GameRunningCheck &gameRunning = {});
 
 // Moves each mod's files (a split package's numbered files too) from the
 // folder its Enabled flag names to the trash; its info file and thumbnail

@@ -228,3 +228,56 @@ TEST(ModFolderOps, DeleteGoesToTheTrashOrAsksOnce)
         }
     }
 }
+
+// A move the file system refuses is told; while the game runs it is put
+// down to the game. A name taken in the target is never the game's fault.
+TEST(ModFolderOps, AFailedMoveNamesTheRunningGame)
+{
+    enum class Cause { NoTargetFolder, NameTaken };
+    const struct {
+        const char *name;
+        Cause cause;
+        bool split;
+        bool running;
+        const char *said; // the start of the text, empty: nothing is said
+    } cases[] = {
+        {"RefusedWhileRunning", Cause::NoTargetFolder, false, true,
+         "\"a\" is in use by Team Fortress 2; close the game and try again."},
+        {"SplitRefusedWhileRunning", Cause::NoTargetFolder, true, true,
+         "\"a\" is in use by Team Fortress 2; close the game and try again."},
+        {"RefusedWithoutTheGame", Cause::NoTargetFolder, false, false, "\"a\" could not be moved:"},
+        {"SplitRefusedWithoutTheGame", Cause::NoTargetFolder, true, false,
+         "The split package \"a\" was left where it was:"},
+        {"TakenWhileRunningIsShownByTheRescan", Cause::NameTaken, false, true, ""},
+        {"SplitTakenWhileRunningIsNoFaultOfTheGame", Cause::NameTaken, true, true,
+         "The split package \"a\" was left where it was:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGame game;
+        AppState state;
+        setGameFolders(state, game.root());
+        const QStringList files = c.split ? QStringList{"a_dir.vpk", "a_000.vpk"} : QStringList{"a.vpk"};
+        for (const QString &f : files)
+            game.write("tf/custom/" + f, "mod");
+        if (c.cause == Cause::NoTargetFolder)
+            ASSERT_TRUE(QDir(game.disabled()).removeRecursively());
+        else
+            game.write("tf/custom_disabled/" + files.last(), "other");
+        auto a = std::make_shared<KestrelMod>(files.first(), QDateTime(), 0, false, true);
+        a->Title = QStringLiteral("a");
+        if (c.split)
+            a->Parts = {files.last()};
+
+        const QStringList errors = moveMods(state, {a}, false, [&] { return c.running; });
+
+        const QString said = QString::fromUtf8(c.said);
+        ASSERT_EQ(errors.size(), said.isEmpty() ? 0 : 1) << errors.join(u'\n').toStdString();
+        if (!said.isEmpty()) {
+            EXPECT_TRUE(errors[0].startsWith(said)) << errors[0].toStdString();
+        }
+        QStringList stayed = files;
+        stayed.sort();
+        EXPECT_EQ(entriesOf(game.custom()), stayed);
+    }
+}
