@@ -1,3 +1,4 @@
+#include "app/ui/GameBar.h"
 #include "app/ui/MainListPage.h"
 #include "app/ui/MainWindow.h"
 #include "core/FileOps.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include <QTreeView>
 
@@ -114,6 +116,39 @@ TEST_F(MainListFixture, AutoRefreshOffKeepsTheOldRows)
     list().setChecked(row("a"), false);
     EXPECT_TRUE(game.exists("tf/custom_disabled/a"));
     EXPECT_TRUE(row("a")->Enabled);
+}
+
+// A check box whose move the file system refuses says so; while the game
+// runs (as the page's game bar finds it) the message names the game.
+TEST_F(MainListFixture, ARefusedMoveNamesTheGameWhileItRuns)
+{
+    game.mkdir("tf/custom/a/cfg");
+    scan();
+    ASSERT_NE(row("a"), nullptr);
+    ASSERT_TRUE(QDir(game.disabled()).removeRecursively());
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        prompter.shown.clear();
+        window->mainList().gameBar()->setRunningCheck([running] { return running; });
+        list().setChecked(row("a"), false);
+        EXPECT_TRUE(game.exists("tf/custom/a/cfg"));
+        ASSERT_EQ(prompter.textsOf("error").size(), 1u);
+        EXPECT_EQ(prompter.textsOf("error")[0].contains("is in use by Team Fortress 2; close the game and try again"),
+                  running);
+    }
+}
+
+// "Launch TF2" on the page's button row asks Steam to start the game.
+TEST_F(MainListFixture, LaunchButtonOpensSteam)
+{
+    QList<QUrl> opened;
+    window->mainList().gameBar()->setUrlOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    window->button("LaunchBut")->click();
+    EXPECT_EQ(opened, QList<QUrl>({QUrl("steam://rungameid/440")}));
+    EXPECT_TRUE(prompter.shown.empty());
 }
 
 TEST_F(MainListFixture, DeleteAsksWithTheTitleOrTheCount)

@@ -1,5 +1,6 @@
 #include "app/ui/MainListPage.h"
 
+#include "app/ui/GameBar.h"
 #include "app/ui/Themes.h"
 #include "catalogue/ModFolderOps.h"
 #include "catalogue/ModScan.h"
@@ -73,6 +74,7 @@ void MainListPage::build()
         {"DelBut", "Delete selected", [this] { DelButClick(); }},
         {"ConvBut", "Convert/Extract VPK", [this] { m_commands->convButClick(selectedRows()); }},
         {"PatchBut", "Patch", [this] { m_commands->patchButClick(selectedRows()); }},
+        {"LaunchBut", "Launch TF2", [this] { m_gameBar->LaunchButClick(); }},
     };
     for (const auto &c : cmds) {
         auto *b = makePageButton(QString::fromLatin1(c.name), QString::fromLatin1(c.caption), this);
@@ -100,7 +102,9 @@ void MainListPage::build()
     grouping->addWidget(m_versionInfo);
     connect(m_groupCheck, &QCheckBox::clicked, this, [this] { guarded([this] { GroupCheckBoxClick(); }); });
 
+    m_gameBar = new GameBar(this);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_gameBar);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
     layout->addLayout(grouping);
@@ -229,8 +233,8 @@ void MainListPage::FileListViewItemChecked(const catalogue::KestrelModPtr &mod, 
         return;
     // The folders were set when the game folder was applied: an emptied or
     // edited box moves nothing until it is applied.
-    const QStringList errors =
-        catalogue::moveMods(m_state, catalogue::modsActedOn(mod, m_fileList->selectedMods()), checked);
+    const QStringList errors = catalogue::moveMods(m_state, catalogue::modsActedOn(mod, m_fileList->selectedMods()),
+                                                   checked, m_gameBar->runningCheck());
     ScanModFolders(m_autoRefresh());
     if (!errors.isEmpty())
         throw core::KestrelError(errors.join(u'\n'));
