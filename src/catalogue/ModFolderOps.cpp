@@ -83,24 +83,21 @@ public:
     void deleteFiles(const KestrelMod &mod, const QStringList &paths)
     {
         QList<std::pair<QString, QString>> trashed; // where it was, where it is now
-        for (qsizetype i = 0; i < paths.size(); ++i) {
+        for (const QString &path : paths) {
             QString inTrash;
-            const QString why = core::moveToTrash(paths[i], &inTrash);
+            const QString why = core::moveToTrash(path, &inTrash);
             if (why.isEmpty()) {
-                trashed.append({paths[i], inTrash});
-                continue;
-            }
-            if (!core::pathExists(paths[i]))
+                trashed.append({path, inTrash});
+            } else if (!core::pathExists(path)) {
                 continue; // already gone
-            if (!deleteForGood(mod, why)) {
+            } else if (deleteForGood(mod, why)) {
+                removeForGood(path);
+            } else {
                 // A mod is kept whole: its files that went to the trash come back.
                 for (const auto &[original, now] : trashed)
                     core::moveNoReplace(now, original);
                 return;
             }
-            for (qsizetype j = i; j < paths.size(); ++j)
-                removeForGood(paths[j]);
-            return;
         }
     }
 

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+// Keeps min and max usable as names.
+#define NOMINMAX
 #include <windows.h>
 
 #include <tlhelp32.h>

@@ -6,6 +6,7 @@
 #include "TempGame.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -280,4 +281,29 @@ TEST(ModFolderOps, AFailedMoveNamesTheRunningGame)
         stayed.sort();
         EXPECT_EQ(entriesOf(game.custom()), stayed);
     }
+}
+
+// A mod is kept whole: when the trash takes some of a split package's files
+// and refuses the next (here a dangling link, which Qt's trash does not
+// take), No brings back what went to the trash.
+TEST(ModFolderOps, NoToDeletingForGoodKeepsASplitPackageWhole)
+{
+    TempGame game;
+    FakeTrash trash;
+    ScriptedPrompter prompter;
+    prompter.answers = {core::Prompter::No};
+    AppState state;
+    setGameFolders(state, game.root());
+    game.write("tf/custom/Pack_dir.vpk", "dir");
+    game.write("tf/custom/Pack_000.vpk", "000");
+    ASSERT_TRUE(QFile::link(game.path("gone.vpk"), game.custom() + "Pack_001.vpk"));
+    auto pack = std::make_shared<KestrelMod>(QStringLiteral("Pack_dir.vpk"), QDateTime(), 0, false, true);
+    pack->Parts = {QStringLiteral("Pack_000.vpk"), QStringLiteral("Pack_001.vpk")};
+
+    deleteMods(state, {pack}, prompter);
+
+    ASSERT_EQ(prompter.textsOf("ask").size(), 1u);
+    EXPECT_EQ(entriesOf(game.custom()), QStringList({"Pack_000.vpk", "Pack_001.vpk", "Pack_dir.vpk"}));
+    EXPECT_EQ(game.read("tf/custom/Pack_000.vpk"), "000");
+    EXPECT_TRUE(entriesOf(trash.files()).isEmpty());
 }
