@@ -2,6 +2,8 @@
 
 #include "catalogue/SplitPackage.h"
 #include "core/FileOps.h"
+#include "core/Prompter.h"
+#include "platform/Platform.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,45 +26,113 @@ QList<KestrelModPtr> modsActedOn(const KestrelModPtr &clicked, const QList<Kestr
     return selected.contains(clicked) ? selected : QList<KestrelModPtr>{clicked};
 }
 
-QString moveMod(const AppState &state, const KestrelMod &mod, bool enable)
+QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const GameRunningCheck &gameRunning)
 {
     const QString &from = enable ? state.FDisabledPath : state.FCustomPath;
     const QString &to = enable ? state.FCustomPath : state.FDisabledPath;
     // Nothing to move from or to before a game folder is in use.
     if (from.isEmpty() || to.isEmpty())
         return QString();
-    const QString error = moveFileGroup(modFileMoves(mod, from, to));
-    // A single file or folder that stays (its name taken in the target) is
-    // shown by the rescan; a split package that stays is told.
-    if (error.isEmpty() || mod.Parts.isEmpty())
+    const QList<FileMove> moves = modFileMoves(mod, from, to);
+    const QString error = moveFileGroup(moves);
+    if (error.isEmpty())
         return QString();
-    return QStringLiteral("The split package \"%1\" was left where it was:\n%2").arg(mod.Title, error);
+    // A name taken in the target, or a file gone, is no fault of the game.
+    bool blocked = false;
+    for (const FileMove &move : moves)
+        blocked = blocked || !core::pathExists(move.from) || core::pathExists(move.to);
+    if (!blocked && (gameRunning ? gameRunning() : platform::gameIsRunning()))
+        return QStringLiteral("\"%1\" is in use by %2; close the game and try again.\n%3")
+            .arg(mod.Title, platform::gameName(), error);
+    // A single file or folder that stays (its name taken in the target) is
+    // shown by the rescan; a split package that stays is told, and so is
+    // any move the file system refused.
+    if (!mod.Parts.isEmpty())
+        return QStringLiteral("The split package \"%1\" was left where it was:\n%2").arg(mod.Title, error);
+    return blocked ? QString() : QStringLiteral("\"%1\" could not be moved:\n%2").arg(mod.Title, error);
 }
 
-QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable)
+QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable,
+                     const GameRunningCheck &gameRunning)
 {
     QStringList errors;
     for (const KestrelModPtr &m : mods) {
-        const QString error = moveMod(state, *m, enable);
+        const QString error = moveMod(state, *m, enable, gameRunning);
         if (!error.isEmpty())
             errors << error;
     }
     return errors;
 }
 
-void deleteMod(const AppState &state, const KestrelMod &mod)
+namespace {
+
+void removeForGood(const QString &path)
 {
-    if (mod.Name.isEmpty())
-        return;
-    const QString folder = mod.Enabled ? state.FCustomPath : state.FDisabledPath;
-    if (folder.isEmpty())
-        return;
-    for (const QString &name : modFileNames(mod)) {
-        const QFileInfo info(folder + name);
-        if (info.isDir() && !info.isSymLink())
-            core::RemoveFolderTree(folder + name);
-        else
-            QFile::remove(folder + name);
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        core::RemoveFolderTree(path);
+    else
+        QFile::remove(path);
+}
+
+// One Delete: the answer to "delete for good?" holds for every mod after it.
+class Deletion {
+public:
+    explicit Deletion(core::Prompter &prompter) : m_prompter(prompter) {}
+
+    void deleteFiles(const KestrelMod &mod, const QStringList &paths)
+    {
+        QList<std::pair<QString, QString>> trashed; // where it was, where it is now
+        for (const QString &path : paths) {
+            QString inTrash;
+            const QString why = core::moveToTrash(path, &inTrash);
+            if (why.isEmpty()) {
+                trashed.append({path, inTrash});
+            } else if (!core::pathExists(path)) {
+                continue; // already gone
+            } else if (deleteForGood(mod, why)) {
+                removeForGood(path);
+            } else {
+                // A mod is kept whole: its files that went to the trash come back.
+                for (const auto &[original, now] : trashed)
+                    core::moveNoReplace(now, original);
+                return;
+            }
+        }
+    }
+
+private:
+    bool deleteForGood(const KestrelMod &mod, const QString &why)
+    {
+        if (m_answer == core::Prompter::NoButton)
+            m_answer = m_prompter.ask(
+                QStringLiteral("Delete permanently?"),
+                QStringLiteral("The trash does not take \"%1\":\n%2\n\nDelete it and whatever else the trash refuses "
+                               "permanently? It cannot be restored.")
+                    .arg(mod.Title.isEmpty() ? mod.Name : mod.Title, why),
+                core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Warning);
+        return m_answer == core::Prompter::Yes;
+    }
+
+    core::Prompter &m_prompter;
+    core::Prompter::Button m_answer = core::Prompter::NoButton;
+};
+
+} // namespace
+
+void deleteMods(const AppState &state, const QList<KestrelModPtr> &mods, core::Prompter &prompter)
+{
+    Deletion deletion(prompter);
+    for (const KestrelModPtr &mod : mods) {
+        if (!mod || mod->Name.isEmpty())
+            continue;
+        const QString folder = mod->Enabled ? state.FCustomPath : state.FDisabledPath;
+        if (folder.isEmpty())
+            continue;
+        QStringList paths;
+        for (const QString &name : modFileNames(*mod))
+            paths << folder + name;
+        deletion.deleteFiles(*mod, paths);
     }
 }
 

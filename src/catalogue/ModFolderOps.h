@@ -7,9 +7,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Enabling, disabling and deleting mods in the game's mod folders: the moves
 // between tf/custom and tf/custom_disabled and the removal, over the folders
 // AppState holds for the game folder in use.
+
+namespace core {
+class Prompter;
+}
 
 namespace catalogue {
 
@@ -22,16 +28,26 @@ void setGameFolders(AppState &state, const QString &gameFolder);
 // in the selection, else the whole selection.
 QList<KestrelModPtr> modsActedOn(const KestrelModPtr &clicked, const QList<KestrelModPtr> &selected);
 
+// Tells whether the game runs; empty: platform::gameIsRunning.
+using GameRunningCheck = std::function<bool()>;
+
 // Moves a mod's files from the disabled folder to the custom folder (enable)
 // or back. Plain renames that never replace: a mod of the same name in the
-// target stays, and so does the one being moved. A split package moves whole
-// or not at all; the text says why it stayed, else it is empty.
-QString moveMod(const AppState &state, const KestrelMod &mod, bool enable);
+// target stays, and so does the one being moved (the rescan shows it). A
+// split package moves whole or not at all. The text says why a mod stayed,
+// else it is empty; a move that failed while the game runs is put down to
+// the game, which holds its files open.
+QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const GameRunningCheck &gameRunning = {});
 // moveMod for each mod; the texts of the moves that failed.
-QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable);
+QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable,
+                     const GameRunningCheck &gameRunning = {});
 
-// Removes a mod's files (a split package's numbered files too) from the
-// folder its Enabled flag names. A link is removed, never what it points to.
-void deleteMod(const AppState &state, const KestrelMod &mod);
+// Moves each mod's files (a split package's numbered files too) from the
+// folder its Enabled flag names to the trash; its info file and thumbnail
+// stay. When the trash refuses one, the user is asked once whether to delete
+// for good what the trash refuses: Yes removes it (a link, never what it
+// points to); No keeps that mod whole (what of it went to the trash comes
+// back) and every later mod the trash refuses.
+void deleteMods(const AppState &state, const QList<KestrelModPtr> &mods, core::Prompter &prompter);
 
 } // namespace catalogue

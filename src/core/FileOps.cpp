@@ -96,6 +96,36 @@ QString moveReplacingFile(const QString &source, const QString &target)
     return ec ? renameFailure(source, target, ec) : QString();
 }
 
+QString moveToTrash(const QString &path, QString *pathInTrash)
+{
+    if (!pathExists(path))
+        return QStringLiteral("\"%1\" does not exist.").arg(shown(path));
+    const QString problem = userTrashProblem();
+    if (!problem.isEmpty())
+        return QStringLiteral("\"%1\" cannot go to the trash: %2").arg(shown(path), problem);
+    QFile file(path);
+    if (file.moveToTrash()) {
+        if (pathInTrash)
+            *pathInTrash = file.fileName();
+        return {};
+    }
+    const QString why = file.errorString();
+    return QStringLiteral("\"%1\" cannot go to the trash: %2")
+        .arg(shown(path), why.isEmpty() ? QStringLiteral("there is no trash for it") : why);
+}
+
+QString copyNoReplace(const QString &source, const QString &target)
+{
+    if (!QFileInfo(source).isFile())
+        return QStringLiteral("\"%1\" is no file.").arg(shown(source));
+    if (pathExists(target))
+        return QStringLiteral("\"%1\" already exists.").arg(shown(target));
+    QFile file(source);
+    if (!file.copy(target))
+        return QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(shown(source), shown(target), file.errorString());
+    return {};
+}
+
 QString asidePath(const QString &path)
 {
     QString aside = path + QStringLiteral(".kestrel-old");

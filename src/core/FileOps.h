@@ -44,6 +44,22 @@ QString moveNoReplace(const QString &source, const QString &target);
 // (never a folder). Returns an empty text on success, otherwise why.
 QString moveReplacingFile(const QString &source, const QString &target);
 
+// Moves a file, folder or link to the desktop's trash (the Recycle Bin on
+// Windows, the freedesktop trash on Linux), where the user can take it back.
+// Returns an empty text on success, otherwise why the trash refused it (there
+// is none, it is on another file system...). pathInTrash, when given, is set
+// to where it went.
+QString moveToTrash(const QString &path, QString *pathInTrash = nullptr);
+// Why the user's own trash cannot take files, or an empty text; it is made
+// when missing. Qt 6.4 puts files in the working folder when it cannot
+// establish the freedesktop trash, so moveToTrash asks this first.
+QString userTrashProblem();
+
+// Copies a file to target and never replaces: fails, changing nothing, when
+// anything is at the target. A partly written copy is removed. Returns an
+// empty text on success, otherwise why.
+QString copyNoReplace(const QString &source, const QString &target);
+
 // A free name beside path to move it aside while a new version takes its
 // place: "x.kestrel-old", else "x.kestrel-old2", "x.kestrel-old3"...
 QString asidePath(const QString &path);

@@ -1,6 +1,9 @@
 #include "core/FileOps.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace core {
 
@@ -23,6 +26,20 @@ void makeRemovable(const fs::path &path, fs::file_type type)
     std::error_code ec;
     if (type == fs::file_type::directory)
         fs::permissions(path, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
+}
+
+QString userTrashProblem()
+{
+    // The freedesktop home trash: "Trash" in the user's data folder.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data))
+        return QStringLiteral("there is no data folder to hold the trash");
+    const QFileInfo trash(data + QStringLiteral("/Trash"));
+    if (trash.isSymLink() || (trash.exists() && !trash.isDir()))
+        return QStringLiteral("\"%1\" is no trash folder").arg(QDir::toNativeSeparators(trash.filePath()));
+    if (!trash.exists() && !QDir(data).mkdir(QStringLiteral("Trash")))
+        return QStringLiteral("the trash folder \"%1\" cannot be made").arg(QDir::toNativeSeparators(trash.filePath()));
+    return {};
 }
 
 } // namespace core

@@ -23,4 +23,10 @@ void makeRemovable(const fs::path &path, fs::file_type type)
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add | fs::perm_options::nofollow, ec);
 }
 
+QString userTrashProblem()
+{
+    // The Recycle Bin is the shell's; Qt asks the shell and reports its refusal.
+    return {};
+}
+
 } // namespace core

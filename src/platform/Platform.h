@@ -54,4 +54,17 @@ bool namesAreCaseSensitive();
 // True when the process runs with administrator/root rights.
 bool runningAsRoot();
 
+// True when Team Fortress 2 runs: on Linux a process of procRoot (empty:
+// /proc; tests give a folder of fake processes) named hl2_linux, tf_linux64
+// or tf_linux, or a shell running hl2.sh or tf.sh; on Windows tf_win64.exe,
+// tf.exe or hl2.exe (procRoot is not used there). Processes that cannot be
+// read are passed over.
+bool gameIsRunning(const QString &procRoot = QString());
+
+// The game's name as messages give it.
+inline QString gameName()
+{
+    return QStringLiteral("Team Fortress 2");
+}
+
 } // namespace platform

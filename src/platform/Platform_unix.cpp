@@ -185,4 +185,47 @@ bool namesAreCaseSensitive()
     return true;
 }
 
+namespace {
+
+// The file name of a path ("/a/b/hl2.sh" -> "hl2.sh").
+QByteArray baseName(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+bool isGameProcess(const QString &processFolder)
+{
+    static const QList<QByteArray> programs = {"hl2_linux", "tf_linux64", "tf_linux"};
+    static const QList<QByteArray> scripts = {"hl2.sh", "tf.sh"};
+    QFile comm(processFolder + QStringLiteral("/comm"));
+    if (comm.open(QIODevice::ReadOnly) && programs.contains(comm.readLine(256).trimmed()))
+        return true;
+    // The start scripts run in a shell: their name is the program or its first argument.
+    QFile cmdline(processFolder + QStringLiteral("/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> args = cmdline.read(64 * 1024).split('\0');
+    for (qsizetype i = 0; i < qMin<qsizetype>(2, args.size()); ++i) {
+        const QByteArray name = baseName(args[i]);
+        if (scripts.contains(name) || programs.contains(name))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool gameIsRunning(const QString &procRoot)
+{
+    const QString root = procRoot.isEmpty() ? QStringLiteral("/proc") : procRoot;
+    const QStringList entries = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        entry.toULongLong(&isPid);
+        if (isPid && isGameProcess(root + u'/' + entry))
+            return true;
+    }
+    return false;
+}
+
 } // namespace platform

@@ -9,6 +9,12 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+// Keeps min and max usable as names.
+#define NOMINMAX
+#include <windows.h>
+
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -102,6 +108,24 @@ bool runningAsRoot()
 bool namesAreCaseSensitive()
 {
     return false;
+}
+
+bool gameIsRunning(const QString &)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    static const QStringList programs = {QStringLiteral("tf_win64.exe"), QStringLiteral("tf.exe"),
+                                         QStringLiteral("hl2.exe")};
+    bool found = false;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+        const QString name = QString::fromWCharArray(entry.szExeFile);
+        found = programs.contains(name, Qt::CaseInsensitive);
+    }
+    CloseHandle(snapshot);
+    return found;
 }
 
 } // namespace platform

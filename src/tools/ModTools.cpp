@@ -23,6 +23,14 @@ const QString kPatchCaption = QStringLiteral("tf_english.txt patch");
 const QString kExportCaption = QStringLiteral("Export ZIP package");
 const QString kConvertCaption = QStringLiteral("Convert/Extract VPK");
 
+QString patchCountsText(const PatchCounts &counts)
+{
+    return QStringLiteral("%1 %2 will be changed and %3 added.")
+        .arg(counts.changed)
+        .arg(counts.changed == 1 ? QStringLiteral("key") : QStringLiteral("keys"))
+        .arg(counts.added);
+}
+
 // Rescans with the "Auto Refresh" state when the scope ends, also by an exception.
 struct RescanOnExit {
     ToolsHost &host;
@@ -237,13 +245,20 @@ void ModTools::PatchButClick(const QList<catalogue::SelectedMod> &selected)
         const QString localisation = m_state.localisationFile();
         const QString patch = m_state.FInfoPath + mod->Name + QStringLiteral(".patch");
         if (QFileInfo(patch).isFile()) {
-            if (m_prompter.ask(kPatchCaption, QStringLiteral("Do you want to patch ") + mod->Name,
+            PreparedPatch prepared;
+            {
+                core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
+                prepared = prepareLocalisationPatch(localisation, patch);
+            }
+            if (m_prompter.ask(kPatchCaption,
+                               QStringLiteral("Do you want to patch ") + mod->Name + QStringLiteral("\n\n") +
+                                   patchCountsText(prepared.counts),
                                core::Prompter::Ok | core::Prompter::Cancel,
                                core::Prompter::Icon::Question) != core::Prompter::Ok)
                 continue;
             {
                 core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
-                patchLocalisationFile(localisation, patch);
+                writeLocalisationPatch(localisation, prepared);
             }
             m_prompter.notice(mod->Name + QStringLiteral(" patched!"));
         } else if (selected.size() == 1) {
@@ -255,6 +270,22 @@ void ModTools::PatchButClick(const QList<catalogue::SelectedMod> &selected)
                 m_host.filePanelDblClick();
         }
     }
+}
+
+void ModTools::RestoreLocalisationClick()
+{
+    const QString localisation = m_state.localisationFile();
+    if (!QFileInfo(originalLocalisationCopy(localisation)).isFile()) {
+        m_prompter.notice(QStringLiteral("There is no copy of the original tf_english.txt to restore: Kestrel "
+                                         "keeps one when it first patches the file."));
+        return;
+    }
+    if (m_prompter.ask(kPatchCaption,
+                       QStringLiteral("Restore the original tf_english.txt?\n\nEvery patch applied to it is undone."),
+                       core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question) != core::Prompter::Yes)
+        return;
+    restoreOriginalLocalisation(localisation);
+    m_prompter.notice(QStringLiteral("The original tf_english.txt is back."));
 }
 
 // ---- ZIP export ----

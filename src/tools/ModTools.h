@@ -45,6 +45,9 @@ public:
 
     // "Patch" button, menu item and Ctrl+P.
     void PatchButClick(const QList<catalogue::SelectedMod> &selected);
+    // "Restore original tf_english.txt" on the settings page: asks, then puts
+    // back the copy kept before the first patch (or says there is none).
+    void RestoreLocalisationClick();
 
     // "Export ZIP package" button.
     void ExportButClick(const QList<catalogue::SelectedMod> &selected);

@@ -1,5 +1,11 @@
 #include "tools/Patcher.h"
 
+#include "core/FileOps.h"
+#include "core/KestrelError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <vector>
@@ -138,11 +144,12 @@ void writePatchFile(const QString &path, const QList<PatchPair> &pairs)
     core::writeKestrelTextFile(path, lines);
 }
 
-void patchLocalisationLines(QStringList &lines, const QList<PatchPair> &pairs)
+PatchCounts patchLocalisationLines(QStringList &lines, const QList<PatchPair> &pairs)
 {
     for (QString &line : lines)
         line = tabsToSpaces(std::move(line));
 
+    PatchCounts counts;
     PendingPairs pending(pairs);
     qsizetype remaining = pairs.size();
     // Nothing is left to replace or insert once every pair is applied.
@@ -151,29 +158,79 @@ void patchLocalisationLines(QStringList &lines, const QList<PatchPair> &pairs)
         if (hit >= 0) {
             pending.take(hit);
             --remaining;
+            QString before = std::move(lines[i]);
             lines[i] = tabsToSpaces(quoted(pairs[hit].key) + u' ' + quoted(pairs[hit].value));
+            // Trailing white space goes from every line anyway: it is no change.
+            trimTrailing(before);
+            trimTrailing(lines[i]);
+            if (lines[i] != before)
+                ++counts.changed;
             continue;
         }
         if (lines[i] == u"}") {
             // Each insertion goes in front of the earlier ones: reverse order.
             for (qsizetype p = 0; p < pairs.size(); ++p) {
-                if (pending.pending(p) && !pairs[p].value.isEmpty())
+                if (pending.pending(p) && !pairs[p].value.isEmpty()) {
                     lines.insert(i, tabsToSpaces(quoted(pairs[p].key) + u' ' + quoted(pairs[p].value)));
+                    ++counts.added;
+                }
             }
             break;
         }
     }
     for (QString &line : lines)
         trimTrailing(line);
+    return counts;
+}
+
+PreparedPatch prepareLocalisationPatch(const QString &localisationPath, const QString &patchPath)
+{
+    // The game's own file is a few MB of UTF-16; allow it room to grow.
+    PreparedPatch patch{core::readTextDocument(localisationPath, 256 << 20), {}};
+    patch.counts = patchLocalisationLines(patch.patched.lines, readPatchFile(patchPath));
+    return patch;
+}
+
+void writeLocalisationPatch(const QString &localisationPath, const PreparedPatch &patch)
+{
+    const QString original = originalLocalisationCopy(localisationPath);
+    if (!core::pathExists(original)) {
+        const QString why = core::copyNoReplace(localisationPath, original);
+        if (!why.isEmpty())
+            throw core::KestrelError(
+                QStringLiteral("The file was not patched: a copy of the original could not be kept.\n") + why);
+    }
+    core::writeTextLines(localisationPath, patch.patched.lines, patch.patched.encoding);
 }
 
 void patchLocalisationFile(const QString &localisationPath, const QString &patchPath)
 {
-    // The game's own file is a few MB of UTF-16; allow it room to grow.
-    core::TextDocument doc = core::readTextDocument(localisationPath, 256 << 20);
-    const QList<PatchPair> pairs = readPatchFile(patchPath);
-    patchLocalisationLines(doc.lines, pairs);
-    core::writeTextLines(localisationPath, doc.lines, doc.encoding);
+    writeLocalisationPatch(localisationPath, prepareLocalisationPatch(localisationPath, patchPath));
+}
+
+QString originalLocalisationCopy(const QString &localisationPath)
+{
+    return localisationPath + QStringLiteral(".kestrel-original");
+}
+
+void restoreOriginalLocalisation(const QString &localisationPath)
+{
+    const QString original = originalLocalisationCopy(localisationPath);
+    if (!QFileInfo(original).isFile())
+        throw core::KestrelError(QStringLiteral("There is no copy of the original \"%1\" to put back.")
+                                     .arg(QDir::toNativeSeparators(localisationPath)));
+    // The copy stays for another time: a second copy takes the file's place in one step.
+    QString temporary = localisationPath + QStringLiteral(".kestrel-restore");
+    for (int n = 2; core::pathExists(temporary); ++n)
+        temporary = localisationPath + QStringLiteral(".kestrel-restore%1").arg(n);
+    QString why = core::copyNoReplace(original, temporary);
+    if (why.isEmpty()) {
+        why = core::moveReplacingFile(temporary, localisationPath);
+        if (!why.isEmpty())
+            QFile::remove(temporary);
+    }
+    if (!why.isEmpty())
+        throw core::KestrelError(QStringLiteral("The original could not be put back:\n") + why);
 }
 
 } // namespace tools

@@ -1,9 +1,12 @@
+#include "app/ui/GameBar.h"
 #include "app/ui/MainListPage.h"
 #include "app/ui/MainWindow.h"
 #include "core/FileOps.h"
 #include "listview/ui/ModDetailsPanel.h"
 #include "listview/ui/ModListView.h"
 
+#include "FakeTrash.h"
+#include "FileTree.h"
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
 #include "WindowOptions.h"
@@ -29,6 +32,7 @@ namespace {
 struct MainListFixture : ::testing::Test {
     TempGame game;
     TempGame home;
+    FakeTrash trash;
     ScriptedPrompter prompter;
     std::unique_ptr<MainWindow> window;
 
@@ -115,6 +119,39 @@ TEST_F(MainListFixture, AutoRefreshOffKeepsTheOldRows)
     EXPECT_TRUE(row("a")->Enabled);
 }
 
+// A check box whose move the file system refuses says so; while the game
+// runs (as the page's game bar finds it) the message names the game.
+TEST_F(MainListFixture, ARefusedMoveNamesTheGameWhileItRuns)
+{
+    game.mkdir("tf/custom/a/cfg");
+    scan();
+    ASSERT_NE(row("a"), nullptr);
+    ASSERT_TRUE(QDir(game.disabled()).removeRecursively());
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        prompter.shown.clear();
+        window->mainList().gameBar()->setRunningCheck([running] { return running; });
+        list().setChecked(row("a"), false);
+        EXPECT_TRUE(game.exists("tf/custom/a/cfg"));
+        ASSERT_EQ(prompter.textsOf("error").size(), 1u);
+        EXPECT_EQ(prompter.textsOf("error")[0].contains("is in use by Team Fortress 2; close the game and try again"),
+                  running);
+    }
+}
+
+// "Launch TF2" on the page's button row asks Steam to start the game.
+TEST_F(MainListFixture, LaunchButtonOpensSteam)
+{
+    QList<QUrl> opened;
+    window->mainList().gameBar()->setUrlOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    window->button("LaunchBut")->click();
+    EXPECT_EQ(opened, QList<QUrl>({QUrl("steam://rungameid/440")}));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 TEST_F(MainListFixture, DeleteAsksWithTheTitleOrTheCount)
 {
     game.mkdir("tf/custom/hud");
@@ -127,16 +164,17 @@ TEST_F(MainListFixture, DeleteAsksWithTheTitleOrTheCount)
     window->mainList().DelButClick(); // no answer queued: Cancel
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Are you sure?");
-    EXPECT_EQ(prompter.shown[0].text, "Delete HUD Pack");
+    EXPECT_EQ(prompter.shown[0].text, "Delete HUD Pack\n\nIt goes to the trash.");
     EXPECT_EQ(prompter.shown[0].buttons, Prompter::Ok | Prompter::Cancel);
     EXPECT_TRUE(game.exists("tf/custom/hud"));
 
     window->mainList().SelectAllActExecute();
     prompter.answers = {Prompter::Ok};
     window->mainList().DelButClick();
-    EXPECT_EQ(prompter.shown[1].text, "Delete 3 files?");
+    EXPECT_EQ(prompter.shown[1].text, "Delete 3 files?\n\nThey go to the trash.");
     EXPECT_FALSE(game.exists("tf/custom/hud"));
     EXPECT_FALSE(game.exists("tf/custom/a.vpk"));
+    EXPECT_EQ(entriesOf(trash.files()), QStringList({"a.vpk", "b.vpk", "hud"}));
     EXPECT_TRUE(game.exists("tf/custom_info/hud.txt")); // descriptive data stays
     EXPECT_EQ(window->state().FModList.Count(), 0);
 

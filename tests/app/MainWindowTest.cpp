@@ -91,7 +91,8 @@ TEST_F(WindowFixture, CreationBuildsTheWindowAsDesigned)
     EXPECT_EQ(tabs.mid(0, 3), QStringList({"Modifications List", "ModEditor", "Install Manager"}));
     EXPECT_EQ(tabs.last(), "Settings");
     EXPECT_FALSE(w.pager()->isTabVisible(1));
-    for (const char *b : {"RefBut", "InsBut", "ExportBut", "DelBut", "ConvBut", "PatchBut"})
+    for (const char *b :
+         {"RefBut", "InsBut", "ExportBut", "DelBut", "ConvBut", "PatchBut", "LaunchBut", "RestoreLocBut"})
         EXPECT_NE(w.button(b), nullptr) << b;
     EXPECT_TRUE(w.refCheckBox()->isChecked());
     EXPECT_TRUE(w.updCheckBox()->isChecked());

@@ -1,8 +1,12 @@
 #include "catalogue/ModFolderOps.h"
 
+#include "FakeTrash.h"
+#include "FileTree.h"
+#include "ScriptedPrompter.h"
 #include "TempGame.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,8 @@ TEST(ModFolderOps, ClickedRowSelectionAndTargetTable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempGame game;
+        FakeTrash trash;
+        ScriptedPrompter prompter;
         AppState state;
         setGameFolders(state, game.root());
         ASSERT_EQ(state.FCustomPath, game.custom());
@@ -112,8 +118,8 @@ TEST(ModFolderOps, ClickedRowSelectionAndTargetTable)
         const QList<KestrelModPtr> acting = modsActedOn(a, selected);
         QStringList errors;
         if (c.op == Op::Delete) {
-            for (const KestrelModPtr &m : acting)
-                deleteMod(state, *m);
+            deleteMods(state, acting, prompter);
+            EXPECT_TRUE(prompter.shown.empty());
         } else {
             errors = moveMods(state, acting, c.op == Op::Enable);
         }
@@ -153,8 +159,151 @@ TEST(ModFolderOps, NoGameFolderTouchesNothing)
     setGameFolders(state, QString());
     EXPECT_TRUE(state.FCustomPath.isEmpty());
     KestrelMod a(QStringLiteral("a"), QDateTime(), 0, true, true);
-    deleteMod(state, a);
+    ScriptedPrompter prompter;
+    prompter.answers = {core::Prompter::Yes};
+    deleteMods(state, {std::make_shared<KestrelMod>(a)}, prompter);
     EXPECT_TRUE(moveMods(state, {std::make_shared<KestrelMod>(a)}, false).isEmpty());
     QDir::setCurrent(old);
     EXPECT_TRUE(game.exists("a/cfg"));
+}
+
+// Delete sends a mod's files (every file of a split package) to the trash.
+// When the trash refuses, one question decides for the whole Delete: Yes
+// removes them for good, No keeps every mod whole. The other folder and the
+// info folder are never touched.
+TEST(ModFolderOps, DeleteGoesToTheTrashOrAsksOnce)
+{
+    enum class Trash { Takes, Refuses };
+    const struct {
+        const char *name;
+        Trash trash;
+        core::Prompter::Button answer; // to "delete permanently?", when it is asked
+        bool gone;                     // the mods left their folder
+        bool inTrash;                  // ...into the trash
+    } cases[] = {
+        {"TrashTakesAll", Trash::Takes, core::Prompter::NoButton, true, true},
+        {"RefusedAndYesDeletesForGood", Trash::Refuses, core::Prompter::Yes, true, false},
+        {"RefusedAndNoKeepsEveryMod", Trash::Refuses, core::Prompter::No, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGame game;
+        FakeTrash trash;
+        if (c.trash == Trash::Refuses)
+            trash.refuse();
+        ScriptedPrompter prompter;
+        if (c.answer != core::Prompter::NoButton)
+            prompter.answers = {c.answer};
+        AppState state;
+        setGameFolders(state, game.root());
+        for (const char *f : {"Pack_dir.vpk", "Pack_000.vpk", "Pack_001.vpk"})
+            game.write(QStringLiteral("tf/custom/") + f, f);
+        game.write("tf/custom_disabled/hud/resource/ui.res", "ui");
+        game.write("tf/custom_disabled/Pack_dir.vpk", "other");
+        game.write("tf/custom_info/hud.txt", "Title=HUD\r\n");
+        auto pack = std::make_shared<KestrelMod>(QStringLiteral("Pack_dir.vpk"), QDateTime(), 0, false, true);
+        pack->Parts = {QStringLiteral("Pack_000.vpk"), QStringLiteral("Pack_001.vpk")};
+        auto hud = std::make_shared<KestrelMod>(QStringLiteral("hud"), QDateTime(), 0, true, false);
+
+        deleteMods(state, {pack, hud}, prompter);
+
+        const QStringList packFiles = {"Pack_000.vpk", "Pack_001.vpk", "Pack_dir.vpk"};
+        EXPECT_EQ(entriesOf(game.custom()), c.gone ? QStringList() : packFiles);
+        EXPECT_EQ(entriesOf(game.disabled()),
+                  c.gone ? QStringList({"Pack_dir.vpk"}) : QStringList({"Pack_dir.vpk", "hud"}));
+        EXPECT_EQ(game.read("tf/custom_disabled/Pack_dir.vpk"), "other");
+        EXPECT_TRUE(game.exists("tf/custom_info/hud.txt"));
+        if (c.inTrash) {
+            EXPECT_EQ(entriesOf(trash.files()), QStringList({"Pack_000.vpk", "Pack_001.vpk", "Pack_dir.vpk", "hud"}));
+            EXPECT_EQ(filesBelow(trash.files()).value("hud/resource/ui.res"), "ui");
+        } else {
+            EXPECT_TRUE(entriesOf(trash.files()).isEmpty());
+        }
+        // One question for the whole Delete, and only when the trash refused.
+        const QStringList asked = prompter.textsOf("ask");
+        ASSERT_EQ(asked.size(), c.trash == Trash::Refuses ? 1 : 0);
+        if (!asked.isEmpty()) {
+            EXPECT_EQ(prompter.shown[0].caption, "Delete permanently?");
+            EXPECT_EQ(prompter.shown[0].buttons, core::Prompter::Yes | core::Prompter::No);
+            EXPECT_TRUE(asked[0].contains("Pack_dir.vpk"));
+        }
+    }
+}
+
+// A move the file system refuses is told; while the game runs it is put
+// down to the game. A name taken in the target is never the game's fault.
+TEST(ModFolderOps, AFailedMoveNamesTheRunningGame)
+{
+    enum class Cause { NoTargetFolder, NameTaken };
+    const struct {
+        const char *name;
+        Cause cause;
+        bool split;
+        bool running;
+        const char *said; // the start of the text, empty: nothing is said
+    } cases[] = {
+        {"RefusedWhileRunning", Cause::NoTargetFolder, false, true,
+         "\"a\" is in use by Team Fortress 2; close the game and try again."},
+        {"SplitRefusedWhileRunning", Cause::NoTargetFolder, true, true,
+         "\"a\" is in use by Team Fortress 2; close the game and try again."},
+        {"RefusedWithoutTheGame", Cause::NoTargetFolder, false, false, "\"a\" could not be moved:"},
+        {"SplitRefusedWithoutTheGame", Cause::NoTargetFolder, true, false,
+         "The split package \"a\" was left where it was:"},
+        {"TakenWhileRunningIsShownByTheRescan", Cause::NameTaken, false, true, ""},
+        {"SplitTakenWhileRunningIsNoFaultOfTheGame", Cause::NameTaken, true, true,
+         "The split package \"a\" was left where it was:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGame game;
+        AppState state;
+        setGameFolders(state, game.root());
+        const QStringList files = c.split ? QStringList{"a_dir.vpk", "a_000.vpk"} : QStringList{"a.vpk"};
+        for (const QString &f : files)
+            game.write("tf/custom/" + f, "mod");
+        if (c.cause == Cause::NoTargetFolder)
+            ASSERT_TRUE(QDir(game.disabled()).removeRecursively());
+        else
+            game.write("tf/custom_disabled/" + files.last(), "other");
+        auto a = std::make_shared<KestrelMod>(files.first(), QDateTime(), 0, false, true);
+        a->Title = QStringLiteral("a");
+        if (c.split)
+            a->Parts = {files.last()};
+
+        const QStringList errors = moveMods(state, {a}, false, [&] { return c.running; });
+
+        const QString said = QString::fromUtf8(c.said);
+        ASSERT_EQ(errors.size(), said.isEmpty() ? 0 : 1) << errors.join(u'\n').toStdString();
+        if (!said.isEmpty()) {
+            EXPECT_TRUE(errors[0].startsWith(said)) << errors[0].toStdString();
+        }
+        QStringList stayed = files;
+        stayed.sort();
+        EXPECT_EQ(entriesOf(game.custom()), stayed);
+    }
+}
+
+// A mod is kept whole: when the trash takes some of a split package's files
+// and refuses the next (here a dangling link, which Qt's trash does not
+// take), No brings back what went to the trash.
+TEST(ModFolderOps, NoToDeletingForGoodKeepsASplitPackageWhole)
+{
+    TempGame game;
+    FakeTrash trash;
+    ScriptedPrompter prompter;
+    prompter.answers = {core::Prompter::No};
+    AppState state;
+    setGameFolders(state, game.root());
+    game.write("tf/custom/Pack_dir.vpk", "dir");
+    game.write("tf/custom/Pack_000.vpk", "000");
+    ASSERT_TRUE(QFile::link(game.path("gone.vpk"), game.custom() + "Pack_001.vpk"));
+    auto pack = std::make_shared<KestrelMod>(QStringLiteral("Pack_dir.vpk"), QDateTime(), 0, false, true);
+    pack->Parts = {QStringLiteral("Pack_000.vpk"), QStringLiteral("Pack_001.vpk")};
+
+    deleteMods(state, {pack}, prompter);
+
+    ASSERT_EQ(prompter.textsOf("ask").size(), 1u);
+    EXPECT_EQ(entriesOf(game.custom()), QStringList({"Pack_000.vpk", "Pack_001.vpk", "Pack_dir.vpk"}));
+    EXPECT_EQ(game.read("tf/custom/Pack_000.vpk"), "000");
+    EXPECT_TRUE(entriesOf(trash.files()).isEmpty());
 }

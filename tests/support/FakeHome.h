@@ -4,24 +4,33 @@
 #include <QString>
 #include <QtGlobal>
 
-// Points HOME at a temporary folder for the life of the object.
-class FakeHome {
+// Sets an environment variable for the life of the object and puts back
+// what was there (or its absence) afterwards.
+class FakeEnv {
 public:
-    explicit FakeHome(const QString &home) : m_saved(qgetenv("HOME")), m_hadHome(qEnvironmentVariableIsSet("HOME"))
+    FakeEnv(const char *name, const QString &value)
+        : m_name(name), m_saved(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
     {
-        qputenv("HOME", home.toLocal8Bit());
+        qputenv(name, value.toLocal8Bit());
     }
-    ~FakeHome()
+    ~FakeEnv()
     {
-        if (m_hadHome)
-            qputenv("HOME", m_saved);
+        if (m_wasSet)
+            qputenv(m_name, m_saved);
         else
-            qunsetenv("HOME");
+            qunsetenv(m_name);
     }
-    FakeHome(const FakeHome &) = delete;
-    FakeHome &operator=(const FakeHome &) = delete;
+    FakeEnv(const FakeEnv &) = delete;
+    FakeEnv &operator=(const FakeEnv &) = delete;
 
 private:
+    const char *m_name;
     QByteArray m_saved;
-    bool m_hadHome;
+    bool m_wasSet;
+};
+
+// Points HOME at a temporary folder for the life of the object.
+class FakeHome : public FakeEnv {
+public:
+    explicit FakeHome(const QString &home) : FakeEnv("HOME", home) {}
 };

@@ -183,7 +183,7 @@ TEST_F(Patcher, TwoModsOneWithoutPatchFile)
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].kind, "ask");
     EXPECT_EQ(prompter.shown[0].caption, "tf_english.txt patch");
-    EXPECT_EQ(prompter.shown[0].text, "Do you want to patch with");
+    EXPECT_EQ(prompter.shown[0].text, "Do you want to patch with\n\n0 keys will be changed and 1 added.");
     EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Question);
     EXPECT_EQ(prompter.shown[1].kind, "notice");
     EXPECT_EQ(prompter.shown[1].text, "with patched!");
@@ -232,6 +232,118 @@ TEST_F(Patcher, MissingLocalisationFileStopsTheRemainingMods)
 
     EXPECT_THROW(tools.PatchButClick(host.rows()), KestrelError);
 
-    EXPECT_EQ(prompter.textsOf("ask"), QStringList({"Do you want to patch a"}));
+    // What a patch changes is read before asking: nothing is asked.
+    EXPECT_TRUE(prompter.textsOf("ask").isEmpty());
     EXPECT_TRUE(prompter.textsOf("notice").isEmpty());
+}
+
+// The question counts what a patch does: lines that take another text, and
+// pairs inserted. A pair that leaves its line as it was changes nothing.
+TEST(PatchCounts, ChangedAndAdded)
+{
+    const struct {
+        const char *name;
+        QStringList tokens;
+        QStringList patch;
+        PatchCounts counts;
+    } cases[] = {
+        {"new value", {"\"A\" \"x\""}, {"A=y"}, {1, 0}},
+        {"same value", {"\"A\" \"x\""}, {"A=x"}, {0, 0}},
+        {"same value, trailing space in the file", {"\"A\" \"x\"  "}, {"A=x"}, {0, 0}},
+        {"missing keys", {}, {"A=1", "B=2"}, {0, 2}},
+        {"empty value is not inserted", {}, {"A="}, {0, 0}},
+        {"mixed", {"\"A\" \"x\"", "\"B\" \"y\""}, {"A=1", "B=y", "C=3"}, {1, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<PatchPair> pairs;
+        for (const QString &line : c.patch)
+            pairs.append({line.section(u'=', 0, 0), line.section(u'=', 1)});
+        QStringList lines = wrap(c.tokens);
+        EXPECT_EQ(patchLocalisationLines(lines, pairs), c.counts);
+    }
+}
+
+namespace {
+
+struct PatcherBackup : Patcher {
+    const QByteArray original = fileBytes(wrap({"\"A\" \"old\""}), TextEncoding::Utf16LE, "\r\n");
+    void SetUp() override
+    {
+        game.write("tf/resource/tf_english.txt", original);
+        game.write("tf/custom/a/x", "x");
+        game.write("tf/custom_info/a.patch", "A=new\r\nB=added\r\n");
+        host.selection = {mod("a", true, true)};
+    }
+    QString backup() const { return originalLocalisationCopy(localisation()); }
+    void patch()
+    {
+        prompter.answers.push_back(Prompter::Ok);
+        tools.PatchButClick(host.rows());
+    }
+};
+
+} // namespace
+
+TEST_F(PatcherBackup, TheFirstPatchKeepsTheOriginalOnceAndTheQuestionCounts)
+{
+    EXPECT_EQ(backup(), localisation() + ".kestrel-original");
+    patch();
+    EXPECT_EQ(prompter.textsOf("ask"), QStringList({"Do you want to patch a\n\n1 key will be changed and 1 added."}));
+    EXPECT_EQ(readTextLines(localisation()), wrap({"\"A\" \"new\"", "\"B\" \"added\""}));
+    EXPECT_EQ(game.read("tf/resource/tf_english.txt.kestrel-original"), original);
+
+    // A second patch leaves the copy of the first original alone.
+    game.write("tf/custom_info/a.patch", "A=newer\r\n");
+    patch();
+    EXPECT_EQ(readTextLines(localisation()), wrap({"\"A\" \"newer\"", "\"B\" \"added\""}));
+    EXPECT_EQ(game.read("tf/resource/tf_english.txt.kestrel-original"), original);
+}
+
+TEST_F(PatcherBackup, ACopyAlreadyThereIsNeverReplaced)
+{
+    game.write("tf/resource/tf_english.txt.kestrel-original", "kept earlier");
+    patch();
+    EXPECT_EQ(game.read("tf/resource/tf_english.txt.kestrel-original"), "kept earlier");
+    EXPECT_EQ(readTextLines(localisation()), wrap({"\"A\" \"new\"", "\"B\" \"added\""}));
+}
+
+// A copy that cannot be made (here its name is too long for the file
+// system) stops the patch before the file is written.
+TEST_F(PatcherBackup, AFailedCopyStopsThePatch)
+{
+    const QString longName = game.write("tf/resource/" + QString(240, u'l') + ".txt", original);
+    const PreparedPatch prepared = prepareLocalisationPatch(longName, state.FInfoPath + "a.patch");
+    EXPECT_EQ(prepared.counts, (PatchCounts{1, 1}));
+    EXPECT_THROW(writeLocalisationPatch(longName, prepared), KestrelError);
+    QFile file(longName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), original);
+}
+
+TEST_F(PatcherBackup, RestorePutsTheOriginalBackAndKeepsTheCopy)
+{
+    patch();
+    prompter.shown.clear();
+    prompter.answers = {Prompter::No};
+    tools.RestoreLocalisationClick();
+    EXPECT_NE(game.read("tf/resource/tf_english.txt"), original);
+
+    prompter.answers = {Prompter::Yes};
+    tools.RestoreLocalisationClick();
+    EXPECT_EQ(game.read("tf/resource/tf_english.txt"), original);
+    EXPECT_EQ(game.read("tf/resource/tf_english.txt.kestrel-original"), original);
+    EXPECT_EQ(entriesOf(game.path("tf/resource")), QStringList({"tf_english.txt", "tf_english.txt.kestrel-original"}));
+    EXPECT_EQ(prompter.shown.size(), 3u); // two questions, one notice
+    EXPECT_EQ(prompter.shown[0].buttons, Prompter::Yes | Prompter::No);
+}
+
+TEST_F(PatcherBackup, RestoreWithoutACopySaysSoAndChangesNothing)
+{
+    tools.RestoreLocalisationClick();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, "notice");
+    EXPECT_TRUE(prompter.shown[0].text.contains("no copy of the original tf_english.txt"));
+    EXPECT_EQ(game.read("tf/resource/tf_english.txt"), original);
+    EXPECT_THROW(restoreOriginalLocalisation(localisation()), KestrelError);
 }

@@ -1,5 +1,6 @@
 #include "app/ui/MainListPage.h"
 
+#include "app/ui/GameBar.h"
 #include "app/ui/Themes.h"
 #include "catalogue/LinuxNames.h"
 #include "catalogue/ModFolderOps.h"
@@ -74,6 +75,7 @@ void MainListPage::build()
         {"DelBut", "Delete selected", [this] { DelButClick(); }},
         {"ConvBut", "Convert/Extract VPK", [this] { m_commands->convButClick(selectedRows()); }},
         {"PatchBut", "Patch", [this] { m_commands->patchButClick(selectedRows()); }},
+        {"LaunchBut", "Launch TF2", [this] { m_gameBar->LaunchButClick(); }},
     };
     for (const auto &c : cmds) {
         auto *b = makePageButton(QString::fromLatin1(c.name), QString::fromLatin1(c.caption), this);
@@ -101,7 +103,9 @@ void MainListPage::build()
     grouping->addWidget(m_versionInfo);
     connect(m_groupCheck, &QCheckBox::clicked, this, [this] { guarded([this] { GroupCheckBoxClick(); }); });
 
+    m_gameBar = new GameBar(this);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_gameBar);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
     layout->addLayout(grouping);
@@ -236,8 +240,8 @@ void MainListPage::FileListViewItemChecked(const catalogue::KestrelModPtr &mod, 
         return;
     // The folders were set when the game folder was applied: an emptied or
     // edited box moves nothing until it is applied.
-    const QStringList errors =
-        catalogue::moveMods(m_state, catalogue::modsActedOn(mod, m_fileList->selectedMods()), checked);
+    const QStringList errors = catalogue::moveMods(m_state, catalogue::modsActedOn(mod, m_fileList->selectedMods()),
+                                                   checked, m_gameBar->runningCheck());
     ScanModFolders(m_autoRefresh());
     if (!errors.isEmpty())
         throw core::KestrelError(errors.join(u'\n'));
@@ -266,13 +270,13 @@ void MainListPage::DelButClick()
     const QList<catalogue::KestrelModPtr> selected = m_fileList->selectedMods();
     if (selected.isEmpty())
         return;
-    const QString question =
-        selected.size() > 1 ? QStringLiteral("Delete ") + QString::number(selected.size()) + QStringLiteral(" files?")
-                            : QStringLiteral("Delete ") + selected.first()->Title;
+    const QString question = selected.size() > 1 ? QStringLiteral("Delete ") + QString::number(selected.size()) +
+                                                       QStringLiteral(" files?\n\nThey go to the trash.")
+                                                 : QStringLiteral("Delete ") + selected.first()->Title +
+                                                       QStringLiteral("\n\nIt goes to the trash.");
     if (!m_prompter.confirm(QStringLiteral("Are you sure?"), question))
         return;
-    for (const catalogue::KestrelModPtr &mod : selected)
-        catalogue::deleteMod(m_state, *mod);
+    catalogue::deleteMods(m_state, selected, m_prompter);
     // The panel showed one of them; with Auto Refresh off their rows stay
     // until the next scan, but the panel shows no mod that is gone.
     m_filePanel->clear();

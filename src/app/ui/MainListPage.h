@@ -27,6 +27,8 @@ class Prompter;
 
 namespace app {
 
+class GameBar;
+
 // A push button as the window's pages make them: named, with room for a
 // theme's icon.
 QPushButton *makePageButton(const QString &name, const QString &caption, QWidget *parent);
@@ -80,6 +82,7 @@ public:
     QCheckBox *groupCheckBox() const { return m_groupCheck; }
     QRadioButton *groupRadio(int mode) const; // 1..3
     QLabel *versionInfo() const { return m_versionInfo; }
+    GameBar *gameBar() const { return m_gameBar; }
 
 private:
     void guarded(const std::function<void()> &handler);
@@ -105,6 +108,7 @@ private:
     QCheckBox *m_groupCheck = nullptr;
     QRadioButton *m_groupRadios[3] = {};
     QLabel *m_versionInfo = nullptr;
+    GameBar *m_gameBar = nullptr;
     QAction *m_selectAllAct = nullptr;
     QAction *m_deleteAct = nullptr;
     QAction *m_convertAct = nullptr;

@@ -211,6 +211,10 @@ void MainWindow::buildSettingsPage(QWidget *pageWidget)
     fl->addWidget(m_refCheck);
     fl->addWidget(m_updCheck);
     fl->addWidget(m_lowerCaseCheck);
+    auto *restore =
+        makePageButton(QStringLiteral("RestoreLocBut"), QStringLiteral("Restore original tf_english.txt"), folderBox);
+    connect(restore, &QPushButton::clicked, this, [this] { guarded([this] { m_commands->restoreLocalisation(); }); });
+    fl->addWidget(restore, 0, Qt::AlignLeft);
 
     auto *middle = new QHBoxLayout;
     auto *themes = new QGroupBox(QStringLiteral("Themes:"), pageWidget);

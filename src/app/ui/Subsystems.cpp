@@ -92,6 +92,10 @@ void Subsystems::patchButClick(const QList<catalogue::SelectedMod> &selected)
 {
     m_tools->PatchButClick(selected);
 }
+void Subsystems::restoreLocalisation()
+{
+    m_tools->RestoreLocalisationClick();
+}
 void Subsystems::importThumbnail(const QList<catalogue::SelectedMod> &selected)
 {
     m_tools->ImportThumbActExecute(selected);

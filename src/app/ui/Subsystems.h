@@ -69,6 +69,7 @@ public:
     void exportButClick(const QList<catalogue::SelectedMod> &selected) override;
     void convButClick(const QList<catalogue::SelectedMod> &selected) override;
     void patchButClick(const QList<catalogue::SelectedMod> &selected) override;
+    void restoreLocalisation() override;
     void importThumbnail(const QList<catalogue::SelectedMod> &selected) override;
     void combineMods(const catalogue::SelectedMod &dragged, const catalogue::SelectedMod &target) override;
     void showModEditor(const catalogue::KestrelModPtr &mod) override;

@@ -20,6 +20,7 @@ public:
     virtual void exportButClick(const QList<catalogue::SelectedMod> &selected) = 0;
     virtual void convButClick(const QList<catalogue::SelectedMod> &selected) = 0;
     virtual void patchButClick(const QList<catalogue::SelectedMod> &selected) = 0;
+    virtual void restoreLocalisation() = 0;
     virtual void importThumbnail(const QList<catalogue::SelectedMod> &selected) = 0;
     virtual void combineMods(const catalogue::SelectedMod &dragged, const catalogue::SelectedMod &target) = 0;
     virtual void showModEditor(const catalogue::KestrelModPtr &mod) = 0;
@@ -35,6 +36,7 @@ public:
     void exportButClick(const QList<catalogue::SelectedMod> &) override {}
     void convButClick(const QList<catalogue::SelectedMod> &) override {}
     void patchButClick(const QList<catalogue::SelectedMod> &) override {}
+    void restoreLocalisation() override {}
     void importThumbnail(const QList<catalogue::SelectedMod> &) override {}
     void combineMods(const catalogue::SelectedMod &, const catalogue::SelectedMod &) override {}
     void showModEditor(const catalogue::KestrelModPtr &) override {}
