@@ -15,8 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include <QTreeView>
 
@@ -334,4 +336,31 @@ TEST_F(MainListFixture, FixNamesForLinuxActsOnTheSelectedModsWithCapitals)
     button->click();
     EXPECT_TRUE(game.exists("tf/custom/other/x.res"));
     EXPECT_FALSE(game.exists("tf/custom/Other"));
+}
+
+// Ctrl+F goes to the filter, Escape clears it, and Select All then Delete act
+// only on the mods the filter shows.
+TEST_F(MainListFixture, TheFilterDecidesWhatSelectAllReaches)
+{
+    game.mkdir("tf/custom/hud_one/resource");
+    game.mkdir("tf/custom/hud_two/resource");
+    game.mkdir("tf/custom/sounds/sound");
+    scan();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit *filter = window->mainList().filterEdit();
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(filter->hasFocus());
+    QTest::keyClicks(filter, "HUD_");
+    window->mainList().SelectAllActExecute();
+    EXPECT_EQ(list().selectedMods().size(), 2);
+    prompter.answers = {Prompter::Ok};
+    window->mainList().DelButClick();
+    EXPECT_FALSE(game.exists("tf/custom/hud_one"));
+    EXPECT_FALSE(game.exists("tf/custom/hud_two"));
+    EXPECT_TRUE(game.exists("tf/custom/sounds"));
+    QTest::keyClick(filter, Qt::Key_Escape);
+    EXPECT_TRUE(filter->text().isEmpty());
+    EXPECT_EQ(list().view()->model()->rowCount(), 1);
 }

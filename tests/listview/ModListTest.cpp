@@ -211,3 +211,55 @@ TEST(ModListModel, LinuxNameWarningOnTheNameColumnOnly)
     EXPECT_FALSE(model.data(model.indexOfRow(1, 0), Qt::DecorationRole).isValid());
     EXPECT_EQ(model.data(model.indexOfRow(1, 0), Qt::ToolTipRole).toString(), "hud");
 }
+
+// The filter keeps rows whose title, file name or category holds the text,
+// ignoring case; group counts follow what is shown, and the selection keeps
+// the mods still shown. The sorted column shows its arrow.
+TEST_F(ListFixture, FilterNarrowsRowsGroupsAndSelection)
+{
+    auto hud = mod("Cobalt HUD", "HUD");
+    auto sound = mod("Quiet Minigun", "Sound");
+    auto skin = mod("Café Scattergun", "Skin");
+    skin->Name = "scattergun_cafe"; // the file name differs from the title
+    fill({hud, sound, skin});
+    const struct {
+        const char *text;
+        QStringList shown; // titles, in row order
+    } cases[] = {
+        {"", {"Café Scattergun", "Cobalt HUD", "Quiet Minigun"}},
+        {"hud", {"Cobalt HUD"}},                // title and category, any case
+        {"SOUND", {"Quiet Minigun"}},           // category
+        {"_cafe", {"Café Scattergun"}},         // file name only
+        {"CAFÉ", {"Café Scattergun"}},          // beyond ASCII
+        {"zzz", {}},                            // nothing
+        {"(.*)[", {}},                          // plain text, not a pattern
+        {"o", {"Cobalt HUD", "Quiet Minigun"}}, // title or category; a long text below
+    };
+    for (const auto &c : cases) {
+        view->setFilterText(QString::fromUtf8(c.text));
+        QStringList shown;
+        for (int r = 0; r < view->view()->model()->rowCount(); ++r)
+            shown << view->view()->model()->index(r, 0).data().toString();
+        EXPECT_EQ(shown, c.shown) << c.text;
+    }
+    view->setFilterText(QString(100000, u'x'));
+    EXPECT_EQ(view->view()->model()->rowCount(), 0);
+
+    view->setFilterText("");
+    view->selectAll();
+    view->setFilterText("o");
+    EXPECT_EQ(titles(view->selectedMods()), QStringList({"Cobalt HUD", "Quiet Minigun"}));
+    view->setGrouping(ModListView::Grouping::ByType);
+    EXPECT_EQ(view->groupHeaders(), QStringList({"Folder (2/2)", "VPK (0/2)"}));
+    view->refill(); // a rescan keeps the filter
+    EXPECT_EQ(view->groupHeaders(), QStringList({"Folder (2/2)", "VPK (0/2)"}));
+    view->setFilterText("");
+    EXPECT_EQ(view->groupHeaders(), QStringList({"Folder (3/3)", "VPK (0/3)"}));
+
+    clickHeader(2);
+    EXPECT_TRUE(view->view()->header()->isSortIndicatorShown());
+    EXPECT_EQ(view->view()->header()->sortIndicatorSection(), 2);
+    EXPECT_EQ(view->view()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickHeader(2);
+    EXPECT_EQ(view->view()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}

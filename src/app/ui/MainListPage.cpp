@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,8 +60,24 @@ void MainListPage::build()
     // At least as tall as the designed window makes it; both grow with the window.
     m_filePanel->setMinimumHeight(448);
 
+    // The filter sits above the list it narrows.
+    m_filterEdit = new QLineEdit(this);
+    m_filterEdit->setObjectName(QStringLiteral("FilterEdit"));
+    m_filterEdit->setPlaceholderText(QStringLiteral("Filter by title, file name or category (Ctrl+F)"));
+    m_filterEdit->setClearButtonEnabled(true);
+    connect(m_filterEdit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { guarded([&] { m_fileList->setFilterText(text); }); });
+    auto *clearFilter = new QAction(m_filterEdit);
+    clearFilter->setShortcut(QKeySequence(Qt::Key_Escape));
+    clearFilter->setShortcutContext(Qt::WidgetShortcut);
+    m_filterEdit->addAction(clearFilter);
+    connect(clearFilter, &QAction::triggered, m_filterEdit, &QLineEdit::clear);
+    auto *listColumn = new QVBoxLayout;
+    listColumn->addWidget(m_filterEdit);
+    listColumn->addWidget(m_fileList, 1);
+
     auto *top = new QHBoxLayout;
-    top->addWidget(m_fileList, 1);
+    top->addLayout(listColumn, 1);
     top->addWidget(m_filePanel, 0);
 
     auto *buttons = new QHBoxLayout;
@@ -156,13 +173,17 @@ void MainListPage::build()
     m_patchAct = action("Patch", QKeySequence(Qt::CTRL | Qt::Key_P), Qt::WindowShortcut,
                         [this] { m_commands->patchButClick(selectedRows()); });
     m_refreshAct = action("Refresh", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WindowShortcut, [this] { RefButClick(); });
+    m_findAct = action("Filter", QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WindowShortcut, [this] {
+        m_filterEdit->setFocus(Qt::ShortcutFocusReason);
+        m_filterEdit->selectAll();
+    });
     m_fileList->view()->addAction(m_deleteAct);
     m_fileList->view()->addAction(m_convertAct);
 }
 
 QList<QAction *> MainListPage::windowActions() const
 {
-    return {m_selectAllAct, m_patchAct, m_refreshAct};
+    return {m_selectAllAct, m_patchAct, m_refreshAct, m_findAct};
 }
 
 QRadioButton *MainListPage::groupRadio(int mode) const

@@ -12,6 +12,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -82,6 +83,7 @@ public:
     QCheckBox *groupCheckBox() const { return m_groupCheck; }
     QRadioButton *groupRadio(int mode) const; // 1..3
     QLabel *versionInfo() const { return m_versionInfo; }
+    QLineEdit *filterEdit() const { return m_filterEdit; }
     GameBar *gameBar() const { return m_gameBar; }
 
 private:
@@ -114,6 +116,8 @@ private:
     QAction *m_convertAct = nullptr;
     QAction *m_patchAct = nullptr;
     QAction *m_refreshAct = nullptr;
+    QAction *m_findAct = nullptr;
+    QLineEdit *m_filterEdit = nullptr;
 };
 
 } // namespace app

@@ -34,8 +34,9 @@ void ModListModel::setRows(std::vector<Row> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    m_grouped = false;
-    m_groups.clear();
+    m_groupKey = {};
+    m_fixedGroups.clear();
+    rebuild();
     endResetModel();
 }
 
@@ -45,42 +46,73 @@ void ModListModel::sortRows(int column, bool descending)
     std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
         return CompareModRows(*a.mod, *b.mod, column, descending) < 0;
     });
+    rebuild();
     endResetModel();
 }
 
 void ModListModel::setGrouping(const GroupKey &key, const QStringList &fixed)
 {
     beginResetModel();
+    m_groupKey = key;
+    m_fixedGroups = fixed;
+    rebuild();
+    endResetModel();
+}
+
+void ModListModel::setFilter(const QString &text)
+{
+    if (text == m_filter)
+        return;
+    beginResetModel();
+    m_filter = text;
+    rebuild();
+    endResetModel();
+}
+
+void ModListModel::rebuild()
+{
+    const int count = static_cast<int>(m_rows.size());
+    m_shown.clear();
+    m_positionOf.assign(m_rows.size(), -1);
+    for (int r = 0; r < count; ++r) {
+        const Row &row = m_rows[r];
+        const bool shown = m_filter.isEmpty() || row.texts.value(0).contains(m_filter, Qt::CaseInsensitive) ||
+                           row.mod->Name.contains(m_filter, Qt::CaseInsensitive) ||
+                           row.mod->Category.contains(m_filter, Qt::CaseInsensitive);
+        if (shown) {
+            m_positionOf[r] = static_cast<int>(m_shown.size());
+            m_shown.push_back(r);
+        }
+    }
     m_groups.clear();
     m_groupOfRow.assign(m_rows.size(), -1);
     m_posInGroup.assign(m_rows.size(), -1);
-    m_grouped = static_cast<bool>(key);
-    if (m_grouped) {
-        QHash<QString, int> byName;
-        for (const QString &name : fixed) {
-            byName.insert(name, static_cast<int>(m_groups.size()));
-            m_groups.push_back({name, {}});
-        }
-        for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
-            const QString name = key(m_rows[r]);
-            auto it = byName.constFind(name);
-            int g;
-            if (it == byName.constEnd()) {
-                g = static_cast<int>(m_groups.size());
-                byName.insert(name, g);
-                m_groups.push_back({name, {}});
-            } else {
-                g = *it;
-            }
-            m_groupOfRow[r] = g;
-            m_posInGroup[r] = static_cast<int>(m_groups[g].rows.size());
-            m_groups[g].rows.push_back(r);
-        }
-        const QString total = QString::number(m_rows.size());
-        for (Group &g : m_groups)
-            g.header += QStringLiteral(" (") + QString::number(g.rows.size()) + u'/' + total + u')';
+    m_grouped = static_cast<bool>(m_groupKey);
+    if (!m_grouped)
+        return;
+    QHash<QString, int> byName;
+    for (const QString &name : std::as_const(m_fixedGroups)) {
+        byName.insert(name, static_cast<int>(m_groups.size()));
+        m_groups.push_back({name, {}});
     }
-    endResetModel();
+    for (const int r : m_shown) {
+        const QString name = m_groupKey(m_rows[r]);
+        auto it = byName.constFind(name);
+        int g;
+        if (it == byName.constEnd()) {
+            g = static_cast<int>(m_groups.size());
+            byName.insert(name, g);
+            m_groups.push_back({name, {}});
+        } else {
+            g = *it;
+        }
+        m_groupOfRow[r] = g;
+        m_posInGroup[r] = static_cast<int>(m_groups[g].rows.size());
+        m_groups[g].rows.push_back(r);
+    }
+    const QString total = QString::number(m_shown.size());
+    for (Group &g : m_groups)
+        g.header += QStringLiteral(" (") + QString::number(g.rows.size()) + u'/' + total + u')';
 }
 
 void ModListModel::setRowChecked(int row, bool checked)
@@ -89,15 +121,16 @@ void ModListModel::setRowChecked(int row, bool checked)
         return;
     m_rows[row].checked = checked;
     const QModelIndex idx = indexOfRow(row);
-    emit dataChanged(idx, idx, {Qt::CheckStateRole});
+    if (idx.isValid()) // a filtered-out row has nothing on screen to update
+        emit dataChanged(idx, idx, {Qt::CheckStateRole});
 }
 
 QModelIndex ModListModel::indexOfRow(int row, int column) const
 {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || m_positionOf[row] < 0)
         return {};
     if (!m_grouped)
-        return createIndex(row, column, kTopLevel);
+        return createIndex(m_positionOf[row], column, kTopLevel);
     return createIndex(m_posInGroup[row], column, static_cast<quintptr>(m_groupOfRow[row] + 1));
 }
 
@@ -106,7 +139,7 @@ int ModListModel::rowOf(const QModelIndex &index) const
     if (!index.isValid() || index.model() != this)
         return -1;
     if (!m_grouped)
-        return index.row();
+        return index.row() < static_cast<int>(m_shown.size()) ? m_shown[index.row()] : -1;
     if (index.internalId() == kTopLevel)
         return -1;
     const Group &g = m_groups[index.internalId() - 1];
@@ -118,7 +151,7 @@ QModelIndex ModListModel::index(int row, int column, const QModelIndex &parent) 
     if (row < 0 || column < 0 || column >= 5)
         return {};
     if (!parent.isValid()) {
-        const int count = m_grouped ? static_cast<int>(m_groups.size()) : static_cast<int>(m_rows.size());
+        const int count = m_grouped ? static_cast<int>(m_groups.size()) : static_cast<int>(m_shown.size());
         return row < count ? createIndex(row, column, kTopLevel) : QModelIndex();
     }
     if (!m_grouped || parent.internalId() != kTopLevel)
@@ -139,7 +172,7 @@ QModelIndex ModListModel::parent(const QModelIndex &child) const
 int ModListModel::rowCount(const QModelIndex &parent) const
 {
     if (!parent.isValid())
-        return m_grouped ? static_cast<int>(m_groups.size()) : static_cast<int>(m_rows.size());
+        return m_grouped ? static_cast<int>(m_groups.size()) : static_cast<int>(m_shown.size());
     if (m_grouped && parent.internalId() == kTopLevel && parent.column() == 0)
         return static_cast<int>(m_groups[parent.row()].rows.size());
     return 0;

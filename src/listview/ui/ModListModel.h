@@ -39,6 +39,13 @@ public:
     // name, fixed lists the groups that always exist (in order), headers get
     // " (n/t)". An empty key function turns grouping off.
     void setGrouping(const GroupKey &key, const QStringList &fixed);
+    // Shows only the rows whose title, file name or category holds text
+    // (ignoring case); grouping and its counts apply to what is shown. An
+    // empty text shows every row. Kept across setRows and sorting.
+    void setFilter(const QString &text);
+    QString filter() const { return m_filter; }
+    // Whether a row passes the filter.
+    bool isShown(int row) const { return m_positionOf[row] >= 0; }
 
     const std::vector<Row> &rows() const { return m_rows; }
     const std::vector<Group> &groups() const { return m_groups; }
@@ -75,8 +82,16 @@ signals:
 
 private:
     int draggedRow(const QMimeData *data) const;
+    // Rebuilds the shown rows and the groups from the rows, the filter and
+    // the grouping key (inside a model reset).
+    void rebuild();
 
     std::vector<Row> m_rows;
+    std::vector<int> m_shown;      // rows passing the filter, in row order
+    std::vector<int> m_positionOf; // each row's place in m_shown, -1 when filtered out
+    QString m_filter;
+    GroupKey m_groupKey;
+    QStringList m_fixedGroups;
     std::vector<Group> m_groups;
     std::vector<int> m_groupOfRow; // group index per row (grouped only)
     std::vector<int> m_posInGroup; // position of the row inside its group

@@ -56,6 +56,8 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
     m_view->header()->setSectionsClickable(true);
     m_view->header()->setSectionsMovable(false);
     m_view->header()->setStretchLastSection(false);
+    // The list sorts itself; the header shows by which column and which way.
+    m_view->header()->setSortIndicatorShown(true);
     // The date column fits the widest date of the user's short format (a
     // two-digit day and the longest month name); the file name gives way.
     int dateWidth = 0;
@@ -137,6 +139,8 @@ void ModListView::resort()
 void ModListView::setGrouping(Grouping grouping)
 {
     m_grouping = grouping;
+    m_view->header()->setSortIndicator(m_state.FSortColumn,
+                                       m_state.FSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     const QList<catalogue::KestrelModPtr> selected = selectedMods();
     switch (grouping) {
     case Grouping::None:
@@ -170,6 +174,16 @@ void ModListView::setGrouping(Grouping grouping)
 ModListView::Grouping ModListView::grouping() const
 {
     return m_grouping;
+}
+
+void ModListView::setFilterText(const QString &text)
+{
+    const QList<catalogue::KestrelModPtr> selected = selectedMods();
+    m_model->setFilter(text);
+    for (int g = 0; g < static_cast<int>(m_model->groups().size()) && m_model->grouped(); ++g)
+        m_view->setFirstColumnSpanned(g, QModelIndex(), true);
+    for (const catalogue::KestrelModPtr &mod : selected)
+        selectMod(mod);
 }
 
 QList<catalogue::KestrelModPtr> ModListView::selectedMods() const

@@ -35,6 +35,9 @@ public:
 
     void setGrouping(Grouping grouping);
     Grouping grouping() const;
+    // Shows only the mods whose title, file name or category holds text,
+    // ignoring case; the selection keeps the mods still shown.
+    void setFilterText(const QString &text);
 
     // Selected records in current row order; the first of them.
     QList<catalogue::KestrelModPtr> selectedMods() const;
