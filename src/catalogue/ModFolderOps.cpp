@@ -24,14 +24,19 @@ QList<KestrelModPtr> modsActedOn(const KestrelModPtr &clicked, const QList<Kestr
     return selected.contains(clicked) ? selected : QList<KestrelModPtr>{clicked};
 }
 
-QString moveMod(const AppState &state, const KestrelMod &mod, bool enable)
+QString moveModFiles(const AppState &state, const KestrelMod &mod, bool enable)
 {
     const QString &from = enable ? state.FDisabledPath : state.FCustomPath;
     const QString &to = enable ? state.FCustomPath : state.FDisabledPath;
     // Nothing to move from or to before a game folder is in use.
     if (from.isEmpty() || to.isEmpty())
         return QString();
-    const QString error = moveFileGroup(modFileMoves(mod, from, to));
+    return moveFileGroup(modFileMoves(mod, from, to));
+}
+
+QString moveMod(const AppState &state, const KestrelMod &mod, bool enable)
+{
+    const QString error = moveModFiles(state, mod, enable);
     // A single file or folder that stays (its name taken in the target) is
     // shown by the rescan; a split package that stays is told.
     if (error.isEmpty() || mod.Parts.isEmpty())

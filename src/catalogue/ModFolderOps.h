@@ -27,6 +27,9 @@ QList<KestrelModPtr> modsActedOn(const KestrelModPtr &clicked, const QList<Kestr
 // target stays, and so does the one being moved. A split package moves whole
 // or not at all; the text says why it stayed, else it is empty.
 QString moveMod(const AppState &state, const KestrelMod &mod, bool enable);
+// The same move for any mod, telling why it stayed whatever its kind (the
+// name taken in the target, the mod gone); empty when it moved.
+QString moveModFiles(const AppState &state, const KestrelMod &mod, bool enable);
 // moveMod for each mod; the texts of the moves that failed.
 QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable);
 

@@ -72,6 +72,15 @@ bool ScriptedPrompter::askPassword(const QString &caption, const QString &text, 
     return true;
 }
 
+bool ScriptedPrompter::askText(const QString &caption, const QString &label, QString &text)
+{
+    shown.push_back({QStringLiteral("text"), caption, label, Ok | Cancel, Icon::None});
+    if (textAnswers.empty())
+        return false;
+    text = takeFront(textAnswers);
+    return true;
+}
+
 QStringList ScriptedPrompter::texts() const
 {
     QStringList out;
