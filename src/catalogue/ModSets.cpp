@@ -160,6 +160,21 @@ QStringList enabledModNames(const AppState &state)
     return names;
 }
 
+QStringList missingMods(const AppState &state, const QStringList &mods)
+{
+    requireGameFolder(state);
+    QSet<QString> present;
+    for (const QString &folder : {state.FCustomPath, state.FDisabledPath})
+        for (const ModEntry &entry : listModEntries(folder))
+            if (!entry.missingDir)
+                present.insert(entry.name);
+    QStringList missing;
+    for (const QString &name : mods)
+        if (!present.contains(name))
+            missing << name;
+    return missing;
+}
+
 bool saveModSet(const AppState &state, const QString &name, const QStringList &mods, core::Prompter &prompter)
 {
     const QString safe = modSetName(name);

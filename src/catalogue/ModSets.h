@@ -48,6 +48,11 @@ ModSetFile loadModSet(const AppState &state, const QString &name);
 // sorted ignoring letter case.
 QStringList enabledModNames(const AppState &state);
 
+// The names among mods found in neither mod folder (kept in a set all the
+// same: the mod may come back). Throws KestrelError before any game folder
+// is in use.
+QStringList missingMods(const AppState &state, const QStringList &mods);
+
 // Saves mods as the set name, creating the sets folder. When a set of that
 // name exists the user is asked before it is replaced; false when the answer
 // was no. Throws KestrelError when the file cannot be written.

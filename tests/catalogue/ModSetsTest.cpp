@@ -189,12 +189,19 @@ TEST_F(ModSets, SaveThenSwitchBringsTheFoldersBack)
     EXPECT_EQ(result.summary(), "Enabled 1 and disabled 1 mods.");
 }
 
+TEST_F(ModSets, MissingModsAreThoseInNeitherFolder)
+{
+    lay(game, {"c/a/x", "d/b.vpk", "d/p_000.vpk", "c/q_dir.vpk"});
+    EXPECT_EQ(missingMods(state, {"a", "b.vpk", "gone", "p_dir.vpk", "q_dir.vpk"}), QStringList({"gone", "p_dir.vpk"}));
+}
+
 TEST_F(ModSets, NothingHappensWithoutAGameFolder)
 {
     AppState none;
     none.FDataFolder = state.FDataFolder;
     EXPECT_THROW(switchToModSet(none, {"a"}), KestrelError);
     EXPECT_THROW(enabledModNames(none), KestrelError);
+    EXPECT_THROW(missingMods(none, {"a"}), KestrelError);
 }
 
 struct ReadCase {

@@ -1,5 +1,6 @@
 #include "app/ui/MainListPage.h"
 
+#include "app/ui/ModSetsDialog.h"
 #include "app/ui/Themes.h"
 #include "catalogue/ModFolderOps.h"
 #include "catalogue/ModScan.h"
@@ -73,6 +74,7 @@ void MainListPage::build()
         {"DelBut", "Delete selected", [this] { DelButClick(); }},
         {"ConvBut", "Convert/Extract VPK", [this] { m_commands->convButClick(selectedRows()); }},
         {"PatchBut", "Patch", [this] { m_commands->patchButClick(selectedRows()); }},
+        {"SetsBut", "Mod sets", [this] { ModSetsDialog::showFor(*this, m_state, m_prompter); }},
     };
     for (const auto &c : cmds) {
         auto *b = makePageButton(QString::fromLatin1(c.name), QString::fromLatin1(c.caption), this);
