@@ -6,6 +6,7 @@
 //   bench_modsets [work-folder]     (default: a temporary folder)
 
 #include "catalogue/ModFolderOps.h"
+#include "catalogue/ModScan.h"
 #include "catalogue/ModSets.h"
 #include "core/FileOps.h"
 #include "core/TextFile.h"
@@ -74,6 +75,21 @@ QStringList setOf(int from, int to)
     return names;
 }
 
+// The same moves through core::moveNoReplace (which looks at both paths
+// before it renames), to show where a switch's time goes.
+void moveEachNoReplace(const AppState &state, bool enableFirstHalf)
+{
+    for (int i = 0; i < kMods; ++i) {
+        const bool enable = (i < kMods / 2) == enableFirstHalf;
+        for (const QString &name : filesOfMod(i)) {
+            if (enable)
+                core::moveNoReplace(state.FDisabledPath + name, state.FCustomPath + name);
+            else
+                core::moveNoReplace(state.FCustomPath + name, state.FDisabledPath + name);
+        }
+    }
+}
+
 // The renames that leave the first half enabled (enableFirstHalf) or the second.
 void renameDirectly(const AppState &state, bool enableFirstHalf)
 {
@@ -117,6 +133,8 @@ int main(int argc, char **argv)
 
     double kestrel = 1e9;
     double direct = 1e9;
+    double noReplace = 1e9;
+    double listing = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         ModSetSwitch result;
         // Kestrel: from the first half to the second, as the Switch button does.
@@ -129,8 +147,17 @@ int main(int argc, char **argv)
         }
         // Directly: the same 1,000 mods' moves back.
         direct = std::min(direct, seconds([&] { renameDirectly(state, true); }));
+        // The parts of a switch: the moves that never replace, both folders' listing.
+        noReplace = std::min(noReplace, seconds([&] { moveEachNoReplace(state, false); }));
+        listing = std::min(listing, seconds([&] {
+                               listModEntries(state.FCustomPath);
+                               listModEntries(state.FDisabledPath);
+                           }));
+        renameDirectly(state, true);
     }
     std::printf("switch of %d mods: %.4f s vs direct renames %.4f s: ratio %.2f\n", kMods, kestrel, direct,
                 kestrel / direct);
+    std::printf("  parts: the same moves through moveNoReplace %.4f s, listing both folders %.4f s\n", noReplace,
+                listing);
     return 0;
 }

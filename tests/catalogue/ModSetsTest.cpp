@@ -19,6 +19,13 @@ using namespace core;
 
 namespace {
 
+AppState gameState(const TempGame &game)
+{
+    AppState state;
+    setGameFolders(state, game.root());
+    return state;
+}
+
 // A game folder and a data folder beside it, as the window sets them.
 struct ModSets : ::testing::Test {
     TempGame game;
@@ -28,7 +35,7 @@ struct ModSets : ::testing::Test {
 
     void SetUp() override
     {
-        setGameFolders(state, game.root());
+        state = gameState(game);
         state.FDataFolder = home.mkdir("data/Kestrel") + QStringLiteral("/");
     }
     QString setsFolder() const { return modSetsFolder(state); }
@@ -154,9 +161,8 @@ TEST_F(ModSets, SwitchTable)
     for (const SwitchCase &c : switchCases) {
         SCOPED_TRACE(c.name);
         TempGame g;
-        AppState s;
-        setGameFolders(s, g.root());
         lay(g, c.before);
+        const AppState s = gameState(g);
         const QList<QByteArray> contents = allContents(g);
 
         const ModSetSwitch result = switchToModSet(s, c.set);
