@@ -147,7 +147,7 @@ int main(int argc, char **argv)
         }
         // Directly: the same 1,000 mods' moves back.
         direct = std::min(direct, seconds([&] { renameDirectly(state, true); }));
-        // The parts of a switch: the moves that never replace, both folders' listing.
+        // Where a switch spends its time: the moves that never replace, both folders' listing.
         noReplace = std::min(noReplace, seconds([&] { moveEachNoReplace(state, false); }));
         listing = std::min(listing, seconds([&] {
                                listModEntries(state.FCustomPath);
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     }
     std::printf("switch of %d mods: %.4f s vs direct renames %.4f s: ratio %.2f\n", kMods, kestrel, direct,
                 kestrel / direct);
-    std::printf("  parts: the same moves through moveNoReplace %.4f s, listing both folders %.4f s\n", noReplace,
-                listing);
+    std::printf("  for comparison: the same moves through moveNoReplace %.4f s, listing both folders %.4f s\n",
+                noReplace, listing);
     return 0;
 }

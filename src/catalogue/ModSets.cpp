@@ -69,7 +69,6 @@ KestrelMod recordOf(const ModEntry &entry, bool enabled)
     KestrelMod mod(entry.name, QDateTime(), 0, entry.entry.isDir(), enabled);
     mod.Parts = entry.parts;
     mod.MissingDir = entry.missingDir;
-    mod.Title = defaultModTitle(entry.name);
     return mod;
 }
 
