@@ -260,10 +260,19 @@ ModSetSwitch switchToModSet(const AppState &state, const QStringList &mods)
                                         error);
     };
 
-    // Disabled first, so what the set enables finds the custom folder as it
-    // will be.
+    // Both folders are listed before anything moves: what this switch
+    // disables is no mod of the set, and the disabled folder is read at its
+    // smaller.
+    const QList<ModEntry> enabledEntries = listModEntries(state.FCustomPath);
+    const QList<ModEntry> disabledEntries = listModEntries(state.FDisabledPath);
+    QHash<QString, qsizetype> disabledNow;
+    disabledNow.reserve(disabledEntries.size());
+    for (qsizetype i = 0; i < disabledEntries.size(); ++i)
+        disabledNow.insert(disabledEntries[i].name, i);
+
     QSet<QString> enabledNow;
-    for (const ModEntry &entry : listModEntries(state.FCustomPath)) {
+    enabledNow.reserve(enabledEntries.size() + mods.size());
+    for (const ModEntry &entry : enabledEntries) {
         // Numbered files without their directory file are no enabled package:
         // the set's complete one is still brought in (and told when it cannot be).
         if (!entry.missingDir)
@@ -271,18 +280,15 @@ ModSetSwitch switchToModSet(const AppState &state, const QStringList &mods)
         if (!wanted.contains(entry.name))
             move(entry, false);
     }
-    QHash<QString, ModEntry> disabledNow;
-    for (const ModEntry &entry : listModEntries(state.FDisabledPath))
-        disabledNow.insert(entry.name, entry);
     for (const QString &name : mods) {
         if (enabledNow.contains(name))
             continue;
         enabledNow.insert(name); // a name listed twice is acted on once
-        const auto it = disabledNow.constFind(name);
-        if (it == disabledNow.constEnd())
+        const qsizetype index = disabledNow.value(name, -1);
+        if (index < 0)
             result.missing << name;
         else
-            move(*it, true);
+            move(disabledEntries[index], true);
     }
     return result;
 }
