@@ -1,6 +1,7 @@
 // Scan and list-fill speed on a big custom folder, against `du -sb` over the
 // same tree, warm (info files there) and cold (every default info file
-// written); sort + regroup time for 5,000 and 10,000 rows.
+// written); the scan with the Linux name check on against off, in the same
+// run over the same mods; sort + regroup time for 5,000 and 10,000 rows.
 //
 //   bench_catalogue [work-folder]     (default: a temporary folder)
 
@@ -117,6 +118,25 @@ int main(int argc, char **argv)
     std::printf("scan + list fill: %.3f s for %d mods\n", scan, state.FModList.Count());
     std::printf("du -sb:           %.3f s\n", du);
     std::printf("ratio:            %.2f (target <= 1.3)\n", scan / du);
+
+    // The name check (capital letters the game on Linux cannot find) on and
+    // off, interleaved over the same 2,500 mods with their info files there.
+    double checked = 1e9, unchecked = 1e9;
+    const bool checkDefault = state.FCheckLinuxNames;
+    for (int run = 0; run < 7; ++run) {
+        for (const bool check : {true, false}) {
+            state.FCheckLinuxNames = check;
+            double &best = check ? checked : unchecked;
+            best = std::min(best, seconds([&] {
+                                ScanModFolders(state);
+                                view.refill();
+                            }));
+        }
+    }
+    state.FCheckLinuxNames = checkDefault;
+    std::printf("scan, name check on:  %.3f s\n", checked);
+    std::printf("scan, name check off: %.3f s\n", unchecked);
+    std::printf("ratio:                %.2f (target <= 1.1)\n", checked / unchecked);
 
     // Cold: no info files yet, so every mod gets its default file written, as
     // on the first start on a big folder. Timed from nothing to the list filled

@@ -67,12 +67,14 @@ void applySettingsLines(const QStringList &lines, SettingsTarget &target)
         }
         int n = 0;
         const bool numeric = key == u"AutoRefresh" || key == u"AutoUpdate" || key == u"Updated" || key == u"Grouping" ||
-                             key == u"Maximized";
+                             key == u"Maximized" || key == u"LowerCaseNames";
         // A value that is not a number is ignored; the rest of the file applies.
         if (!numeric || !toInteger(value, n))
             continue;
         if (key == u"Maximized")
             maximized = n != 0;
+        else if (key == u"LowerCaseNames")
+            target.setLowerCaseOnInstall(n != 0);
         else if (key == u"AutoRefresh")
             target.setAutoRefresh(n != 0);
         else if (key == u"AutoUpdate")
@@ -100,6 +102,7 @@ QStringList settingsLines(const SettingsValues &v)
                       QStringLiteral("Updated=") + flag(v.updated),
                       QStringLiteral("Grouping=") + QString::number(v.grouping)};
     // Written after the seven lines older versions know; they skip unknown keys.
+    lines << QStringLiteral("LowerCaseNames=") + flag(v.lowerCaseOnInstall);
     if (v.window.isValid()) {
         const QRect &r = v.window;
         lines << QStringLiteral("Window=%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())

@@ -21,6 +21,8 @@ public:
     // The window's last place and size (normal, not maximised) and whether it
     // was maximised. Only called when the file holds a valid geometry.
     virtual void restoreWindow(const QRect &normalGeometry, bool maximized) = 0;
+    // Whether installing makes names lower case where the game needs it.
+    virtual void setLowerCaseOnInstall(bool on) = 0;
 };
 
 // What SaveSettings writes.
@@ -33,6 +35,7 @@ struct SettingsValues {
     int grouping = 0; // 0 off, 1..3 as selectGrouping
     QRect window;     // normal geometry; not written when empty
     bool maximized = false;
+    bool lowerCaseOnInstall = true;
 };
 
 // Applies settings lines in file order: key before the first "=", exact and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/TModList.h"
+#include "platform/Platform.h"
 
 #include <QString>
 
@@ -34,6 +35,13 @@ struct AppState {
     bool FInstalling = false;
     bool FListFilling = false;
     bool FModSiteOpened = false;
+
+    // Whether the scan looks for names the game cannot find on this system
+    // (capital letters on Linux); tests set it either way.
+    bool FCheckLinuxNames = platform::namesAreCaseSensitive();
+    // Whether installed mods get lower-case names where names are
+    // case-sensitive (FCheckLinuxNames), so the game finds them.
+    bool FLowerCaseOnInstall = true;
 
     // Sort state shared by both lists, kept for the run only.
     int FSortColumn = 0;

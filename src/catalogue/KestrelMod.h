@@ -25,6 +25,9 @@ struct KestrelMod {
     bool Enabled = false;
     bool MissingDir = false; // Parts whose directory file Name is not there: no loadable mod
     QString ThumbExt;        // ".png", ".jpg", ".bmp"... with the dot; empty when none
+    // Why the game on Linux will not load the mod as it is (capital letters in
+    // its names); empty when it will, and always on Windows.
+    QString LinuxNameProblem;
     QString Title;
     QString Description;
     QString Version;

@@ -1,5 +1,6 @@
 #include "catalogue/ModScan.h"
 
+#include "catalogue/LinuxNames.h"
 #include "catalogue/ModInfo.h"
 #include "catalogue/SplitPackage.h"
 #include "core/FileOps.h"
@@ -43,7 +44,7 @@ int subfolderRank(const QString &name)
 void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListing &info, QStringList &problems)
 {
     for (const ModEntry &entry : listModEntries(folder)) {
-        KestrelModPtr mod = makeModRecord(entry, enabled);
+        KestrelModPtr mod = makeModRecord(entry, enabled, state.FCheckLinuxNames);
         if (mod->MissingDir) {
             // No info file is read or written: the numbered files are no mod
             // of their own, and a default file would outlive their clean-up.
@@ -74,16 +75,22 @@ QList<ModEntry> listModEntries(const QString &folder)
     return groupSplitPackages(listed);
 }
 
-KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled)
+KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled, bool checkNames)
 {
     const bool isDir = !entry.missingDir && entry.entry.isDir();
-    const qint64 own = entry.missingDir ? 0 : isDir ? GetFolderSize(entry.entry.filePath()) : entry.entry.size();
+    // One walk of a folder mod gives its size and, when asked, its names with capitals.
+    platform::FolderWalk walk;
+    if (isDir)
+        walk = platform::walkFolder(entry.entry.filePath(), checkNames ? kNamedProblems : 0);
+    const qint64 own = entry.missingDir ? 0 : isDir ? walk.size : entry.entry.size();
     auto mod =
         std::make_shared<KestrelMod>(entry.name, entry.entry.lastModified(), own + entry.partsSize, isDir, enabled);
     mod->Parts = entry.parts;
     mod->MissingDir = entry.missingDir;
     if (mod->MissingDir)
         markMissingDir(*mod);
+    else if (checkNames)
+        mod->LinuxNameProblem = linuxNameProblemOf(*mod, walk);
     return mod;
 }
 

@@ -19,7 +19,8 @@ int categoryIndex(const QString &category);
 // writes nothing. A mod whose info file cannot be read or written is still
 // listed with what is known of it. A split package ("x_dir.vpk" with
 // "x_000.vpk"...) is one record; numbered files without their directory file
-// are one record marked MissingDir. Returns what went wrong with info files
+// are one record marked MissingDir. With state.FCheckLinuxNames each record
+// says why the game on Linux will not load it (LinuxNameProblem). Returns what went wrong with info files
 // (unreadable, too large, not writable), one text per file.
 QStringList ScanModFolders(AppState &state);
 
@@ -29,8 +30,9 @@ QList<ModEntry> listModEntries(const QString &folder);
 
 // The record of one listed mod: name, date, size (a split package's numbered
 // files included), type and its numbered files; a package without its
-// directory file is marked so. Info files are not looked at.
-KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled);
+// directory file is marked so. Info files are not looked at. checkNames also
+// sets LinuxNameProblem, from the same walk that sizes a folder mod.
+KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled, bool checkNames = false);
 
 // Category of a folder mod from the names of its subfolders (the highest
 // ranked of resource, models, materials, particles, cfg, sound; "Override"

@@ -200,15 +200,17 @@ QStringList installedPackageFiles(const QString &folder, const QString &name)
 }
 
 QString copyFileGroup(const QString &fromFolder, const QStringList &names, const QString &toFolder,
-                      const QStringList &replaced)
+                      const QStringList &replaced, const QStringList &toNames)
 {
     QList<FileMove> moves;
     const auto dropCopies = [&moves] {
         for (const FileMove &move : moves)
             QFile::remove(move.from);
     };
-    for (const QString &name : names) {
-        const QString copy = toFolder + name + QStringLiteral(".kestrel-part");
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &name = names[i];
+        const QString target = toFolder + (i < toNames.size() ? toNames[i] : name);
+        const QString copy = target + QStringLiteral(".kestrel-part");
         QFile::remove(copy);
         QFile source(fromFolder + name);
         if (!source.copy(copy)) {
@@ -217,7 +219,7 @@ QString copyFileGroup(const QString &fromFolder, const QStringList &names, const
             return QStringLiteral("Cannot copy \"%1\" to \"%2\": %3")
                 .arg(shown(fromFolder + name), shown(toFolder), source.errorString());
         }
-        moves.append({copy, toFolder + name});
+        moves.append({copy, target});
     }
     const QString error = moveFileGroup(moves, replaced);
     if (!error.isEmpty())

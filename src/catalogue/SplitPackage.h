@@ -74,10 +74,11 @@ QStringList installedPackageFiles(const QString &folder, const QString &name);
 
 // Copies names from fromFolder into toFolder as one group: every file is
 // copied beside its target first, then all are moved into place with
-// moveFileGroup (replacing the paths in replaced). On failure nothing of the
-// copies stays and the replaced files are where they were. Returns an empty
-// text on success, else why it failed.
+// moveFileGroup (replacing the paths in replaced). toNames, when given, are
+// the names the copies take (in the order of names). On failure nothing of
+// the copies stays and the replaced files are where they were. Returns an
+// empty text on success, else why it failed.
 QString copyFileGroup(const QString &fromFolder, const QStringList &names, const QString &toFolder,
-                      const QStringList &replaced = {});
+                      const QStringList &replaced = {}, const QStringList &toNames = {});
 
 } // namespace catalogue

@@ -1,5 +1,6 @@
 #include "install/Installer.h"
 
+#include "catalogue/LinuxNames.h"
 #include "catalogue/ModInfo.h"
 #include "catalogue/ModScan.h"
 #include "catalogue/SplitPackage.h"
@@ -92,15 +93,20 @@ void Installer::InstallFile(const QString &path)
             return;
         QString folder = m_state.FCustomPath;
         QStringList replaced;
-        if (const QString installed = installedPathOf(name); !installed.isEmpty()) {
-            if (!confirmReplace(name))
+        const QStringList names = QStringList{name} + catalogue::splitPartsIn(sourceFolder, name);
+        QStringList installedNames = names;
+        if (lowerCaseOnInstall())
+            for (QString &n : installedNames)
+                n = catalogue::lowerAscii(n);
+        const QString installedName = installedNames.first();
+        if (const QString installed = installedPathOf(installedName); !installed.isEmpty()) {
+            if (!confirmReplace(installedName))
                 return;
-            folder = installed.chopped(name.size());
-            replaced = catalogue::installedPackageFiles(folder, name);
+            folder = installed.chopped(installedName.size());
+            replaced = catalogue::installedPackageFiles(folder, installedName);
         }
         // Numbered files of the installed version that the new one lacks go too.
-        const QString error = catalogue::copyFileGroup(
-            sourceFolder, QStringList{name} + catalogue::splitPartsIn(sourceFolder, name), folder, replaced);
+        const QString error = catalogue::copyFileGroup(sourceFolder, names, folder, replaced, installedNames);
         if (error.isEmpty())
             m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), core::Prompter::Ok,
                            core::Prompter::Icon::Warning);
@@ -125,6 +131,11 @@ void Installer::InstallFile(const QString &path)
     if (!m_prompter.confirm(caption, QStringLiteral("Do you want to install ") + QFileInfo(path).fileName() + u'?'))
         return;
     stageArchive(path, sevenZip);
+}
+
+bool Installer::lowerCaseOnInstall() const
+{
+    return m_state.FLowerCaseOnInstall && m_state.FCheckLinuxNames;
 }
 
 QString Installer::installedPathOf(const QString &name) const
@@ -153,13 +164,15 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
         return;
     if (createFolder)
         QDir().mkpath(targetFolder); // a game that never downloaded a map has no tf/download yet
-    QString target = targetFolder + name;
+    // A package (not a map) takes a name the game finds where names are case-sensitive.
+    const QString installedName = !createFolder && lowerCaseOnInstall() ? catalogue::lowerAscii(name) : name;
+    QString target = targetFolder + installedName;
     // A package of that name already installed, enabled or disabled, is
     // replaced only on a yes, and keeps its state.
     if (!createFolder) {
-        const QString installed = installedPathOf(name);
+        const QString installed = installedPathOf(installedName);
         if (!installed.isEmpty()) {
-            if (!confirmReplace(name))
+            if (!confirmReplace(installedName))
                 return;
             target = installed;
         }
@@ -463,13 +476,26 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
     // never install the wrong one.
     int installed = 0;
     QStringList notInstalled;
+    QStringList namesKept; // installed under their own names: lower-casing them was refused
     QList<catalogue::KestrelModPtr> removed;
     for (const catalogue::KestrelModPtr &mod : ticked) {
-        const QString source = mod->SourceFolder + mod->Name;
         if (mod->MissingDir) {
             notInstalled << mod->Title + QStringLiteral(" (its directory file %1 is missing)").arg(mod->Name);
             continue;
         }
+        QString keptBecause;
+        if (lowerCaseOnInstall()) {
+            // Lower-cased where it is staged, with its info file and thumbnail
+            // beside it, so it arrives under the names the game finds.
+            const catalogue::NameFix fix = catalogue::lowerCaseModNames(mod->SourceFolder, mod->SourceFolder, *mod, {});
+            if (fix.error.isEmpty()) {
+                mod->Name = fix.newName;
+                mod->Parts = fix.newParts;
+            } else {
+                keptBecause = fix.error;
+            }
+        }
+        const QString source = mod->SourceFolder + mod->Name;
         const QString existing = installedPathOf(mod->Name);
         // A split package moves whole, and an update of it replaces every
         // numbered file of the installed version, also those it no longer has.
@@ -511,6 +537,8 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
         }
         ++installed;
         removed << mod;
+        if (!keptBecause.isEmpty())
+            namesKept << QStringLiteral("%1: %2").arg(mod->Title, keptBecause);
     }
 
     if (!removed.isEmpty()) {
@@ -532,6 +560,12 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
                            core::Prompter::Icon::Information);
             m_host.scanModFolders(m_host.autoRefresh());
         }
+        if (!namesKept.isEmpty())
+            m_prompter.ask(QStringLiteral("Names kept"),
+                           QStringLiteral("These mods keep capital letters in their names, so the game on Linux will "
+                                          "not find them:\n") +
+                               namesKept.join(u'\n'),
+                           core::Prompter::Ok, core::Prompter::Icon::Warning);
         if (!notInstalled.isEmpty())
             m_prompter.ask(QStringLiteral("Error"),
                            QStringLiteral("These mods could not be installed:\n") + notInstalled.join(u'\n'),

@@ -90,6 +90,9 @@ private:
     // Where a mod of that name is installed (tf/custom first, then
     // tf/custom_disabled); empty when it is not.
     QString installedPathOf(const QString &name) const;
+    // Whether what is installed gets lower-case names (names are
+    // case-sensitive here and the setting asks for it).
+    bool lowerCaseOnInstall() const;
     bool confirmReplace(const QString &name);
     // Moves the installed version aside, the new one into its place, then
     // removes the old one; on failure the installed version is put back.

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <set>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -78,6 +79,23 @@ struct SizeWalk {
     std::set<FileId> folders;
     std::set<FileId> linkedFiles;
     qint64 total = 0;
+    // The name check, on when namesKept > 0: rel is the folder being walked,
+    // relative to the start, ending in "/" below it.
+    int namesKept = 0;
+    int capitalNames = 0;
+    QStringList firstCapitals;
+    std::string rel;
+
+    void checkName(const char *n)
+    {
+        for (const char *c = n; *c; ++c) {
+            if (*c >= 'A' && *c <= 'Z') {
+                if (++capitalNames <= namesKept)
+                    firstCapitals << QFile::decodeName(QByteArray::fromStdString(rel) + n);
+                return;
+            }
+        }
+    }
 
     void below(int dirFd)
     {
@@ -90,6 +108,8 @@ struct SizeWalk {
             const char *n = e->d_name;
             if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
                 continue;
+            if (namesKept > 0)
+                checkName(n);
             struct stat st;
             if (fstatat(dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
@@ -101,8 +121,13 @@ struct SizeWalk {
             if (!S_ISDIR(st.st_mode) || !folders.insert({st.st_dev, st.st_ino}).second)
                 continue; // links, devices, and folders already counted
             const int child = openat(dirfd(dir), n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0)
-                below(child);
+            if (child < 0)
+                continue;
+            const std::size_t depth = rel.size();
+            if (namesKept > 0)
+                rel.append(n).append(1, '/');
+            below(child);
+            rel.resize(depth);
         }
         closedir(dir);
     }
@@ -112,16 +137,22 @@ struct SizeWalk {
 
 qint64 folderSize(const QString &path)
 {
+    return walkFolder(path, 0).size;
+}
+
+FolderWalk walkFolder(const QString &path, int namesKept)
+{
     // The folder itself may be a link (a mod kept elsewhere): it is sized by its target.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return 0;
+        return {};
     SizeWalk walk;
+    walk.namesKept = namesKept;
     struct stat st;
     if (fstat(fd, &st) == 0)
         walk.folders.insert({st.st_dev, st.st_ino});
     walk.below(fd);
-    return walk.total;
+    return {walk.total, walk.capitalNames, walk.firstCapitals};
 }
 
 void showInFileManager(const QString &path)
@@ -147,6 +178,11 @@ void makeExecutable(const QString &path)
 bool runningAsRoot()
 {
     return ::geteuid() == 0;
+}
+
+bool namesAreCaseSensitive()
+{
+    return true;
 }
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -56,16 +57,30 @@ QString findSevenZip()
 
 qint64 folderSize(const QString &path)
 {
+    return walkFolder(path, 0).size;
+}
+
+FolderWalk walkFolder(const QString &path, int namesKept)
+{
     namespace fs = std::filesystem;
     std::error_code ec;
-    qint64 total = 0;
-    fs::recursive_directory_iterator it(path.toStdWString(), fs::directory_options::skip_permission_denied, ec);
+    FolderWalk walk;
+    const fs::path start(path.toStdWString());
+    fs::recursive_directory_iterator it(start, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code fec;
         if (it->is_regular_file(fec))
-            total += static_cast<qint64>(it->file_size(fec));
+            walk.size += static_cast<qint64>(it->file_size(fec));
+        if (namesKept <= 0)
+            continue;
+        const std::wstring name = it->path().filename().native();
+        if (std::none_of(name.begin(), name.end(), [](wchar_t c) { return c >= L'A' && c <= L'Z'; }))
+            continue;
+        if (++walk.capitalNames <= namesKept)
+            walk.firstCapitals << QDir::fromNativeSeparators(
+                QString::fromStdWString(it->path().lexically_relative(start).native()));
     }
-    return total;
+    return walk;
 }
 
 void showInFileManager(const QString &path)
@@ -80,6 +95,11 @@ void makeExecutable(const QString &)
 }
 
 bool runningAsRoot()
+{
+    return false;
+}
+
+bool namesAreCaseSensitive()
 {
     return false;
 }

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
 
 #include <QTreeView>
 
@@ -220,4 +222,78 @@ TEST_F(MainListFixture, ASplitPackageThatCannotMoveWholeStaysWholeAndSaysWhy)
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].kind, "error");
     EXPECT_TRUE(prompter.shown[0].text.contains("Pack_001.vpk")) << prompter.shown[0].text.toStdString();
+}
+
+namespace {
+
+QAction *menuItem(QMenu &menu, const QString &caption)
+{
+    for (QAction *a : menu.actions())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+// "Fix names for Linux" is offered only for a selection holding a mod the
+// game on Linux will not load, acts on every such selected mod (a disabled
+// one in its own folder), tells in one message what it fixed and what it
+// refused and why, and rescans.
+TEST_F(MainListFixture, FixNamesForLinuxActsOnTheSelectedModsWithCapitals)
+{
+    window->state().FCheckLinuxNames = true;
+    game.write("tf/custom/HUD/Resource/UI/x.res", "x");
+    game.write("tf/custom_disabled/Pack.vpk", "vpk");
+    game.write("tf/custom/clean/cfg/a.cfg");
+    game.write("tf/custom/Clash/resource/a.res", "1");
+    game.write("tf/custom/Clash/resource/A.res", "2");
+    game.write("tf/custom/Other/x.res");
+    scan();
+
+    select({"clean"});
+    {
+        QMenu menu;
+        window->mainList().fillMainPopupMenu(menu);
+        EXPECT_FALSE(menuItem(menu, "Fix names for Linux"));
+    }
+    select({"HUD", "Pack.vpk", "Clash"});
+    QMenu menu;
+    window->mainList().fillMainPopupMenu(menu);
+    QAction *fix = menuItem(menu, "Fix names for Linux");
+    ASSERT_TRUE(fix);
+    prompter.shown.clear();
+    fix->trigger();
+
+    EXPECT_TRUE(game.exists("tf/custom/hud/resource/ui/x.res"));
+    EXPECT_TRUE(game.exists("tf/custom_info/hud.txt"));
+    EXPECT_TRUE(game.exists("tf/custom_disabled/pack.vpk"));
+    EXPECT_TRUE(game.exists("tf/custom/clean/cfg/a.cfg"));
+    EXPECT_EQ(game.read("tf/custom/Clash/resource/A.res"), "2");
+    EXPECT_EQ(game.read("tf/custom/Clash/resource/a.res"), "1");
+    EXPECT_TRUE(game.exists("tf/custom/Other/x.res")); // not selected
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    const QString text = prompter.shown[0].text;
+    EXPECT_TRUE(text.contains("Fixed for Linux:\nHUD: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Pack.vpk: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Not fixed:\nClash: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("resource/A.res and resource/a.res")) << text.toStdString();
+
+    // Rescanned: the fixed mods are listed by their new names, without a warning.
+    QStringList names;
+    for (const KestrelModPtr &m : list().modsInRowOrder())
+        if (m->LinuxNameProblem.isEmpty())
+            names << m->Name;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"clean", "hud", "pack.vpk"}));
+
+    // The details panel's button fixes the mod it shows.
+    select({"Other"});
+    window->mainList().FileListViewClick();
+    auto *button = window->mainList().filePanel()->findChild<QPushButton *>("FixNamesBut");
+    ASSERT_TRUE(button);
+    ASSERT_FALSE(button->isHidden());
+    button->click();
+    EXPECT_TRUE(game.exists("tf/custom/other/x.res"));
+    EXPECT_FALSE(game.exists("tf/custom/Other"));
 }

@@ -6,6 +6,7 @@
 #include "TempGame.h"
 #include "WindowOptions.h"
 #include "core/KestrelError.h"
+#include "platform/Platform.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -122,10 +123,11 @@ TEST_F(WindowFixture, SettingsFileAppliesAtCreationAndSavesBack)
     w.resize(1000, 700);
     w.SaveSettings();
     const QRect g = w.normalGeometry();
-    EXPECT_EQ(home.read("data/Kestrel/Kestrel.cfg"),
-              "[Settings]\r\nPath=" + game.root().toUtf8() +
-                  "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=0\r\nGrouping=3\r\n" +
-                  QString("Window=%1,%2,1000,700\r\nMaximized=0\r\n").arg(g.x()).arg(g.y()).toUtf8());
+    EXPECT_EQ(
+        home.read("data/Kestrel/Kestrel.cfg"),
+        "[Settings]\r\nPath=" + game.root().toUtf8() +
+            "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=0\r\nGrouping=3\r\n" +
+            QString("LowerCaseNames=1\r\nWindow=%1,%2,1000,700\r\nMaximized=0\r\n").arg(g.x()).arg(g.y()).toUtf8());
 }
 
 // The window comes back where it was left, as long as that place is on a
@@ -515,4 +517,19 @@ TEST_F(WindowFixture, CheckBoxesMoveInTheGameFolderInUseWhateverTheBoxHolds)
     EXPECT_TRUE(game.exists("tf/custom/a/cfg"));
     EXPECT_FALSE(QFileInfo::exists("/tf/custom/a"));
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+// The settings page's lower-case check box drives installing, shows only
+// where names are case-sensitive, and is kept in the settings file.
+TEST_F(WindowFixture, LowerCaseOnInstallIsASavedSetting)
+{
+    writeSettings("[Settings]\r\nPath=" + game.root().toUtf8() + "\r\nLowerCaseNames=0\r\n");
+    MainWindow &w = open();
+    EXPECT_FALSE(w.lowerCaseCheckBox()->isChecked());
+    EXPECT_FALSE(w.state().FLowerCaseOnInstall);
+    EXPECT_EQ(!w.lowerCaseCheckBox()->isHidden(), platform::namesAreCaseSensitive());
+    w.lowerCaseCheckBox()->setChecked(true);
+    EXPECT_TRUE(w.state().FLowerCaseOnInstall);
+    w.SaveSettings();
+    EXPECT_TRUE(home.read("data/Kestrel/Kestrel.cfg").contains("\r\nLowerCaseNames=1\r\n"));
 }

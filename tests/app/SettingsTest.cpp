@@ -20,6 +20,7 @@ struct Recorder : SettingsTarget {
     void setUpdatedFlag() override { calls << "updated"; }
     void selectGrouping(int m) override { calls << QString("grouping:%1").arg(m); }
     void applyTheme(const QString &n) override { calls << "theme:" + n; }
+    void setLowerCaseOnInstall(bool on) override { calls << QString("lowercase:%1").arg(on); }
     void restoreWindow(const QRect &r, bool maximized) override
     {
         calls << QString("window:%1,%2,%3x%4%5")
@@ -65,6 +66,7 @@ TEST(SettingsFile, ReadsKeysAsWritten)
         {{"Window=0,0,900"}, {"theme:"}},
         {{"Window=a,b,c,d"}, {"theme:"}},
         {{"Window=0,0,99999999999,600"}, {"theme:"}},
+        {{"LowerCaseNames=0", "LowerCaseNames=x"}, {"lowercase:0", "theme:"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(apply(c.lines), c.calls) << c.lines.join("|").toStdString();
@@ -77,14 +79,15 @@ TEST(SettingsFile, WritesSevenLines)
     v.theme = "Cobalt";
     v.autoRefresh = false;
     v.grouping = 3;
-    EXPECT_EQ(settingsLines(v), QStringList({"[Settings]", "Path=C:/Games/TF2", "Theme=Cobalt", "AutoRefresh=0",
-                                             "AutoUpdate=1", "Updated=0", "Grouping=3"}));
+    EXPECT_EQ(settingsLines(v).mid(0, 7), QStringList({"[Settings]", "Path=C:/Games/TF2", "Theme=Cobalt",
+                                                       "AutoRefresh=0", "AutoUpdate=1", "Updated=0", "Grouping=3"}));
+    EXPECT_EQ(settingsLines(v).mid(7), QStringList({"LowerCaseNames=1"}));
     // The window's place follows the seven lines older versions read, and reads back.
     v.window = QRect(-5, 40, 1280, 800);
     v.maximized = true;
     const QStringList lines = settingsLines(v);
-    EXPECT_EQ(lines.mid(0, 7), settingsLines(SettingsValues{v.path, v.theme, false, true, false, 3, {}, false}));
-    EXPECT_EQ(lines.mid(7), QStringList({"Window=-5,40,1280,800", "Maximized=1"}));
+    EXPECT_EQ(lines.mid(0, 8), settingsLines(SettingsValues{v.path, v.theme, false, true, false, 3, {}, false}));
+    EXPECT_EQ(lines.mid(7), QStringList({"LowerCaseNames=1", "Window=-5,40,1280,800", "Maximized=1"}));
     EXPECT_EQ(apply(lines).last(), "window:-5,40,1280x800 max");
 }
 

@@ -1,5 +1,6 @@
 #include "InstallTestSupport.h"
 
+#include "core/FileOps.h"
 #include "core/HandlerGuard.h"
 
 #include "SplitVpk.h"
@@ -214,4 +215,83 @@ TEST_F(InstallFileTest, NothingIsInstalledBeforeAGameFolderIsApplied)
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].kind, "error");
     EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/a.vpk"));
+}
+
+// Where names are case-sensitive and the setting asks for it, what is
+// installed (an archive's mod with everything inside, a package, every file
+// of a split package) arrives under lower-case names; otherwise names stay.
+TEST_F(InstallFileTest, InstalledNamesAreLowerCasedWhereTheGameNeedsIt)
+{
+    const struct {
+        const char *name;
+        bool lowerCase;
+        bool caseSensitive;
+        QStringList custom; // everything in tf/custom afterwards
+        const char *info;   // the archive's info file, installed
+    } cases[] = {
+        {"On",
+         true,
+         true,
+         {"mypack.vpk", "split_000.vpk", "split_dir.vpk", "tf2hud.fixes-main", "tf2hud.fixes-main/resource",
+          "tf2hud.fixes-main/resource/ui", "tf2hud.fixes-main/resource/ui/x.res"},
+         "tf2hud.fixes-main.txt"},
+        {"SettingOff",
+         false,
+         true,
+         {"MyPack.vpk", "Split_000.vpk", "Split_dir.vpk", "TF2HUD.Fixes-main", "TF2HUD.Fixes-main/Resource",
+          "TF2HUD.Fixes-main/Resource/UI", "TF2HUD.Fixes-main/Resource/UI/x.res"},
+         "TF2HUD.Fixes-main.txt"},
+        {"NamesNotCaseSensitive",
+         true,
+         false,
+         {"MyPack.vpk", "Split_000.vpk", "Split_dir.vpk", "TF2HUD.Fixes-main", "TF2HUD.Fixes-main/Resource",
+          "TF2HUD.Fixes-main/Resource/UI", "TF2HUD.Fixes-main/Resource/UI/x.res"},
+         "TF2HUD.Fixes-main.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveFolderTree(game.custom());
+        RemoveFolderTree(stagingRoot());
+        QDir().mkpath(game.custom());
+        state.FLowerCaseOnInstall = c.lowerCase;
+        state.FCheckLinuxNames = c.caseSensitive;
+
+        const QString zip = downloads.path("hud.zip");
+        writeZip(zip, {{"TF2HUD.Fixes-main/Resource/UI/x.res", "x"}, {"TF2HUD.Fixes-main.txt", "Title=Fixes\r\n"}});
+        ASSERT_TRUE(install(zip)) << errorText().toStdString();
+        ASSERT_EQ(rowTitles(), QStringList{"Fixes"});
+        installer->InstSelButClick({row("Fixes")});
+
+        prompter.answers = {Btn::Ok, Btn::Ok};
+        installer->InstallFile(downloads.write("MyPack.vpk", "vpk"));
+        writeSplitVpk(downloads.root(), "Split", {{"materials/a.vtf", "a"}});
+        prompter.answers = {Btn::Ok, Btn::Ok};
+        installer->InstallFile(downloads.path("Split_dir.vpk"));
+        prompter.shown.clear();
+
+        EXPECT_EQ(treeOf(game.custom()), c.custom);
+        EXPECT_EQ(game.read("tf/custom/" + c.custom.last()), "x");
+        EXPECT_EQ(entriesOf(game.info()), QStringList{QString::fromLatin1(c.info)});
+        QFile::remove(game.info() + QString::fromLatin1(c.info));
+        EXPECT_EQ(errorText(), "");
+    }
+}
+
+// Two files that would share a name keep the mod's names as they are: it is
+// installed so, and the user is told why.
+TEST_F(InstallFileTest, NamesThatWouldMeetAreKeptAndTold)
+{
+    state.FLowerCaseOnInstall = true;
+    state.FCheckLinuxNames = true;
+    const QString zip = downloads.path("hud.zip");
+    writeZip(zip, {{"Hud/resource/a.res", "1"}, {"Hud/resource/A.res", "2"}});
+    ASSERT_TRUE(install(zip)) << errorText().toStdString();
+    prompter.shown.clear();
+    installer->InstSelButClick({row("Hud")});
+    EXPECT_EQ(game.read("tf/custom/Hud/resource/a.res"), "1");
+    EXPECT_EQ(game.read("tf/custom/Hud/resource/A.res"), "2");
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].caption, "Names kept");
+    EXPECT_TRUE(prompter.shown[1].text.contains("Hud: these names would become one: resource/A.res and resource/a.res"))
+        << prompter.shown[1].text.toStdString();
 }

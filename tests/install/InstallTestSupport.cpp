@@ -98,6 +98,9 @@ void InstallFixture::SetUp()
     state.FCustomPath = game.custom();
     state.FDisabledPath = game.disabled();
     state.FInfoPath = game.info();
+    // The install paths are checked by the names as they arrive; lower-casing
+    // on install has cases of its own that turn it on.
+    state.FLowerCaseOnInstall = false;
     installer = std::make_unique<Installer>(state, prompter, host);
     installer->setSevenZipLocator([this] {
         ++sevenZipLookups;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -129,4 +130,37 @@ TEST(ModDetailsPanelLook, AWideThumbnailFitsInsideThePanel)
     EXPECT_TRUE(panel.contentsRect().contains(image->geometry()))
         << "the picture overflows the panel: " << image->geometry().x() << "," << image->geometry().width() << " in "
         << panel.contentsRect().x() << "," << panel.contentsRect().width();
+}
+
+// An installed mod the game on Linux will not load says why and offers the
+// fix; a staged one and one without a problem show neither.
+TEST(ModDetailsPanel, LinuxNameProblemLineAndFixButton)
+{
+    TempGame game;
+    ModDetailsPanel panel;
+    auto *fix = panel.findChild<QPushButton *>(QStringLiteral("FixNamesBut"));
+    ASSERT_TRUE(fix);
+    int clicks = 0;
+    QObject::connect(&panel, &ModDetailsPanel::fixNamesClicked, [&clicks] { ++clicks; });
+
+    KestrelMod bad = record("HUD");
+    bad.LinuxNameProblem = "The folder name \"HUD\" has capital letters";
+    KestrelMod good = record("hud");
+    const struct {
+        const KestrelMod *mod;
+        bool staged;
+        bool shown;
+    } cases[] = {{&bad, false, true}, {&good, false, false}, {&bad, true, false}, {&bad, false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mod->Name.toStdString() + (c.staged ? " staged" : ""));
+        panel.showMod(*c.mod, {}, game.info(), c.staged, false, true);
+        EXPECT_EQ(panel.linuxProblemText(),
+                  c.shown ? "Will not load on Linux: The folder name \"HUD\" has capital letters" : "");
+        EXPECT_EQ(fix->isHidden(), !c.shown);
+    }
+    fix->click();
+    EXPECT_EQ(clicks, 1);
+    panel.clear();
+    EXPECT_TRUE(fix->isHidden());
+    EXPECT_EQ(panel.linuxProblemText(), "");
 }

@@ -1,9 +1,11 @@
 #include "listview/ModSort.h"
+#include "listview/ui/ModListModel.h"
 #include "listview/ui/ModListView.h"
 
 #include "QtPrinters.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -182,4 +184,30 @@ TEST(ModListLook, TheDateColumnFitsEveryDate)
         const QString shown = list.columnTexts(m).at(2);
         EXPECT_LE(view->fontMetrics().horizontalAdvance(shown) + 12, view->columnWidth(3)) << shown.toStdString();
     }
+}
+
+// A mod with names the game on Linux cannot find has a warning icon by its
+// name and the reason as the name's tip; its other columns and other mods
+// keep their texts as tips and show no icon.
+TEST(ModListModel, LinuxNameWarningOnTheNameColumnOnly)
+{
+    auto bad = mod("HUD");
+    bad->LinuxNameProblem = "The folder name \"HUD\" has capital letters";
+    auto good = mod("hud");
+    ModListModel model;
+    std::vector<ModListModel::Row> rows;
+    rows.push_back({bad, true, {"HUD", "Folder", "1 B", "1/1/20", "Skin"}});
+    rows.push_back({good, true, {"hud", "Folder", "1 B", "1/1/20", "Skin"}});
+    model.setRows(std::move(rows));
+
+    const QVariant icon = model.data(model.indexOfRow(0, 0), Qt::DecorationRole);
+    ASSERT_TRUE(icon.canConvert<QIcon>());
+    EXPECT_FALSE(icon.value<QIcon>().isNull());
+    EXPECT_EQ(model.data(model.indexOfRow(0, 0), Qt::ToolTipRole).toString(),
+              "Will not load on Linux: The folder name \"HUD\" has capital letters");
+    EXPECT_EQ(model.data(model.indexOfRow(0, 0), Qt::DisplayRole).toString(), "HUD");
+    EXPECT_EQ(model.data(model.indexOfRow(0, 1), Qt::ToolTipRole).toString(), "Folder");
+    EXPECT_FALSE(model.data(model.indexOfRow(0, 1), Qt::DecorationRole).isValid());
+    EXPECT_FALSE(model.data(model.indexOfRow(1, 0), Qt::DecorationRole).isValid());
+    EXPECT_EQ(model.data(model.indexOfRow(1, 0), Qt::ToolTipRole).toString(), "hud");
 }

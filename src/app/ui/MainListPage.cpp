@@ -2,6 +2,7 @@
 
 #include "app/ui/ModSetsDialog.h"
 #include "app/ui/Themes.h"
+#include "catalogue/LinuxNames.h"
 #include "catalogue/ModFolderOps.h"
 #include "catalogue/ModScan.h"
 #include "catalogue/SplitPackage.h"
@@ -126,6 +127,12 @@ void MainListPage::build()
     connect(m_filePanel, &listview::ModDetailsPanel::pictureDoubleClicked, this,
             [this] { guarded([this] { ModIMGDblClick(); }); });
     connect(m_filePanel, &listview::ModDetailsPanel::pictureContextMenu, this, &MainListPage::showThumbPopupMenu);
+    connect(m_filePanel, &listview::ModDetailsPanel::fixNamesClicked, this, [this] {
+        guarded([this] {
+            if (const catalogue::KestrelModPtr mod = shownMod())
+                FixNamesActExecute({mod});
+        });
+    });
 
     // Actions of the main list: Ctrl+A, Ctrl+P and Ctrl+R anywhere in the
     // window (see windowActions); Del and Ctrl+E only while the list has the
@@ -299,17 +306,19 @@ void MainListPage::DeleteActExecute()
         DelButClick();
 }
 
-void MainListPage::FileListViewClick()
+catalogue::KestrelModPtr MainListPage::shownMod() const
 {
     // The first selected mod that is still on disk: with Auto Refresh off a
     // deleted mod's row stays until the next scan.
-    catalogue::KestrelModPtr mod;
-    for (const catalogue::KestrelModPtr &candidate : m_fileList->selectedMods()) {
-        if (QFileInfo::exists(folderOf(candidate) + catalogue::modFileNames(*candidate).value(0))) {
-            mod = candidate;
-            break;
-        }
-    }
+    for (const catalogue::KestrelModPtr &candidate : m_fileList->selectedMods())
+        if (QFileInfo::exists(folderOf(candidate) + catalogue::modFileNames(*candidate).value(0)))
+            return candidate;
+    return nullptr;
+}
+
+void MainListPage::FileListViewClick()
+{
+    const catalogue::KestrelModPtr mod = shownMod();
     if (!mod) {
         m_filePanel->clear();
         return;
@@ -341,9 +350,15 @@ void MainListPage::showMainPopupMenu(const QPoint &globalPos)
 {
     if (!m_fileList->firstSelectedMod())
         return;
+    QMenu menu(this);
+    fillMainPopupMenu(menu);
+    menu.exec(globalPos);
+}
+
+void MainListPage::fillMainPopupMenu(QMenu &menu)
+{
     // The menu belongs to the list, so its items act as the list's keys do
     // while it has the focus, whatever holds the focus once the menu closes.
-    QMenu menu(this);
     const struct {
         QAction *like;
         std::function<void()> handler;
@@ -358,7 +373,36 @@ void MainListPage::showMainPopupMenu(const QPoint &globalPos)
         a->setShortcut(item.like->shortcut()); // shown beside the caption
         connect(a, &QAction::triggered, this, [this, h = item.handler] { guarded(h); });
     }
-    menu.exec(globalPos);
+    QList<catalogue::KestrelModPtr> withProblem;
+    for (const catalogue::KestrelModPtr &mod : m_fileList->selectedMods())
+        if (!mod->LinuxNameProblem.isEmpty())
+            withProblem << mod;
+    if (withProblem.isEmpty())
+        return;
+    menu.addSeparator();
+    QAction *fix = menu.addAction(QStringLiteral("Fix names for Linux"));
+    connect(fix, &QAction::triggered, this,
+            [this, withProblem] { guarded([this, &withProblem] { FixNamesActExecute(withProblem); }); });
+}
+
+void MainListPage::FixNamesActExecute(const QList<catalogue::KestrelModPtr> &mods)
+{
+    QList<catalogue::NameFix> fixes;
+    for (const catalogue::KestrelModPtr &mod : mods) {
+        if (mod->LinuxNameProblem.isEmpty())
+            continue;
+        // The check box says where the mod lies now, whatever the record said at the scan.
+        catalogue::KestrelMod now = *mod;
+        now.Enabled = m_fileList->isChecked(mod);
+        fixes << catalogue::fixNamesForLinux(m_state, now);
+    }
+    if (fixes.isEmpty())
+        return;
+    // The old names are gone from the disk: the rows are rebuilt whatever Auto Refresh says.
+    m_filePanel->clear();
+    ScanModFolders(true);
+    m_prompter.ask(QStringLiteral("Fix names for Linux"), catalogue::nameFixSummary(fixes), core::Prompter::Ok,
+                   core::Prompter::Icon::Information);
 }
 
 void MainListPage::showThumbPopupMenu(const QPoint &globalPos)

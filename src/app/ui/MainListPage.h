@@ -12,6 +12,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 namespace listview {
@@ -62,6 +63,12 @@ public:
     void GroupCheckBoxClick();
     void ApplyGrouping();
     void showThumbPopupMenu(const QPoint &globalPos);
+    // "Fix names for Linux": lower-cases the given mods' names (those with a
+    // reported problem), tells in one message what was fixed and what was
+    // not, and rescans.
+    void FixNamesActExecute(const QList<catalogue::KestrelModPtr> &mods);
+    // The main list's context menu for the current selection.
+    void fillMainPopupMenu(QMenu &menu);
 
     // Grouping as the settings file stores it: 0 off, 1 by enabled, 2 by
     // type, 3 by category.
@@ -83,6 +90,8 @@ private:
     catalogue::SelectedMod row(const catalogue::KestrelModPtr &mod) const;
     // The folder a listed mod is in now, by its check box.
     QString folderOf(const catalogue::KestrelModPtr &mod) const;
+    // The mod the details panel shows: the first selected one still on disk.
+    catalogue::KestrelModPtr shownMod() const;
 
     catalogue::AppState &m_state;
     core::Prompter &m_prompter;

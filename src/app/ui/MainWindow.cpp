@@ -201,8 +201,16 @@ void MainWindow::buildSettingsPage(QWidget *pageWidget)
     m_updCheck = new QCheckBox(QStringLiteral("Check for update on the program start"), folderBox);
     m_updCheck->setObjectName(QStringLiteral("UpdCheckBox"));
     m_updCheck->setChecked(true);
+    // Where the game needs lower-case names (Linux), installing makes them so.
+    m_lowerCaseCheck =
+        new QCheckBox(QStringLiteral("Make installed names lower case, so that the game loads them"), folderBox);
+    m_lowerCaseCheck->setObjectName(QStringLiteral("LowerCaseCheckBox"));
+    m_lowerCaseCheck->setChecked(m_state.FLowerCaseOnInstall);
+    m_lowerCaseCheck->setVisible(m_state.FCheckLinuxNames);
+    connect(m_lowerCaseCheck, &QCheckBox::toggled, this, [this](bool on) { m_state.FLowerCaseOnInstall = on; });
     fl->addWidget(m_refCheck);
     fl->addWidget(m_updCheck);
+    fl->addWidget(m_lowerCaseCheck);
 
     auto *middle = new QHBoxLayout;
     auto *themes = new QGroupBox(QStringLiteral("Themes:"), pageWidget);
@@ -536,6 +544,11 @@ void MainWindow::restoreWindow(const QRect &normalGeometry, bool maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+void MainWindow::setLowerCaseOnInstall(bool on)
+{
+    m_lowerCaseCheck->setChecked(on);
+}
+
 void MainWindow::placeOnScreen()
 {
     if (!m_restoredPlace)
@@ -679,6 +692,7 @@ void MainWindow::SaveSettings()
     v.autoUpdate = m_updCheck->isChecked();
     v.updated = m_state.FUpdated;
     v.grouping = m_mainList->groupingMode();
+    v.lowerCaseOnInstall = m_lowerCaseCheck->isChecked();
     v.window = normalGeometry();
     v.maximized = isMaximized();
     QDir().mkpath(m_state.FDataFolder);

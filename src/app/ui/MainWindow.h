@@ -97,6 +97,7 @@ public:
     void selectGrouping(int mode) override;
     void applyTheme(const QString &name) override;
     void restoreWindow(const QRect &normalGeometry, bool maximized) override;
+    void setLowerCaseOnInstall(bool on) override;
 
     // Widgets other subsystems and tests reach.
     QTabWidget *pager() const { return m_pager; }
@@ -105,6 +106,7 @@ public:
     QLineEdit *foldEdit() const { return m_foldEdit; }
     QCheckBox *refCheckBox() const { return m_refCheck; }
     QCheckBox *updCheckBox() const { return m_updCheck; }
+    QCheckBox *lowerCaseCheckBox() const { return m_lowerCaseCheck; }
     QCheckBox *groupCheckBox() const;
     QRadioButton *groupRadio(int mode) const; // 1..3
     QWidget *page(const QString &objectName) const;
@@ -158,6 +160,7 @@ private:
     QLineEdit *m_foldEdit = nullptr;
     QCheckBox *m_refCheck = nullptr;
     QCheckBox *m_updCheck = nullptr;
+    QCheckBox *m_lowerCaseCheck = nullptr;
     QWidget *m_themePanel = nullptr;
     QWidget *m_updateSlot = nullptr;
     int m_previousPage = 0;

@@ -4,6 +4,7 @@
 #include "core/TextFile.h"
 
 #include "catalogue/ModScan.h"
+#include "listview/ui/ModListModel.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace listview {
@@ -97,6 +99,16 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     // Long descriptions take only the room left above the picture.
     m_hyper->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
+    m_linux = new QLabel(this);
+    m_linux->setObjectName(QStringLiteral("LinuxNames"));
+    m_linux->setWordWrap(true);
+    m_linux->setContentsMargins(4, 4, 4, 4);
+    m_linux->hide();
+    m_fixNames = new QPushButton(QStringLiteral("Fix names for Linux"), this);
+    m_fixNames->setObjectName(QStringLiteral("FixNamesBut"));
+    m_fixNames->hide();
+    connect(m_fixNames, &QPushButton::clicked, this, &ModDetailsPanel::fixNamesClicked);
+
     m_image = new QLabel(this);
     // Inside the 2-pixel border on both sides of the 202-pixel panel.
     m_image->setFixedSize(196, 196);
@@ -112,6 +124,8 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     layout->addWidget(textArea);
     layout->addWidget(divider);
     layout->addWidget(m_hyper, 1);
+    layout->addWidget(m_linux);
+    layout->addWidget(m_fixNames);
     layout->addWidget(m_image, 0, Qt::AlignHCenter);
 
     for (QObject *o :
@@ -134,6 +148,11 @@ void ModDetailsPanel::showMod(const catalogue::KestrelMod &mod, const QStringLis
     if (hyper.isEmpty() && addInfoHint)
         hyper = QStringLiteral("Doubleclick here to add info.");
     m_hyper->setText(hyper);
+    // Only installed mods: a staged one is lower-cased as it installs.
+    const QString problem = staged ? QString() : linuxProblemLine(mod);
+    m_linux->setText(core::cappedForDisplay(problem, 2000));
+    m_linux->setVisible(!problem.isEmpty());
+    m_fixNames->setVisible(!problem.isEmpty());
 
     // Thumbnail: an installed mod's lies in the info folder under its ThumbExt;
     // a staged mod's lies beside it, found by trying the three extensions.
@@ -168,6 +187,9 @@ void ModDetailsPanel::clear()
     m_left->clear();
     m_right->clear();
     m_hyper->clear();
+    m_linux->clear();
+    m_linux->hide();
+    m_fixNames->hide();
     m_image->clear();
     m_shown.clear();
 }
@@ -183,6 +205,10 @@ QString ModDetailsPanel::rightText() const
 QString ModDetailsPanel::hyperText() const
 {
     return m_hyper->text();
+}
+QString ModDetailsPanel::linuxProblemText() const
+{
+    return m_linux->text();
 }
 QString ModDetailsPanel::shownPicture() const
 {

@@ -5,6 +5,7 @@
 #include <QFrame>
 
 class QLabel;
+class QPushButton;
 
 namespace listview {
 
@@ -29,6 +30,9 @@ public:
     QString leftText() const;
     QString rightText() const;
     QString hyperText() const;
+    // "Will not load on Linux: ..." for a shown mod whose names the game
+    // cannot find there, else empty; the fix button shows with it.
+    QString linuxProblemText() const;
     // Which picture is shown: a thumbnail file path, or "icon:<index>".
     QString shownPicture() const;
 
@@ -39,6 +43,7 @@ signals:
     void doubleClicked();        // on the panel or its labels: open the editor
     void pictureDoubleClicked(); // on the image: open the thumbnail file
     void pictureContextMenu(const QPoint &globalPos);
+    void fixNamesClicked(); // "Fix names for Linux" for the shown mod
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,6 +53,8 @@ private:
     QLabel *m_left;
     QLabel *m_right;
     QLabel *m_hyper;
+    QLabel *m_linux;
+    QPushButton *m_fixNames;
     QLabel *m_image;
     QString m_shown;
 };

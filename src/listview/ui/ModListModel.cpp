@@ -4,9 +4,11 @@
 
 #include "listview/ModSort.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QHash>
 #include <QMimeData>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -18,6 +20,13 @@ const QString kRowMime = QStringLiteral("application/x-kestrel-mod-row");
 constexpr quintptr kTopLevel = 0;
 
 } // namespace
+
+QString linuxProblemLine(const catalogue::KestrelMod &mod)
+{
+    if (mod.LinuxNameProblem.isEmpty())
+        return {};
+    return QStringLiteral("Will not load on Linux: ") + mod.LinuxNameProblem;
+}
 
 ModListModel::ModListModel(QObject *parent) : QAbstractItemModel(parent) {}
 
@@ -159,9 +168,16 @@ QVariant ModListModel::data(const QModelIndex &index, int role) const
         return {};
     }
     const Row &row = m_rows[r];
+    // A mod the game on Linux will not load carries a warning by its name, the reason as its tip.
+    const bool nameWarning = index.column() == 0 && !row.mod->LinuxNameProblem.isEmpty();
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DecorationRole:
+        return nameWarning ? QVariant(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) : QVariant();
     case Qt::ToolTipRole:
+        if (nameWarning)
+            return linuxProblemLine(*row.mod);
+        [[fallthrough]];
+    case Qt::DisplayRole:
         // A title from a mod-info file can be of any length.
         return core::cappedForDisplay(row.texts.value(index.column()), 300);
     case Qt::CheckStateRole:

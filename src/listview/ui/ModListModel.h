@@ -10,6 +10,10 @@
 
 namespace listview {
 
+// "Will not load on Linux: <reason>" for a mod with names the game cannot
+// find there; empty for every other mod.
+QString linuxProblemLine(const catalogue::KestrelMod &mod);
+
 // Rows of a mod list in display order. While grouping is on, the top-level
 // rows are group headers and the mods are their children; otherwise the mods
 // are the top-level rows. Sorting and grouping are done here, the view draws.

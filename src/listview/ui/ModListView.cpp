@@ -66,6 +66,9 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
     const int widths[] = {std::max(200, 280 - (dateWidth - 80)), 60, 80, dateWidth, 110};
     for (int c = 0; c < 5; ++c)
         m_view->setColumnWidth(c, widths[c]);
+    // The name takes the room a larger window gives; the other columns keep
+    // the widths their contents need.
+    m_view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

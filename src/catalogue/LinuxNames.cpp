@@ -1,0 +1,376 @@
+#include "catalogue/LinuxNames.h"
+
+#include "catalogue/ModInfo.h"
+#include "catalogue/SplitPackage.h"
+#include "core/FileOps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace catalogue {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <typename Char> bool capitalsIn(std::basic_string_view<Char> name)
+{
+    for (const Char c : name)
+        if (c >= Char('A') && c <= Char('Z'))
+            return true;
+    return false;
+}
+
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The name the game looks a mod up by: a split package's base, a package's
+// name without ".vpk", a folder's name.
+QString loadedName(const KestrelMod &mod)
+{
+    if (mod.IsFolder)
+        return mod.Name;
+    const QString base = splitDirBase(mod.Name);
+    if (!base.isEmpty())
+        return base;
+    return mod.Name.endsWith(u".vpk") ? mod.Name.chopped(4) : mod.Name;
+}
+
+} // namespace
+
+bool hasCapitals(const QString &name)
+{
+    return capitalsIn(std::u16string_view(reinterpret_cast<const char16_t *>(name.utf16()), name.size()));
+}
+
+QString lowerAscii(const QString &name)
+{
+    QString lower = name;
+    for (QChar &c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return lower;
+}
+
+QString linuxNameProblem(const QString &folder, const KestrelMod &mod)
+{
+    if (mod.MissingDir)
+        return {};
+    return linuxNameProblemOf(mod, mod.IsFolder ? platform::walkFolder(folder + mod.Name, kNamedProblems)
+                                                : platform::FolderWalk());
+}
+
+QString linuxNameProblemOf(const KestrelMod &mod, const platform::FolderWalk &inside)
+{
+    if (mod.MissingDir)
+        return {};
+    QStringList reasons;
+    const QString name = loadedName(mod);
+    if (hasCapitals(name))
+        reasons << QStringLiteral("The %1 name %2 has capital letters")
+                       .arg(mod.IsFolder ? QStringLiteral("folder") : QStringLiteral("package"), quoted(name));
+    if (inside.capitalNames > 0) {
+        QString names = inside.firstCapitals.join(QStringLiteral(", "));
+        if (inside.capitalNames > inside.firstCapitals.size())
+            names += QStringLiteral(" (and %1 more names)").arg(inside.capitalNames - inside.firstCapitals.size());
+        reasons << names + (inside.capitalNames == 1 ? QStringLiteral(" has capital letters")
+                                                     : QStringLiteral(" have capital letters"));
+    }
+    return reasons.join(QStringLiteral("; "));
+}
+
+namespace {
+
+bool isRealFolder(const QString &path)
+{
+    std::error_code ec;
+    return fs::symlink_status(core::nativePath(path), ec).type() == fs::file_type::directory;
+}
+
+// Every entry of a folder, links and hidden ones included, by their own names.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The check before anything changes: the folders that become one folder are
+// looked at together, so two files that would share a name after a merge are
+// found too.
+struct FixPlan {
+    QStringList clashes;
+    QStringList readOnly;
+    QStringList notText;
+    int renames = 0;
+
+    struct Folder {
+        QString path;
+        QString rel; // as it is now, relative to the mod; empty for the mod itself
+    };
+
+    void check(const QList<Folder> &folders)
+    {
+        struct Entry {
+            QString path;
+            QString rel;
+            bool folder;
+        };
+        QHash<QString, QList<Entry>> byLower;
+        QStringList order;
+        for (const Folder &folder : folders) {
+            bool renamesHere = false;
+            for (const QString &name : entriesOf(folder.path)) {
+                const QString path = folder.path + u'/' + name;
+                const QString rel = folder.rel.isEmpty() ? name : folder.rel + u'/' + name;
+                const QString lower = lowerAscii(name);
+                if (lower != name) {
+                    ++renames;
+                    renamesHere = true;
+                    // A name that is no valid text is listed by another name and cannot be renamed.
+                    if (!core::pathExists(path))
+                        notText << rel;
+                }
+                if (!byLower.contains(lower))
+                    order << lower;
+                byLower[lower].append({path, rel, isRealFolder(path)});
+            }
+            if (renamesHere && !QFileInfo(folder.path).isWritable())
+                readOnly << (folder.rel.isEmpty() ? QStringLiteral(".") : folder.rel);
+        }
+        for (const QString &lower : std::as_const(order)) {
+            const QList<Entry> &group = byLower[lower];
+            QList<Folder> subfolders;
+            QStringList names;
+            for (const Entry &e : group) {
+                names << e.rel;
+                if (e.folder)
+                    subfolders.append({e.path, e.rel});
+            }
+            if (group.size() > 1 && subfolders.size() != group.size())
+                clashes << names.join(QStringLiteral(" and "));
+            if (!subfolders.isEmpty())
+                check(subfolders);
+        }
+    }
+};
+
+// Renames one entry to a name that differs only in letter case. A
+// case-insensitive file system sees the new name as taken by the entry
+// itself, so the entry goes there by a name aside.
+QString renameCase(const QString &from, const QString &to)
+{
+    if (!core::pathExists(to))
+        return core::moveNoReplace(from, to);
+    const QString aside = core::asidePath(from);
+    if (QString error = core::moveNoReplace(from, aside); !error.isEmpty())
+        return error;
+    const QString error = core::moveNoReplace(aside, to);
+    if (!error.isEmpty())
+        core::moveNoReplace(aside, from);
+    return error;
+}
+
+struct FixRun {
+    int renamed = 0;
+    QString error;
+
+    // Moves everything of folder from into folder to (both lower case inside
+    // already), then removes the emptied from.
+    void merge(const QString &from, const QString &to)
+    {
+        const QStringList present = entriesOf(to);
+        for (const QString &name : entriesOf(from)) {
+            if (!error.isEmpty())
+                return;
+            const QString source = from + u'/' + name;
+            const QString target = to + u'/' + name;
+            if (present.contains(name) && isRealFolder(source) && isRealFolder(target))
+                merge(source, target);
+            else
+                error = core::moveNoReplace(source, target);
+        }
+        if (error.isEmpty() && QDir(from).isEmpty()) {
+            core::RemoveFolderTree(from);
+            ++renamed;
+        }
+    }
+
+    // Lower-cases everything inside folder: the contents of its folders
+    // first, so that folders merged afterwards are lower case throughout.
+    void lowerInside(const QString &folder)
+    {
+        QStringList present = entriesOf(folder);
+        for (const QString &name : std::as_const(present)) {
+            if (!error.isEmpty())
+                return;
+            if (isRealFolder(folder + u'/' + name))
+                lowerInside(folder + u'/' + name);
+        }
+        const QStringList names = present;
+        for (const QString &name : names) {
+            const QString lower = lowerAscii(name);
+            if (lower == name || !error.isEmpty())
+                continue;
+            const QString from = folder + u'/' + name;
+            const QString to = folder + u'/' + lower;
+            if (present.contains(lower)) {
+                merge(from, to);
+            } else {
+                error = renameCase(from, to);
+                if (error.isEmpty()) {
+                    present << lower;
+                    ++renamed;
+                }
+            }
+        }
+    }
+};
+
+bool sameEntry(const QString &a, const QString &b)
+{
+    std::error_code ec;
+    return fs::equivalent(core::nativePath(a), core::nativePath(b), ec);
+}
+
+} // namespace
+
+NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, const KestrelMod &mod,
+                          const QStringList &otherFolders)
+{
+    NameFix fix;
+    fix.title = mod.Title.isEmpty() ? defaultModTitle(mod.Name) : mod.Title;
+    fix.newName = mod.Name;
+    fix.newParts = mod.Parts;
+    if (mod.MissingDir) {
+        fix.error = QStringLiteral("its directory file \"%1\" is missing").arg(mod.Name);
+        return fix;
+    }
+
+    // The mod's own files: the folder or package files, the info file and the
+    // thumbnail; they keep their names when the game finds the mod by them.
+    QList<FileMove> own;
+    if (hasCapitals(loadedName(mod)))
+        for (const QString &name : modFileNames(mod))
+            own.append({folder + name, folder + lowerAscii(name)});
+    if (!own.isEmpty() && core::pathExists(infoFolder + mod.Name + QStringLiteral(".txt")))
+        own.append({infoFolder + mod.Name + QStringLiteral(".txt"),
+                    infoFolder + lowerAscii(mod.Name) + QStringLiteral(".txt")});
+    KestrelMod thumb(mod.Name, {}, 0, mod.IsFolder, mod.Enabled);
+    if (!own.isEmpty())
+        findThumbnail(thumb, infoFolder);
+    if (!thumb.ThumbExt.isEmpty())
+        own.append({infoFolder + mod.Name + thumb.ThumbExt, infoFolder + lowerAscii(mod.Name + thumb.ThumbExt)});
+    own.removeIf([](const FileMove &m) { return m.from == m.to; });
+
+    QStringList taken;
+    for (const FileMove &m : std::as_const(own)) {
+        if (core::pathExists(m.to) && !sameEntry(m.from, m.to))
+            taken << shown(m.to);
+        if (m.from.startsWith(folder))
+            for (const QString &other : otherFolders)
+                if (!other.isEmpty() && core::pathExists(other + m.to.mid(folder.size())))
+                    taken << shown(other + m.to.mid(folder.size()));
+    }
+
+    FixPlan plan;
+    const QString root = folder + mod.Name;
+    if (mod.IsFolder)
+        plan.check({{root, QString()}});
+
+    QStringList problems;
+    if (!taken.isEmpty())
+        problems << QStringLiteral("the new name is taken by %1").arg(taken.join(QStringLiteral(", ")));
+    if (!plan.clashes.isEmpty())
+        problems << QStringLiteral("these names would become one: %1").arg(plan.clashes.join(QStringLiteral("; ")));
+    if (!plan.readOnly.isEmpty())
+        problems << QStringLiteral("these folders are read-only: %1").arg(plan.readOnly.join(QStringLiteral(", ")));
+    if (!plan.notText.isEmpty())
+        problems << QStringLiteral("these names are no valid text: %1").arg(plan.notText.join(QStringLiteral(", ")));
+    if (!problems.isEmpty()) {
+        fix.error = problems.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was renamed.");
+        return fix;
+    }
+
+    // The mod's own files as one group, each by a name aside, so a
+    // case-insensitive file system takes the new names too.
+    if (!own.isEmpty()) {
+        QList<FileMove> toAside;
+        QList<FileMove> fromAside;
+        for (const FileMove &m : std::as_const(own)) {
+            const QString aside = core::asidePath(m.from);
+            toAside.append({m.from, aside});
+            fromAside.append({aside, m.to});
+        }
+        if (QString error = moveFileGroup(toAside); !error.isEmpty()) {
+            fix.error = error + QStringLiteral(". Nothing was renamed.");
+            return fix;
+        }
+        if (QString error = moveFileGroup(fromAside); !error.isEmpty()) {
+            QList<FileMove> back;
+            for (const FileMove &m : std::as_const(toAside))
+                back.append({m.to, m.from});
+            moveFileGroup(back);
+            fix.error = error + QStringLiteral(". Nothing was renamed.");
+            return fix;
+        }
+        fix.renamed += static_cast<int>(own.size());
+        fix.newName = lowerAscii(mod.Name);
+        for (QString &part : fix.newParts)
+            part = lowerAscii(part);
+    }
+
+    if (mod.IsFolder && plan.renames > 0) {
+        FixRun run;
+        run.lowerInside(folder + fix.newName);
+        fix.renamed += run.renamed;
+        if (!run.error.isEmpty())
+            fix.error = run.error + QStringLiteral(". The names renamed before it stay lower case.");
+    }
+    return fix;
+}
+
+NameFix fixNamesForLinux(const AppState &state, const KestrelMod &mod)
+{
+    const QString &folder = mod.Enabled ? state.FCustomPath : state.FDisabledPath;
+    const QString &other = mod.Enabled ? state.FDisabledPath : state.FCustomPath;
+    if (folder.isEmpty()) {
+        NameFix fix;
+        fix.title = mod.Title;
+        fix.newName = mod.Name;
+        fix.error = QStringLiteral("no game folder is in use");
+        return fix;
+    }
+    return lowerCaseModNames(folder, state.FInfoPath, mod, {other});
+}
+
+QString nameFixSummary(const QList<NameFix> &fixes)
+{
+    QStringList fixed;
+    QStringList refused;
+    for (const NameFix &fix : fixes) {
+        if (fix.error.isEmpty())
+            fixed << QStringLiteral("%1: %2 names lower-cased").arg(fix.title).arg(fix.renamed);
+        else
+            refused << QStringLiteral("%1: %2").arg(fix.title, fix.error);
+    }
+    QString text;
+    if (!fixed.isEmpty())
+        text += QStringLiteral("Fixed for Linux:\n") + fixed.join(u'\n');
+    if (!refused.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Not fixed:\n") +
+                refused.join(u'\n');
+    return text;
+}
+
+} // namespace catalogue
