@@ -48,6 +48,7 @@ struct YesPrompter : Prompter {
     QString saveFile(const QString &, const QString &) override { return {}; }
     QString pickFolder(const QString &, const QString &) override { return {}; }
     bool askPassword(const QString &, const QString &, QString &) override { return false; }
+    bool askText(const QString &, const QString &, QString &) override { return false; }
 };
 
 struct QuietHost : InstallHost {

@@ -26,14 +26,29 @@ QList<KestrelModPtr> modsActedOn(const KestrelModPtr &clicked, const QList<Kestr
     return selected.contains(clicked) ? selected : QList<KestrelModPtr>{clicked};
 }
 
-QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const GameRunningCheck &gameRunning)
+namespace {
+
+// The moves that take a mod's files from one mod folder to the other; none
+// before a game folder is in use.
+QList<FileMove> movesFor(const AppState &state, const KestrelMod &mod, bool enable)
 {
     const QString &from = enable ? state.FDisabledPath : state.FCustomPath;
     const QString &to = enable ? state.FCustomPath : state.FDisabledPath;
-    // Nothing to move from or to before a game folder is in use.
     if (from.isEmpty() || to.isEmpty())
-        return QString();
-    const QList<FileMove> moves = modFileMoves(mod, from, to);
+        return {};
+    return modFileMoves(mod, from, to);
+}
+
+} // namespace
+
+QString moveModFiles(const AppState &state, const KestrelMod &mod, bool enable)
+{
+    return moveFileGroup(movesFor(state, mod, enable));
+}
+
+QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const GameRunningCheck &gameRunning)
+{
+    const QList<FileMove> moves = movesFor(state, mod, enable);
     const QString error = moveFileGroup(moves);
     if (error.isEmpty())
         return QString();

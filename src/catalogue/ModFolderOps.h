@@ -38,6 +38,9 @@ using GameRunningCheck = std::function<bool()>;
 // else it is empty; a move that failed while the game runs is put down to
 // the game, which holds its files open.
 QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const GameRunningCheck &gameRunning = {});
+// The same move for any mod, telling why it stayed whatever its kind (the
+// name taken in the target, the mod gone); empty when it moved.
+QString moveModFiles(const AppState &state, const KestrelMod &mod, bool enable);
 // moveMod for each mod; the texts of the moves that failed.
 QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable,
                      const GameRunningCheck &gameRunning = {});

@@ -43,11 +43,7 @@ int subfolderRank(const QString &name)
 
 void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListing &info, QStringList &problems)
 {
-    QFileInfoList listed;
-    for (const QFileInfo &entry : QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted))
-        if ((entry.isDir() || entry.suffix() == u"vpk") && !core::isKestrelLeftover(entry.fileName()))
-            listed.append(entry);
-    for (const ModEntry &entry : groupSplitPackages(listed)) {
+    for (const ModEntry &entry : listModEntries(folder)) {
         KestrelModPtr mod = makeModRecord(entry, enabled, state.FCheckLinuxNames);
         if (mod->MissingDir) {
             // No info file is read or written: the numbered files are no mod
@@ -69,6 +65,15 @@ void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListin
 }
 
 } // namespace
+
+QList<ModEntry> listModEntries(const QString &folder)
+{
+    QFileInfoList listed;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted))
+        if ((entry.isDir() || entry.suffix() == u"vpk") && !core::isKestrelLeftover(entry.fileName()))
+            listed.append(entry);
+    return groupSplitPackages(listed);
+}
 
 KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled, bool checkNames)
 {

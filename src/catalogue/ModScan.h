@@ -24,6 +24,10 @@ int categoryIndex(const QString &category);
 // (unreadable, too large, not writable), one text per file.
 QStringList ScanModFolders(AppState &state);
 
+// The mods of a folder (ending in "/") as the scan lists them: folders and
+// ".vpk" files, split packages grouped, Kestrel's leftovers left out.
+QList<ModEntry> listModEntries(const QString &folder);
+
 // The record of one listed mod: name, date, size (a split package's numbered
 // files included), type and its numbered files; a package without its
 // directory file is marked so. Info files are not looked at. checkNames also

@@ -67,8 +67,11 @@ bool RemoveFolderTree(const QString &path)
 
 bool pathExists(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    // One lstat: every move asks this of both its paths, and a switch of mod
+    // sets makes a thousand moves.
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(nativePath(path), ec);
+    return !ec && status.type() != fs::file_type::not_found && status.type() != fs::file_type::none;
 }
 
 QString moveNoReplace(const QString &source, const QString &target)

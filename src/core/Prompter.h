@@ -35,6 +35,10 @@ public:
     // A password field with OK and Cancel; false when the user cancels.
     virtual bool askPassword(const QString &caption, const QString &text, QString &password) = 0;
 
+    // A one-line text field with OK and Cancel, filled with text at first; on
+    // OK text holds what was entered. False when the user cancels.
+    virtual bool askText(const QString &caption, const QString &label, QString &text) = 0;
+
     // OK/Cancel with a warning icon; true only for OK.
     bool confirm(const QString &caption, const QString &text)
     {

@@ -63,13 +63,25 @@ QString ScriptedPrompter::pickFolder(const QString &caption, const QString &star
     return takeFront(paths);
 }
 
+// A text field: recorded as kind, answered from answers, cancelled when none is queued.
+static bool answerField(std::vector<ScriptedPrompter::Shown> &shown, const QString &kind, const QString &caption,
+                        const QString &text, std::deque<QString> &answers, QString &answer)
+{
+    shown.push_back({kind, caption, text, Prompter::Ok | Prompter::Cancel, Prompter::Icon::None});
+    if (answers.empty())
+        return false;
+    answer = takeFront(answers);
+    return true;
+}
+
 bool ScriptedPrompter::askPassword(const QString &caption, const QString &text, QString &password)
 {
-    shown.push_back({QStringLiteral("password"), caption, text, Ok | Cancel, Icon::None});
-    if (passwords.empty())
-        return false;
-    password = takeFront(passwords);
-    return true;
+    return answerField(shown, QStringLiteral("password"), caption, text, passwords, password);
+}
+
+bool ScriptedPrompter::askText(const QString &caption, const QString &label, QString &text)
+{
+    return answerField(shown, QStringLiteral("text"), caption, label, textAnswers, text);
 }
 
 QStringList ScriptedPrompter::texts() const

@@ -13,7 +13,7 @@
 class ScriptedPrompter : public core::Prompter {
 public:
     struct Shown {
-        QString kind; // "ask", "notice", "error", "open", "openMany", "save", "folder"
+        QString kind; // "ask", "notice", "error", "open", "openMany", "save", "folder", "password", "text"
         QString caption;
         QString text;
         int buttons = 0;
@@ -26,6 +26,7 @@ public:
     std::deque<QString> paths;
     std::deque<QStringList> pathLists;
     std::deque<QString> passwords;
+    std::deque<QString> textAnswers;
     std::vector<Shown> shown;
 
     Button ask(const QString &caption, const QString &text, int buttons, Icon icon) override;
@@ -37,6 +38,8 @@ public:
     QString pickFolder(const QString &caption, const QString &startFolder) override;
     // Answers from passwords; with none queued the field is cancelled.
     bool askPassword(const QString &caption, const QString &text, QString &password) override;
+    // Answers from textAnswers; with none queued the field is cancelled.
+    bool askText(const QString &caption, const QString &label, QString &text) override;
 
     // Texts of everything shown, in order (handy for EXPECT_EQ on sequences).
     QStringList texts() const;

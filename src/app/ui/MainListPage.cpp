@@ -1,6 +1,7 @@
 #include "app/ui/MainListPage.h"
 
 #include "app/ui/GameBar.h"
+#include "app/ui/ModSetsDialog.h"
 #include "app/ui/Themes.h"
 #include "catalogue/LinuxNames.h"
 #include "catalogue/ModFolderOps.h"
@@ -93,6 +94,7 @@ void MainListPage::build()
         {"ConvBut", "Convert/Extract VPK", [this] { m_commands->convButClick(selectedRows()); }},
         {"PatchBut", "Patch", [this] { m_commands->patchButClick(selectedRows()); }},
         {"LaunchBut", "Launch TF2", [this] { m_gameBar->LaunchButClick(); }},
+        {"SetsBut", "Mod sets", [this] { ModSetsDialog::showFor(*this, m_state, m_prompter); }},
     };
     for (const auto &c : cmds) {
         auto *b = makePageButton(QString::fromLatin1(c.name), QString::fromLatin1(c.caption), this);

@@ -112,4 +112,13 @@ bool QtPrompter::askPassword(const QString &caption, const QString &text, QStrin
     return ok;
 }
 
+bool QtPrompter::askText(const QString &caption, const QString &label, QString &text)
+{
+    bool ok = false;
+    const QString entered = QInputDialog::getText(m_parent, caption, label, QLineEdit::Normal, text, &ok);
+    if (ok)
+        text = entered;
+    return ok;
+}
+
 } // namespace core

@@ -19,6 +19,7 @@ public:
     QString saveFile(const QString &caption, const QString &filter) override;
     QString pickFolder(const QString &caption, const QString &startFolder) override;
     bool askPassword(const QString &caption, const QString &text, QString &password) override;
+    bool askText(const QString &caption, const QString &label, QString &text) override;
 
 private:
     QWidget *m_parent;

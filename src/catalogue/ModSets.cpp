@@ -1,0 +1,296 @@
+#include "catalogue/ModSets.h"
+
+#include "catalogue/ModFolderOps.h"
+#include "catalogue/ModScan.h"
+#include "catalogue/SplitPackage.h"
+#include "core/FileNames.h"
+#include "core/FileOps.h"
+#include "core/KestrelError.h"
+#include "core/Prompter.h"
+#include "core/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace catalogue {
+
+namespace {
+
+const QString kSetSuffix = QStringLiteral(".txt");
+// A file full of bad lines would make a message nobody reads to the end.
+constexpr int kProblemsShown = 20;
+
+void sortIgnoringCase(QStringList &names)
+{
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+// The file name of an existing set named name in any letter case, else empty.
+QString existingSetFile(const AppState &state, const QString &name)
+{
+    return core::existingNameIgnoringCase(modSetsFolder(state), modSetName(name) + kSetSuffix);
+}
+
+QString requireSetFile(const AppState &state, const QString &name)
+{
+    const QString file = existingSetFile(state, name);
+    if (file.isEmpty())
+        throw core::KestrelError(QStringLiteral("There is no mod set named \"%1\".").arg(name));
+    return modSetsFolder(state) + file;
+}
+
+void requireGameFolder(const AppState &state)
+{
+    if (state.FCustomPath.isEmpty() || state.FDisabledPath.isEmpty())
+        throw core::KestrelError(QStringLiteral("Choose the game folder first: mod sets act on its mods."));
+}
+
+// Why a line of a set file is no mod name, or empty when it is one.
+QString badModName(const QString &name)
+{
+    if (name.contains(u'/') || name.contains(u'\\'))
+        return QStringLiteral("it holds a path separator");
+    if (name == u"." || name == u"..")
+        return QStringLiteral("it names a folder above or itself");
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
+        return QStringLiteral("it holds a control character");
+    return QString();
+}
+
+KestrelMod recordOf(const ModEntry &entry, bool enabled)
+{
+    KestrelMod mod(entry.name, QDateTime(), 0, entry.entry.isDir(), enabled);
+    mod.Parts = entry.parts;
+    mod.MissingDir = entry.missingDir;
+    return mod;
+}
+
+} // namespace
+
+QString modSetsFolder(const AppState &state)
+{
+    return state.FDataFolder + QStringLiteral("sets/");
+}
+
+QString modSetName(const QString &typed)
+{
+    return core::safeFileName(typed, 100, QString());
+}
+
+QString modSetPath(const AppState &state, const QString &name)
+{
+    return modSetsFolder(state) + modSetName(name) + kSetSuffix;
+}
+
+QStringList listModSets(const AppState &state)
+{
+    QStringList names;
+    const QStringList files = QDir(modSetsFolder(state)).entryList({QStringLiteral("*") + kSetSuffix}, QDir::Files);
+    for (const QString &file : files)
+        names << file.chopped(kSetSuffix.size());
+    sortIgnoringCase(names);
+    return names;
+}
+
+ModSetFile readModSetFile(const QString &path)
+{
+    bool truncated = false;
+    QStringList lines = core::readTextLinesHead(path, kModSetFileLimit, &truncated);
+    ModSetFile set;
+    if (truncated) {
+        // The cut may fall inside a name: the last line read is left out too.
+        if (!lines.isEmpty())
+            lines.removeLast();
+        set.problems << QStringLiteral("The file is larger than %1 KB: only the %2 lines in its first %1 KB were read.")
+                            .arg(kModSetFileLimit / 1024)
+                            .arg(lines.size());
+    }
+    QSet<QString> seen;
+    int empty = 0;
+    int notShown = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString name = lines.at(i).trimmed();
+        QString why;
+        if (name.isEmpty())
+            ++empty;
+        else if (seen.contains(name))
+            why = QStringLiteral("it is listed before");
+        else
+            why = badModName(name);
+        if (why.isEmpty()) {
+            if (!name.isEmpty()) {
+                seen.insert(name);
+                set.mods << name;
+            }
+        } else if (set.problems.size() < kProblemsShown) {
+            set.problems << QStringLiteral("Line %1, \"%2\", was left out: %3.")
+                                .arg(i + 1)
+                                .arg(core::cappedForDisplay(name, 80), why);
+        } else {
+            ++notShown;
+        }
+    }
+    if (notShown > 0)
+        set.problems << QStringLiteral("Lines left out besides: %1.").arg(notShown);
+    if (empty > 0)
+        set.problems << QStringLiteral("Empty lines skipped: %1.").arg(empty);
+    return set;
+}
+
+ModSetFile loadModSet(const AppState &state, const QString &name)
+{
+    return readModSetFile(requireSetFile(state, name));
+}
+
+QStringList enabledModNames(const AppState &state)
+{
+    requireGameFolder(state);
+    QStringList names;
+    for (const ModEntry &entry : listModEntries(state.FCustomPath))
+        names << entry.name;
+    sortIgnoringCase(names);
+    return names;
+}
+
+QStringList missingMods(const AppState &state, const QStringList &mods)
+{
+    requireGameFolder(state);
+    QSet<QString> present;
+    for (const QString &folder : {state.FCustomPath, state.FDisabledPath})
+        for (const ModEntry &entry : listModEntries(folder))
+            if (!entry.missingDir)
+                present.insert(entry.name);
+    QStringList missing;
+    for (const QString &name : mods)
+        if (!present.contains(name))
+            missing << name;
+    return missing;
+}
+
+bool saveModSet(const AppState &state, const QString &name, const QStringList &mods, core::Prompter &prompter)
+{
+    const QString safe = modSetName(name);
+    if (safe.isEmpty())
+        throw core::KestrelError(QStringLiteral("A mod set needs a name."));
+    const QString existing = existingSetFile(state, safe);
+    // A set of the same name in another letter case is the same set on
+    // Windows: it is replaced under its old name rather than kept beside.
+    QString path = modSetPath(state, safe);
+    if (!existing.isEmpty()) {
+        const QString question = QStringLiteral("A mod set named \"%1\" exists already. Replace it?")
+                                     .arg(existing.chopped(kSetSuffix.size()));
+        if (prompter.ask(QStringLiteral("Mod sets"), question, core::Prompter::Yes | core::Prompter::No,
+                         core::Prompter::Icon::Question) != core::Prompter::Yes)
+            return false;
+        path = modSetsFolder(state) + existing;
+    }
+    if (!QDir().mkpath(modSetsFolder(state)))
+        throw core::KestrelError(
+            QStringLiteral("Cannot create the folder \"%1\".").arg(QDir::toNativeSeparators(modSetsFolder(state))));
+    core::writeKestrelTextFile(path, mods);
+    return true;
+}
+
+void renameModSet(const AppState &state, const QString &from, const QString &to)
+{
+    const QString source = requireSetFile(state, from);
+    const QString safe = modSetName(to);
+    if (safe.isEmpty())
+        throw core::KestrelError(QStringLiteral("A mod set needs a name."));
+    const QString taken = existingSetFile(state, safe);
+    // The set itself in other letters is no other set: "hud" may become "HUD".
+    if (!taken.isEmpty() && modSetsFolder(state) + taken != source)
+        throw core::KestrelError(QStringLiteral("A mod set named \"%1\" exists already.").arg(safe));
+    const QString error = core::moveNoReplace(source, modSetPath(state, safe));
+    if (!error.isEmpty())
+        throw core::KestrelError(error);
+}
+
+void deleteModSet(const AppState &state, const QString &name)
+{
+    QFile file(requireSetFile(state, name));
+    if (!file.remove())
+        throw core::KestrelError(QStringLiteral("Cannot delete the mod set \"%1\". %2").arg(name, file.errorString()));
+}
+
+void exportModSet(const AppState &state, const QString &name, const QString &path)
+{
+    core::writeKestrelTextFile(path, loadModSet(state, name).mods);
+}
+
+ModSetFile importModSet(const AppState &state, const QString &path, const QString &name, core::Prompter &prompter,
+                        bool *saved)
+{
+    ModSetFile set = readModSetFile(path);
+    const bool done = saveModSet(state, name, set.mods, prompter);
+    if (saved)
+        *saved = done;
+    return set;
+}
+
+QString ModSetSwitch::summary() const
+{
+    QString text = QStringLiteral("Enabled %1 and disabled %2 mods.").arg(enabled).arg(disabled);
+    if (!missing.isEmpty())
+        text += QStringLiteral("\n\nNot found (kept in the set):\n") + missing.join(u'\n');
+    if (!failures.isEmpty())
+        text += QStringLiteral("\n\nNot moved:\n") + failures.join(u'\n');
+    return text;
+}
+
+ModSetSwitch switchToModSet(const AppState &state, const QStringList &mods)
+{
+    requireGameFolder(state);
+    const QSet<QString> wanted(mods.begin(), mods.end());
+    ModSetSwitch result;
+    const auto move = [&](const ModEntry &entry, bool enable) {
+        const QString error = moveModFiles(state, recordOf(entry, !enable), enable);
+        if (error.isEmpty())
+            ++(enable ? result.enabled : result.disabled);
+        else
+            result.failures << QStringLiteral("\"%1\" stays %2: %3")
+                                   .arg(entry.name, enable ? QStringLiteral("disabled") : QStringLiteral("enabled"),
+                                        error);
+    };
+
+    // Both folders are listed before anything moves: what this switch
+    // disables is no mod of the set, and the disabled folder is read at its
+    // smaller.
+    const QList<ModEntry> enabledEntries = listModEntries(state.FCustomPath);
+    const QList<ModEntry> disabledEntries = listModEntries(state.FDisabledPath);
+    QHash<QString, qsizetype> disabledNow;
+    disabledNow.reserve(disabledEntries.size());
+    for (qsizetype i = 0; i < disabledEntries.size(); ++i)
+        disabledNow.insert(disabledEntries[i].name, i);
+
+    QSet<QString> enabledNow;
+    enabledNow.reserve(enabledEntries.size() + mods.size());
+    for (const ModEntry &entry : enabledEntries) {
+        // Numbered files without their directory file are no enabled package:
+        // the set's complete one is still brought in (and told when it cannot be).
+        if (!entry.missingDir)
+            enabledNow.insert(entry.name);
+        if (!wanted.contains(entry.name))
+            move(entry, false);
+    }
+    for (const QString &name : mods) {
+        if (enabledNow.contains(name))
+            continue;
+        enabledNow.insert(name); // a name listed twice is acted on once
+        const qsizetype index = disabledNow.value(name, -1);
+        if (index < 0)
+            result.missing << name;
+        else
+            move(disabledEntries[index], true);
+    }
+    return result;
+}
+
+} // namespace catalogue
