@@ -59,9 +59,8 @@ double seconds(const std::function<void()> &fn)
     return t.nsecsElapsed() / 1e9;
 }
 
-double sortAndRegroup(int rows)
+void fillRows(AppState &state, int rows)
 {
-    AppState state;
     for (int i = 0; i < rows; ++i) {
         auto m = std::make_shared<KestrelMod>(QString("mod %1").arg((i * 7919) % rows),
                                               QDateTime::currentDateTime().addSecs(-i), (i * 31) % 100000, i % 3 != 0,
@@ -70,6 +69,12 @@ double sortAndRegroup(int rows)
         m->Category = CategoryNames().at(i % 7);
         state.FModList.Add(m);
     }
+}
+
+double sortAndRegroup(int rows)
+{
+    AppState state;
+    fillRows(state, rows);
     ModListView view(state, state.FModList);
     view.refill();
     view.setGrouping(ModListView::Grouping::ByCategory);
@@ -79,6 +84,35 @@ double sortAndRegroup(int rows)
             emit view.view()->header()->sectionClicked(column); // and descending
         }
     });
+}
+
+// Typing a filter over a grouped list, one keystroke at a time (and back
+// out again), with the list on screen: the slowest keystroke, painting
+// included.
+double slowestFilterKeystroke(int rows)
+{
+    AppState state;
+    fillRows(state, rows);
+    ModListView view(state, state.FModList);
+    view.resize(900, 700);
+    view.show();
+    view.refill();
+    view.setGrouping(ModListView::Grouping::ByCategory);
+    QApplication::processEvents();
+    const QString typed = QStringLiteral("mod 1234");
+    QStringList texts;
+    for (int n = 1; n <= typed.size(); ++n)
+        texts << typed.left(n);
+    for (int n = typed.size() - 1; n >= 0; --n)
+        texts << typed.left(n);
+    double slowest = 0;
+    for (const QString &text : texts)
+        slowest = std::max(slowest, seconds([&] {
+                               view.setFilterText(text);
+                               view.view()->viewport()->repaint();
+                               QApplication::processEvents();
+                           }));
+    return slowest;
 }
 
 } // namespace
@@ -168,5 +202,10 @@ int main(int argc, char **argv)
     std::printf("sort+regroup 5,000 rows:  %.4f s\n", s5);
     std::printf("sort+regroup 10,000 rows: %.4f s\n", s10);
     std::printf("ratio:                    %.2f (target <= 2.3)\n", s10 / s5);
+
+    double keystroke = 1e9;
+    for (int run = 0; run < 3; ++run)
+        keystroke = std::min(keystroke, slowestFilterKeystroke(10000));
+    std::printf("filter keystroke, 10,000 rows (slowest): %.1f ms (target <= 30)\n", keystroke * 1000);
     return 0;
 }

@@ -76,11 +76,17 @@ bool pathExists(const QString &path)
 
 QString moveNoReplace(const QString &source, const QString &target)
 {
+    // Where the system can refuse to replace in the rename itself, that one
+    // call decides; the checks below only find the words for a refusal.
+    std::error_code ec;
+    if (source != target && renameWithoutReplacing(nativePath(source), nativePath(target), ec))
+        return QString();
     if (!pathExists(source))
         return QStringLiteral("\"%1\" does not exist.").arg(shown(source));
     if (source == target || pathExists(target))
         return QStringLiteral("\"%1\" already exists.").arg(shown(target));
-    std::error_code ec;
+    if (ec)
+        return renameFailure(source, target, ec);
     fs::rename(nativePath(source), nativePath(target), ec);
     return ec ? renameFailure(source, target, ec) : QString();
 }

@@ -17,6 +17,12 @@ QString fromNativePath(const std::filesystem::path &path);
 // deleted, write rights to a real file too). Never follows a link.
 void makeRemovable(const std::filesystem::path &path, std::filesystem::file_type type);
 
+// Renames in one step, refusing when anything is at the target. Returns
+// false with ec clear where the system or the file system cannot refuse
+// within the rename; the caller then checks and renames itself.
+bool renameWithoutReplacing(const std::filesystem::path &source, const std::filesystem::path &target,
+                            std::error_code &ec);
+
 // Deletes a folder with everything below it. Links are removed as links and
 // never followed, so nothing outside the folder changes; read-only folders
 // inside it are made writable (on Windows read-only files too) so that their

@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 
 namespace core {
 
@@ -40,6 +44,22 @@ QString userTrashProblem()
     if (!trash.exists() && !QDir(data).mkdir(QStringLiteral("Trash")))
         return QStringLiteral("the trash folder \"%1\" cannot be made").arg(QDir::toNativeSeparators(trash.filePath()));
     return {};
+}
+
+bool renameWithoutReplacing(const fs::path &source, const fs::path &target, std::error_code &ec)
+{
+    ec.clear();
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system without the flag says so; everything else is the answer.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        ec = std::error_code(errno, std::generic_category());
+#else
+    (void)source;
+    (void)target;
+#endif
+    return false;
 }
 
 } // namespace core

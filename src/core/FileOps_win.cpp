@@ -29,4 +29,11 @@ QString userTrashProblem()
     return {};
 }
 
+bool renameWithoutReplacing(const fs::path &, const fs::path &, std::error_code &ec)
+{
+    // The caller's check-then-rename does the work here.
+    ec.clear();
+    return false;
+}
+
 } // namespace core
