@@ -76,6 +76,10 @@ void Subsystems::installFile(const QString &path)
 {
     m_installer->InstallFile(path);
 }
+void Subsystems::installFiles(const QStringList &paths)
+{
+    m_installer->InstallFiles(paths);
+}
 void Subsystems::insButClick()
 {
     m_installer->InsButClick();
@@ -146,6 +150,34 @@ bool Subsystems::cobaltStyle() const
 {
     return m_window.activeStyleName() == u"Cobalt";
 }
+bool Subsystems::batchProgress(int done, int total, const QString &next)
+{
+    if (!m_batchProgress) {
+        m_batchProgress = new QProgressDialog(&m_window);
+        m_batchProgress->setWindowTitle(QStringLiteral("Kestrel"));
+        m_batchProgress->setCancelButtonText(QStringLiteral("Stop"));
+        m_batchProgress->setWindowModality(Qt::WindowModal);
+        m_batchProgress->setAutoClose(false);
+        m_batchProgress->setAutoReset(false);
+        m_batchProgress->setMinimumDuration(0);
+        m_batchProgress->show();
+    }
+    if (m_batchProgress->wasCanceled())
+        return false;
+    m_batchProgress->setRange(0, total);
+    m_batchProgress->setLabelText(QStringLiteral("Installing file %1 of %2: %3").arg(done + 1).arg(total).arg(next));
+    m_batchProgress->setValue(done);
+    // The window repaints and Stop is seen between files, however long the batch.
+    QCoreApplication::processEvents();
+    return !m_batchProgress->wasCanceled();
+}
+
+void Subsystems::endBatch()
+{
+    delete m_batchProgress;
+    m_batchProgress = nullptr;
+}
+
 void Subsystems::filePanelDblClick()
 {
     m_window.mainList().FilePanelDblClick();
