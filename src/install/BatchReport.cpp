@@ -8,7 +8,7 @@ namespace {
 constexpr int kQuestionNames = 20;
 constexpr int kSectionLines = 10;
 // A reason longer than this (7-Zip's output, say) is cut.
-constexpr int kReasonChars = 200;
+constexpr int kReasonChars = 300;
 
 QString shortReason(const QString &reason)
 {
