@@ -176,7 +176,8 @@ void Installer::tellInstalled(bool ok, bool replaced, const QString &error)
         if (ok)
             m_batch->note(replaced ? BatchOutcome::Replaced : BatchOutcome::Installed);
         else
-            m_batch->note(BatchOutcome::Failed, error);
+            m_batch->note(BatchOutcome::Failed,
+                          error.isEmpty() ? QStringLiteral("the file could not be copied") : error);
         return;
     }
     if (ok)
