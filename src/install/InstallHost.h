@@ -21,6 +21,16 @@ public:
     virtual void showModList() = 0;
     // Opens a web address in the user's default browser.
     virtual void openWebAddress(const QString &address) = 0;
+    // Before each file of a batch: done files of total are through, next is
+    // the one coming. The window shows it and keeps repainting. Returns false
+    // once the user asked to stop: the files left are not installed.
+    virtual bool batchProgress(int done, int total, const QString &next)
+    {
+        (void)done, (void)total, (void)next;
+        return true;
+    }
+    // The batch is over: its progress goes away.
+    virtual void endBatch() {}
     // True while the active style is "Cobalt" (picks the details panel's icon set).
     virtual bool cobaltStyle() const { return true; }
 };

@@ -10,6 +10,7 @@
 #include "core/Prompter.h"
 #include "core/TextFile.h"
 #include "install/ArchiveExtract.h"
+#include "install/BatchReport.h"
 #include "install/InstallHost.h"
 #include "install/Overrides.h"
 #include "install/PathOps.h"
@@ -28,7 +29,33 @@ namespace {
 
 const QString kOverride = QStringLiteral("Override");
 
+// What a file installs: two names of one file, or two files of one split
+// package, install the same thing and go once in a batch.
+QString installKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    const QFileInfo file(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+    const QString partBase = fileExtension(path) == u".vpk" ? catalogue::splitPartBase(file.fileName()) : QString();
+    return partBase.isEmpty() ? file.filePath() : file.path() + u'/' + catalogue::splitDirName(partBase);
+}
+
 } // namespace
+
+// The batch under way: the file being installed and what became of those
+// before it.
+struct Installer::Batch {
+    QString file;
+    bool told = false; // the file's outcome is noted
+    QList<BatchOutcome> outcomes;
+    QStringList staged; // staging folders to list once at the end
+
+    void note(BatchOutcome::Kind kind, const QString &reason = {})
+    {
+        outcomes.append({file, kind, reason});
+        told = true;
+    }
+};
 
 Installer::Installer(catalogue::AppState &state, core::Prompter &prompter, InstallHost &host, QObject *parent)
     : QObject(parent), m_state(state), m_prompter(prompter), m_host(host),
@@ -55,11 +82,119 @@ QString Installer::stagingFolderFor(const QString &archivePath) const
 
 void Installer::InsButClick()
 {
-    const QString file = m_prompter.openFile(
+    const QStringList files = m_prompter.openFiles(
         QStringLiteral("Open"), QStringLiteral("Modification (*.vpk *.zip *.7z *.rar);;Map (*.bsp);;Any file (*)"));
-    if (!file.isEmpty())
-        InstallFile(file);
+    if (files.size() > 1) {
+        InstallFiles(files); // rescans once itself
+        return;
+    }
+    if (!files.isEmpty())
+        InstallFile(files.first());
     m_host.scanModFolders(m_host.autoRefresh());
+}
+
+void Installer::InstallFiles(const QStringList &paths)
+{
+    QStringList files;
+    QStringList keys;
+    for (const QString &path : paths) {
+        const QString key = installKey(path);
+        if (!keys.contains(key)) {
+            keys << key;
+            files << path;
+        }
+    }
+    if (files.size() <= 1) {
+        if (!files.isEmpty())
+            InstallFile(files.first());
+        return;
+    }
+    if (m_state.FCustomPath.isEmpty() || m_state.FInfoPath.isEmpty())
+        throw core::KestrelError(QStringLiteral("Choose the game folder on the Settings page before installing mods."));
+    QStringList names;
+    for (const QString &file : files)
+        names << QFileInfo(file).fileName();
+    if (!m_prompter.confirm(QStringLiteral("Install files"), batchQuestion(names)))
+        return;
+    runBatch(files);
+}
+
+void Installer::runBatch(const QStringList &files)
+{
+    Batch batch;
+    m_batch = &batch;
+    {
+        struct End {
+            Installer &i;
+            ~End()
+            {
+                i.m_batch = nullptr;
+                i.m_host.endBatch();
+            }
+        } end{*this};
+        for (int n = 0; n < files.size(); ++n) {
+            batch.file = QFileInfo(files[n]).fileName();
+            batch.told = false;
+            if (!m_host.batchProgress(n, files.size(), batch.file)) {
+                for (const QString &left : files.mid(n))
+                    batch.outcomes.append({QFileInfo(left).fileName(), BatchOutcome::NotStarted});
+                break;
+            }
+            if (!QFileInfo::exists(files[n])) {
+                batch.note(BatchOutcome::Failed, QStringLiteral("the file was not found"));
+                continue;
+            }
+            // One file's failure is its own: the batch goes on.
+            try {
+                InstallFile(files[n]);
+            } catch (const std::exception &e) {
+                batch.note(BatchOutcome::Failed, core::exceptionText(e));
+            }
+            if (!batch.told)
+                batch.note(BatchOutcome::Failed, QStringLiteral("not installed"));
+        }
+    }
+
+    m_host.scanModFolders(m_host.autoRefresh());
+    m_prompter.ask(QStringLiteral("Installation"), batchSummary(batch.outcomes), core::Prompter::Ok,
+                   batchHasFailures(batch.outcomes) ? core::Prompter::Icon::Warning
+                                                    : core::Prompter::Icon::Information);
+    if (!batch.staged.isEmpty()) {
+        EnableInstallManager();
+        listStagingFolders(batch.staged);
+    }
+}
+
+bool Installer::confirmInstall(const QString &caption, const QString &name)
+{
+    return m_batch || m_prompter.confirm(caption, QStringLiteral("Do you want to install ") + name + u'?');
+}
+
+void Installer::tellInstalled(bool ok, bool replaced, const QString &error)
+{
+    if (m_batch) {
+        if (ok)
+            m_batch->note(replaced ? BatchOutcome::Replaced : BatchOutcome::Installed);
+        else
+            m_batch->note(BatchOutcome::Failed,
+                          error.isEmpty() ? QStringLiteral("the file could not be copied") : error);
+        return;
+    }
+    if (ok)
+        m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), core::Prompter::Ok,
+                       core::Prompter::Icon::Warning);
+    else
+        m_prompter.ask(QStringLiteral("Error"),
+                       QStringLiteral("Installing error") +
+                           (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
+                       core::Prompter::Ok, core::Prompter::Icon::Warning);
+    m_host.scanModFolders(m_host.autoRefresh());
+}
+
+void Installer::noteNotInstalled(const QString &reason)
+{
+    if (m_batch)
+        m_batch->note(BatchOutcome::Failed, reason);
 }
 
 void Installer::InstallFile(const QString &path)
@@ -88,8 +223,7 @@ void Installer::InstallFile(const QString &path)
             installDirect(path, m_state.FCustomPath, QStringLiteral("Install VPK file"), false);
             return;
         }
-        if (!m_prompter.confirm(QStringLiteral("Install VPK file"),
-                                QStringLiteral("Do you want to install ") + name + u'?'))
+        if (!confirmInstall(QStringLiteral("Install VPK file"), name))
             return;
         QString folder = m_state.FCustomPath;
         QStringList replaced;
@@ -107,13 +241,7 @@ void Installer::InstallFile(const QString &path)
         }
         // Numbered files of the installed version that the new one lacks go too.
         const QString error = catalogue::copyFileGroup(sourceFolder, names, folder, replaced, installedNames);
-        if (error.isEmpty())
-            m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), core::Prompter::Ok,
-                           core::Prompter::Icon::Warning);
-        else
-            m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Installing error\n") + error, core::Prompter::Ok,
-                           core::Prompter::Icon::Warning);
-        m_host.scanModFolders(m_host.autoRefresh());
+        tellInstalled(error.isEmpty(), !replaced.isEmpty(), error);
         return;
     }
     if (ext == u".bsp") {
@@ -121,14 +249,17 @@ void Installer::InstallFile(const QString &path)
         return;
     }
     if (ext != u".zip" && ext != u".rar" && ext != u".7z") {
-        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Unsupported format"), core::Prompter::Ok,
-                       core::Prompter::Icon::Warning);
+        if (m_batch)
+            noteNotInstalled(QStringLiteral("unsupported format"));
+        else
+            m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Unsupported format"), core::Prompter::Ok,
+                           core::Prompter::Icon::Warning);
         return;
     }
     // Without 7-Zip, Kestrel's own extractor reads ZIP, 7z and RAR alike.
     const QString caption = sevenZip.isEmpty() && ext == u".zip" ? QStringLiteral("Install ZIP package")
                                                                  : QStringLiteral("Install package");
-    if (!m_prompter.confirm(caption, QStringLiteral("Do you want to install ") + QFileInfo(path).fileName() + u'?'))
+    if (!confirmInstall(caption, QFileInfo(path).fileName()))
         return;
     stageArchive(path, sevenZip);
 }
@@ -148,19 +279,22 @@ QString Installer::installedPathOf(const QString &name) const
 
 bool Installer::confirmReplace(const QString &name)
 {
-    return m_prompter.ask(
-               QStringLiteral("Replace mod?"),
-               QStringLiteral(
-                   "A mod named \"%1\" is already installed. Do you want to replace it with the new version?")
-                   .arg(name),
-               core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question) == core::Prompter::Yes;
+    const bool yes =
+        m_prompter.ask(
+            QStringLiteral("Replace mod?"),
+            QStringLiteral("A mod named \"%1\" is already installed. Do you want to replace it with the new version?")
+                .arg(name),
+            core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question) == core::Prompter::Yes;
+    if (!yes && m_batch)
+        m_batch->note(BatchOutcome::Kept);
+    return yes;
 }
 
 void Installer::installDirect(const QString &path, const QString &targetFolder, const QString &caption,
                               bool createFolder)
 {
     const QString name = QFileInfo(path).fileName();
-    if (!m_prompter.confirm(caption, QStringLiteral("Do you want to install ") + name + u'?'))
+    if (!confirmInstall(caption, name))
         return;
     if (createFolder)
         QDir().mkpath(targetFolder); // a game that never downloaded a map has no tf/download yet
@@ -182,6 +316,7 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
     // never leaves the old file gone, and success means this copy arrived
     // (not merely that some file of that name is there).
     bool ok = false;
+    const bool replacing = core::pathExists(target);
     const QFileInfo sourceInfo(path);
     if (sourceInfo.isFile() && sourceInfo.canonicalFilePath() == QFileInfo(target).canonicalFilePath()) {
         ok = true; // installing the installed file onto itself
@@ -192,13 +327,7 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
         if (!ok)
             QFile::remove(part);
     }
-    if (ok)
-        m_prompter.ask(QStringLiteral("Installation"), QStringLiteral("Installed successfully"), core::Prompter::Ok,
-                       core::Prompter::Icon::Warning);
-    else
-        m_prompter.ask(QStringLiteral("Error"), QStringLiteral("Installing error"), core::Prompter::Ok,
-                       core::Prompter::Icon::Warning);
-    m_host.scanModFolders(m_host.autoRefresh());
+    tellInstalled(ok, replacing, QString());
 }
 
 namespace {
@@ -300,10 +429,18 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
         } catch (...) {
             // Nothing of a refused, damaged or cancelled archive stays staged.
             snapshot.rollback();
-            if (m_cancelRequested)
+            if (m_cancelRequested) {
+                noteNotInstalled(QStringLiteral("unpacking was cancelled"));
                 return;
+            }
             throw;
         }
+    }
+    if (m_batch) {
+        // Listed with the batch's other archives once all are through.
+        m_batch->note(BatchOutcome::Staged);
+        m_batch->staged << folder;
+        return;
     }
     EnableInstallManager();
     ScanStagingFolder(folder);
@@ -385,6 +522,12 @@ void Installer::setControls(bool buttons, bool list)
 
 void Installer::ScanStagingFolder(const QString &folder)
 {
+    listStagingFolders({folder});
+}
+
+void Installer::listStagingFolders(const QStringList &folders)
+{
+    m_listedFolders = folders;
     m_host.showInstallManager();
     m_state.FInstallList.Clear();
     m_rows.Clear();
@@ -395,19 +538,35 @@ void Installer::ScanStagingFolder(const QString &folder)
         ~Lower() { s.FListFilling = false; }
     } lower{m_state};
 
-    const QString readmeName = core::existingNameIgnoringCase(folder, QStringLiteral("readme.txt"));
-    const QString readme = readmeName.isEmpty() ? QString() : folder + readmeName;
-    if (QFileInfo(readme).isFile()) {
+    // The readmes of all folders in one box, each under its archive's name
+    // when there are several.
+    QStringList readmes;
+    for (const QString &folder : folders) {
+        const QString readmeName = core::existingNameIgnoringCase(folder, QStringLiteral("readme.txt"));
+        const QString readme = readmeName.isEmpty() ? QString() : folder + readmeName;
+        if (!QFileInfo(readme).isFile())
+            continue;
         // A readme of any size: its first part is shown.
         bool truncated = false;
-        QString text;
+        QString text = folders.size() > 1 ? QStringLiteral("--- %1 ---\n").arg(LastFolderName(folder)) : QString();
         for (const QString &line : core::readTextLinesHead(readme, 64 * 1024, &truncated))
             text += line + u'\n';
         if (truncated)
             text += QStringLiteral("[...]\n");
-        m_prompter.ask(QStringLiteral("Readme.txt"), text, core::Prompter::Ok, core::Prompter::Icon::Warning);
+        readmes << text;
     }
+    if (!readmes.isEmpty())
+        m_prompter.ask(QStringLiteral("Readme.txt"), readmes.join(u'\n'), core::Prompter::Ok,
+                       core::Prompter::Icon::Warning);
 
+    for (const QString &folder : folders)
+        listStagedCandidates(folder);
+    m_state.FListFilling = false;
+    emit rowsChanged();
+}
+
+void Installer::listStagedCandidates(const QString &folder)
+{
     QFileInfoList entries;
     for (const QFileInfo &entry : QDir(folder).entryInfoList(
              QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
@@ -455,8 +614,6 @@ void Installer::ScanStagingFolder(const QString &folder)
         m_state.FInstallList.Add(mod);
         m_rows.Add(mod);
     }
-    m_state.FListFilling = false;
-    emit rowsChanged();
 }
 
 bool Installer::InstListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked)
@@ -630,7 +787,7 @@ void Installer::InstListViewDragDrop(catalogue::KestrelModPtr dragged, catalogue
     // A copy: the rescan clears the rows, and with them every other owner of
     // the records.
     const QString folder = dragged->SourceFolder;
-    ScanStagingFolder(folder);
+    listStagingFolders(m_listedFolders.contains(folder) ? m_listedFolders : QStringList{folder});
 }
 
 void Installer::AddOverride(const catalogue::KestrelMod &overrideMod, const catalogue::KestrelMod &mainMod)

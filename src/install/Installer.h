@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,11 +29,18 @@ public:
     // when none is installed. Default: platform::findSevenZip().
     void setSevenZipLocator(std::function<QString()> locator);
 
-    // The "Install new Mod" button: pick a file, install it, then rescan with
-    // the Auto Refresh state (also after Cancel).
+    // The "Install new Mod" button: pick files; one is installed as
+    // InstallFile does, then the list is rescanned with the Auto Refresh state
+    // (also after Cancel); several go as one batch (InstallFiles).
     void InsButClick();
     // Installs one file by its extension (Install button, drops, command line).
     void InstallFile(const QString &path);
+    // Installs several files as one batch: one question listing them, each
+    // file in turn without its own confirmation (a replace, a password or a
+    // failure that needs an answer is still asked), one summary, one rescan,
+    // and the install manager opened once on the archives unpacked. A file
+    // named twice is installed once; one file alone goes as InstallFile.
+    void InstallFiles(const QStringList &paths);
     // Unpacks an archive the user already chose to install (a mod-site
     // download) into a staging folder of its own and opens the install
     // manager on it, as InstallFile does for archives, without asking again.
@@ -79,6 +87,19 @@ signals:
     void extractionProgress(qint64 done, qint64 total, const QString &entry);
 
 private:
+    struct Batch;
+    // The question before one file; a batch asked it once for all its files.
+    bool confirmInstall(const QString &caption, const QString &name);
+    // How one copied file went: its own box and a rescan, or a line of the
+    // batch's summary.
+    void tellInstalled(bool ok, bool replaced, const QString &error);
+    // A file that ended without installing, for the batch's summary; a lone
+    // file has told the user already.
+    void noteNotInstalled(const QString &reason);
+    void runBatch(const QStringList &files);
+    // Lists the staged candidates of the folders, all in one list.
+    void listStagingFolders(const QStringList &folders);
+    void listStagedCandidates(const QString &folder);
     void installDirect(const QString &path, const QString &targetFolder, const QString &caption, bool createFolder);
     void stageArchive(const QString &path, const QString &sevenZip);
     // false when 7-Zip reported a missing or wrong password.
@@ -107,6 +128,10 @@ private:
     bool m_buttonsEnabled = false;
     bool m_listEnabled = true;
     bool m_cancelRequested = false;
+    // The batch under way, or none.
+    Batch *m_batch = nullptr;
+    // The staging folders InstListView shows.
+    QStringList m_listedFolders;
 };
 
 } // namespace install

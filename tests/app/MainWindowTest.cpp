@@ -35,7 +35,8 @@ namespace {
 // Records the commands the window hands to the other subsystems.
 struct RecordedCommands : NoWindowCommands {
     QStringList installed;
-    QString failingSuffix; // an install of a path ending so throws
+    QList<QStringList> batches;
+    QString failingSuffix; // an install of a path ending so throws (a batch holding one)
     int updateChecks = 0;
     int homes = 0;
     QList<QList<SelectedMod>> conversions;
@@ -45,6 +46,13 @@ struct RecordedCommands : NoWindowCommands {
         installed << path;
         if (!failingSuffix.isEmpty() && path.endsWith(failingSuffix))
             throw KestrelError("broken archive");
+    }
+    void installFiles(const QStringList &paths) override
+    {
+        batches << paths;
+        for (const QString &path : paths)
+            if (!failingSuffix.isEmpty() && path.endsWith(failingSuffix))
+                throw KestrelError("broken archive");
     }
     void checkUpdateAtStart() override { ++updateChecks; }
     void navigateModSiteHome() override { ++homes; }
@@ -408,14 +416,20 @@ TEST_F(WindowFixture, NoUpdateCheckWhenTheBoxIsOff)
     EXPECT_TRUE(commands.installed.isEmpty());
 }
 
-TEST_F(WindowFixture, DroppedFilesInstallInDropOrder)
+// Files dropped together go to installation as one batch in drop order, so
+// installation asks once and sums up once; a failure that escapes the batch
+// is shown once.
+TEST_F(WindowFixture, DroppedFilesInstallAsOneBatchInDropOrder)
 {
     MainWindow &w = open();
-    // The second install fails: the ones after it still run, in order.
     commands.failingSuffix = ".zip";
     w.HandleDropFiles({"/a/one.vpk", "/b/two.zip", "/c/three.bsp"});
     EXPECT_EQ(prompter.textsOf("error"), QStringList({"broken archive"}));
-    EXPECT_EQ(commands.installed, QStringList({"/a/one.vpk", "/b/two.zip", "/c/three.bsp"}));
+    EXPECT_EQ(commands.batches, QList<QStringList>({{"/a/one.vpk", "/b/two.zip", "/c/three.bsp"}}));
+    EXPECT_TRUE(commands.installed.isEmpty());
+
+    w.HandleDropFiles({});
+    EXPECT_EQ(commands.batches.size(), 1) << "an empty drop installs nothing";
 }
 
 TEST_F(WindowFixture, CloseQueryAsksOverAnUnfinishedInstallAndAlwaysSaves)

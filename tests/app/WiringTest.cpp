@@ -8,6 +8,7 @@
 #include "TempGame.h"
 #include "WindowOptions.h"
 
+#include <QProgressDialog>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,19 @@ TEST_F(WiredFixture, ADroppedPackageIsInstalledAndListed)
     EXPECT_EQ(game.read("tf/custom/new skin.vpk"), "VPK bytes");
     EXPECT_TRUE(prompter.textsOf("ask").contains("Installed successfully"));
     EXPECT_TRUE(row("new skin.vpk"));
+}
+
+TEST_F(WiredFixture, SeveralDroppedPackagesAreOneBatchWithItsProgressGoneAfterwards)
+{
+    TempGame downloads;
+    const QStringList files = {downloads.write("one.vpk", "1"), downloads.write("two.vpk", "2")};
+    prompter.answers = {Prompter::Ok, Prompter::Ok};
+    window->HandleDropFiles(files);
+    EXPECT_EQ(prompter.textsOf("ask"),
+              QStringList({"Install these 2 files?\n\none.vpk\ntwo.vpk", "Installed (2):\none.vpk\ntwo.vpk"}));
+    EXPECT_TRUE(row("one.vpk"));
+    EXPECT_TRUE(row("two.vpk"));
+    EXPECT_TRUE(window->findChildren<QProgressDialog *>().isEmpty());
 }
 
 TEST_F(WiredFixture, TheDetailsPanelOpensTheEditorTab)

@@ -194,12 +194,12 @@ TEST_F(InstallFileTest, InsButClickOffersTheFilterAndRescansAlsoAfterCancel)
 {
     installer->InsButClick(); // dialog cancelled
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].kind, "open");
+    EXPECT_EQ(prompter.shown[0].kind, "openMany");
     EXPECT_EQ(prompter.shown[0].text, "Modification (*.vpk *.zip *.7z *.rar);;Map (*.bsp);;Any file (*)");
     EXPECT_EQ(host.calls, QStringList{"scan"});
 
     host.calls.clear();
-    prompter.paths = {downloads.write("b.vpk", "b")};
+    prompter.pathLists = {{downloads.write("b.vpk", "b")}};
     prompter.answers = {Btn::Ok, Btn::Ok};
     installer->InsButClick();
     EXPECT_TRUE(game.exists("tf/custom/b.vpk"));

@@ -30,6 +30,17 @@ struct RecordingHost : install::InstallHost {
     void showInstallManager() override { calls << QStringLiteral("InstPage"); }
     void showModList() override { calls << QStringLiteral("MainPage"); }
     void openWebAddress(const QString &address) override { calls << QStringLiteral("open ") + address; }
+
+    // A batch's progress as "done/total next"; the user stops it when done
+    // reaches stopAt.
+    QStringList progress;
+    int stopAt = -1;
+    bool batchProgress(int done, int total, const QString &next) override
+    {
+        progress << QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(next);
+        return done != stopAt;
+    }
+    void endBatch() override { calls << QStringLiteral("endBatch"); }
 };
 
 // One entry of a test archive.

@@ -444,8 +444,9 @@ void MainWindow::MainPagerTabClick(int index)
 
 void MainWindow::HandleDropFiles(const QStringList &paths)
 {
-    for (const QString &path : paths)
-        guarded([&] { m_commands->installFile(path); });
+    // Files dropped together are one batch: one question and one summary.
+    if (!paths.isEmpty())
+        guarded([&] { m_commands->installFiles(paths); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)

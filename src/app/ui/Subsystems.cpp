@@ -21,6 +21,24 @@
 
 namespace app {
 
+namespace {
+
+// A progress dialog that stays up until it is deleted, with a button that
+// stops the work.
+QProgressDialog *stoppableProgress(QWidget *parent, const QString &buttonText, Qt::WindowModality modality)
+{
+    auto *dialog = new QProgressDialog(parent);
+    dialog->setWindowTitle(QStringLiteral("Kestrel"));
+    dialog->setCancelButtonText(buttonText);
+    dialog->setWindowModality(modality);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    return dialog;
+}
+
+} // namespace
+
 Subsystems::Subsystems(MainWindow &window) : m_window(window)
 {
     catalogue::AppState &state = window.state();
@@ -75,6 +93,10 @@ Subsystems::~Subsystems() = default;
 void Subsystems::installFile(const QString &path)
 {
     m_installer->InstallFile(path);
+}
+void Subsystems::installFiles(const QStringList &paths)
+{
+    m_installer->InstallFiles(paths);
 }
 void Subsystems::insButClick()
 {
@@ -146,6 +168,29 @@ bool Subsystems::cobaltStyle() const
 {
     return m_window.activeStyleName() == u"Cobalt";
 }
+
+bool Subsystems::batchProgress(int done, int total, const QString &next)
+{
+    if (!m_batchProgress) {
+        m_batchProgress = stoppableProgress(&m_window, QStringLiteral("Stop"), Qt::WindowModal);
+        m_batchProgress->show();
+    }
+    if (m_batchProgress->wasCanceled())
+        return false;
+    m_batchProgress->setRange(0, total);
+    m_batchProgress->setLabelText(QStringLiteral("Installing file %1 of %2: %3").arg(done + 1).arg(total).arg(next));
+    m_batchProgress->setValue(done);
+    // The window repaints and Stop is seen between files, however long the batch.
+    QCoreApplication::processEvents();
+    return !m_batchProgress->wasCanceled();
+}
+
+void Subsystems::endBatch()
+{
+    delete m_batchProgress;
+    m_batchProgress = nullptr;
+}
+
 void Subsystems::filePanelDblClick()
 {
     m_window.mainList().FilePanelDblClick();
@@ -180,14 +225,8 @@ void Subsystems::setBusy(bool busy)
 void Subsystems::showExtractionProgress()
 {
     delete m_progress;
-    m_progress = new QProgressDialog(&m_window);
-    m_progress->setWindowTitle(QStringLiteral("Kestrel"));
+    m_progress = stoppableProgress(&m_window, QStringLiteral("Cancel"), Qt::ApplicationModal);
     m_progress->setLabelText(QStringLiteral("Unpacking..."));
-    m_progress->setCancelButtonText(QStringLiteral("Cancel"));
-    m_progress->setWindowModality(Qt::ApplicationModal);
-    m_progress->setAutoClose(false);
-    m_progress->setAutoReset(false);
-    m_progress->setMinimumDuration(0);
     m_progress->setRange(0, 1000);
     m_progress->setValue(0);
     QObject::connect(m_progress, &QProgressDialog::canceled, m_installer.get(), &install::Installer::cancelExtraction);

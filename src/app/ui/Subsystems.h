@@ -62,9 +62,12 @@ public:
     void showModList() override;
     void openWebAddress(const QString &address) override;
     bool cobaltStyle() const override;
+    bool batchProgress(int done, int total, const QString &next) override;
+    void endBatch() override;
 
     // WindowCommands
     void installFile(const QString &path) override;
+    void installFiles(const QStringList &paths) override;
     void insButClick() override;
     void exportButClick(const QList<catalogue::SelectedMod> &selected) override;
     void convButClick(const QList<catalogue::SelectedMod> &selected) override;
@@ -104,6 +107,7 @@ private:
     online::ModSitePage *m_sitePage = nullptr;
     online::UpdatePanel *m_updatePanel = nullptr;
     QProgressDialog *m_progress = nullptr;
+    QProgressDialog *m_batchProgress = nullptr;
     int m_busyDepth = 0;
 };
 

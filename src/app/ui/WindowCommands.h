@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace app {
 
@@ -16,6 +17,8 @@ public:
     virtual ~WindowCommands() = default;
 
     virtual void installFile(const QString &path) = 0;
+    // Files dropped or chosen together: one batch.
+    virtual void installFiles(const QStringList &paths) = 0;
     virtual void insButClick() = 0;
     virtual void exportButClick(const QList<catalogue::SelectedMod> &selected) = 0;
     virtual void convButClick(const QList<catalogue::SelectedMod> &selected) = 0;
@@ -32,6 +35,7 @@ public:
 class NoWindowCommands : public WindowCommands {
 public:
     void installFile(const QString &) override {}
+    void installFiles(const QStringList &) override {}
     void insButClick() override {}
     void exportButClick(const QList<catalogue::SelectedMod> &) override {}
     void convButClick(const QList<catalogue::SelectedMod> &) override {}
