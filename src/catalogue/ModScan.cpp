@@ -1,5 +1,6 @@
 #include "catalogue/ModScan.h"
 
+#include "catalogue/ContentIndex.h"
 #include "catalogue/LinuxNames.h"
 #include "catalogue/ModInfo.h"
 #include "catalogue/SplitPackage.h"
@@ -106,25 +107,38 @@ QStringList ScanModFolders(AppState &state)
     return problems;
 }
 
-QString classifyFolder(const QString &folderPath)
+QString classifyPaths(const QStringList &paths)
 {
     int rank = 0;
-    const QFileInfoList entries = QDir(folderPath).entryInfoList(kAllEntries, QDir::Unsorted);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir())
-            rank = std::max(rank, subfolderRank(entry.fileName()));
+    for (const QString &path : paths) {
+        const qsizetype slash = path.indexOf(u'/');
+        if (slash > 0)
+            rank = std::max(rank, subfolderRank(path.left(slash)));
     }
     return CategoryNames().at(rank);
 }
 
+QString classifyFolder(const QString &folderPath)
+{
+    // The folder's own subfolders, as paths the shared rule reads ("sound/").
+    QStringList subfolders;
+    for (const QFileInfo &entry : QDir(folderPath).entryInfoList(kAllEntries, QDir::Unsorted))
+        if (entry.isDir())
+            subfolders.append(entry.fileName() + u'/');
+    return classifyPaths(subfolders);
+}
+
 void ClassifyFolderMod(const AppState &state, KestrelMod &mod, bool fromStaging)
 {
-    if (!mod.IsFolder) {
-        mod.Category = QStringLiteral("Unknown");
+    const QString location = modLocation(state, mod, fromStaging);
+    if (mod.IsFolder) {
+        mod.Category = classifyFolder(location + u'/');
         return;
     }
-    const QString base = fromStaging ? mod.SourceFolder : (mod.Enabled ? state.FCustomPath : state.FDisabledPath);
-    mod.Category = classifyFolder(base + mod.Name + u'/');
+    // A package is classified by its directory tree; one that cannot be read
+    // tells nothing about its kind.
+    const ModContents contents = readModContents(location, false);
+    mod.Category = contents.error.isEmpty() ? classifyPaths(contents.paths) : QStringLiteral("Unknown");
 }
 
 qint64 GetFolderSize(const QString &path)

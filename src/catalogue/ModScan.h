@@ -34,12 +34,17 @@ QList<ModEntry> listModEntries(const QString &folder);
 // sets LinuxNameProblem, from the same walk that sizes a folder mod.
 KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled, bool checkNames = false);
 
-// Category of a folder mod from the names of its subfolders (the highest
-// ranked of resource, models, materials, particles, cfg, sound; "Override"
-// otherwise); "Unknown" for packages. The folder is the record's SourceFolder
-// when fromStaging, else the custom or disabled folder by Enabled.
+// Category of a mod from the top folders of its files: the highest ranked of
+// resource, models, materials, particles, cfg, sound ("Override" otherwise).
+// A folder mod is judged by its subfolders, a package by its directory tree
+// ("Unknown" when it cannot be read). The mod lies in the record's
+// SourceFolder when fromStaging, else in the custom or disabled folder by
+// Enabled.
 void ClassifyFolderMod(const AppState &state, KestrelMod &mod, bool fromStaging);
 QString classifyFolder(const QString &folderPath);
+// The same rule over relative paths ("resource/ui/hud.res"); a path ending in
+// "/" names an empty folder ("sound/"). Names are compared exactly.
+QString classifyPaths(const QStringList &paths);
 
 qint64 GetFolderSize(const QString &path);
 

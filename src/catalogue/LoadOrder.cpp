@@ -1,0 +1,114 @@
+#include "catalogue/LoadOrder.h"
+
+#include "catalogue/SplitPackage.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <map>
+
+namespace catalogue {
+
+QString loadOrderName(const KestrelMod &mod)
+{
+    const QString base = mod.IsFolder ? QString() : splitDirBase(mod.Name);
+    return (base.isEmpty() ? mod.Name : base + QStringLiteral(".vpk")).toLower();
+}
+
+QList<KestrelModPtr> loadOrder(const QList<KestrelModPtr> &mods)
+{
+    struct Keyed {
+        QByteArray key;
+        QByteArray exact;
+        KestrelModPtr mod;
+    };
+    std::vector<Keyed> keyed;
+    for (const KestrelModPtr &mod : mods)
+        if (mod && mod->Enabled && !mod->MissingDir)
+            keyed.push_back({loadOrderName(*mod).toUtf8(), mod->Name.toUtf8(), mod});
+    // QByteArray compares bytes as unsigned: UTF-8 byte order.
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed &a, const Keyed &b) { return a.key != b.key ? a.key < b.key : a.exact < b.exact; });
+    QList<KestrelModPtr> ordered;
+    ordered.reserve(static_cast<qsizetype>(keyed.size()));
+    for (Keyed &k : keyed)
+        ordered.append(std::move(k.mod));
+    return ordered;
+}
+
+const ModConflicts *ConflictReport::find(const KestrelMod &mod) const
+{
+    for (const ModConflicts &entry : mods)
+        if (entry.mod.get() == &mod)
+            return &entry;
+    return nullptr;
+}
+
+namespace {
+
+// Pairs (earlier, later) of load-order positions -> paths they share.
+using PairCounts = std::map<std::pair<int, int>, int>;
+
+ConflictState stateOf(const ModConflicts &entry, int fileCount)
+{
+    if (entry.overrides.isEmpty() && entry.overriddenBy.isEmpty())
+        return ConflictState::None;
+    if (entry.filesLost == 0)
+        return ConflictState::WinsAll;
+    return entry.filesLost == fileCount ? ConflictState::LosesAll : ConflictState::LosesSome;
+}
+
+} // namespace
+
+ConflictReport findConflicts(const ContentIndex &index, const QList<KestrelModPtr> &mods)
+{
+    ConflictReport report;
+    const QList<KestrelModPtr> ordered = loadOrder(mods);
+    QList<const QStringList *> paths;
+    qsizetype total = 0;
+    for (const KestrelModPtr &mod : ordered) {
+        const ModContents *contents = index.contents(*mod);
+        paths.append(contents ? &contents->paths : nullptr);
+        total += contents ? contents->paths.size() : 0;
+    }
+
+    // Game path -> the load-order positions of the mods holding it; mods are
+    // added in load order, so each list is in load order too.
+    QHash<QString, QList<int>> holders;
+    holders.reserve(total);
+    for (int m = 0; m < ordered.size(); ++m)
+        if (paths[m])
+            for (const QString &path : *paths[m])
+                holders[path].append(m);
+
+    PairCounts shared;
+    QList<int> lost(ordered.size(), 0);
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
+        const QList<int> &held = it.value();
+        if (held.size() < 2)
+            continue;
+        ConflictingFile file{it.key(), ordered[held[0]], {}};
+        for (int i = 1; i < held.size(); ++i) {
+            file.losers.append(ordered[held[i]]);
+            ++lost[held[i]];
+            for (int j = 0; j < i; ++j)
+                ++shared[{held[j], held[i]}];
+        }
+        report.files.append(std::move(file));
+    }
+    std::sort(report.files.begin(), report.files.end(),
+              [](const ConflictingFile &a, const ConflictingFile &b) { return a.path < b.path; });
+
+    for (int m = 0; m < ordered.size(); ++m)
+        report.mods.append(ModConflicts{ordered[m], {}, {}, lost[m], ConflictState::None});
+    // The map runs by earlier position, then later: both lists come out in load order.
+    for (const auto &[pair, files] : shared) {
+        report.mods[pair.first].overrides.append({ordered[pair.second], files});
+        report.mods[pair.second].overriddenBy.append({ordered[pair.first], files});
+    }
+    for (int m = 0; m < ordered.size(); ++m)
+        report.mods[m].state = stateOf(report.mods[m], paths[m] ? static_cast<int>(paths[m]->size()) : 0);
+    return report;
+}
+
+} // namespace catalogue
