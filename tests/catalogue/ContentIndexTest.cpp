@@ -207,3 +207,143 @@ TEST(ContentIndex, ConflictsFollowTheGamesLoadOrder)
         EXPECT_EQ(files, c.files) << c.label;
     }
 }
+
+TEST(ContentIndex, RereadsOnlyChangedModsAndDropsGoneOnes)
+{
+    Catalogue cat;
+    cat.add({"hud", Kind::Folder, {"resource/ui/hud.res"}});
+    cat.add({"sounds", Kind::Package, {"sound/a.wav"}});
+    cat.add({"skin", Kind::Split, {"models/x.mdl"}});
+    cat.add({"old", Kind::Folder, {"cfg/old.cfg"}, false});
+    EXPECT_EQ(cat.index.update(cat.state, cat.scan()), 4);
+    EXPECT_EQ(cat.index.update(cat.state, cat.scan()), 0);
+
+    // A file added deep inside a folder mod changes the size the scan finds.
+    cat.game.write("tf/custom/hud/resource/ui/extra/more.res", "more");
+    EXPECT_EQ(cat.index.update(cat.state, cat.scan()), 1);
+    EXPECT_EQ(cat.index.contents(*cat.record("hud"))->paths,
+              QStringList({"resource/ui/extra/more.res", "resource/ui/hud.res"}));
+
+    // A package replaced by another.
+    QFile::remove(cat.game.custom() + "sounds.vpk");
+    QDir(cat.game.path("stage/sounds")).removeRecursively();
+    cat.add({"sounds", Kind::Package, {"sound/a.wav", "sound/b.wav"}});
+    EXPECT_EQ(cat.index.update(cat.state, cat.scan()), 1);
+    EXPECT_EQ(cat.index.contents(*cat.record("sounds.vpk"))->paths, QStringList({"sound/a.wav", "sound/b.wav"}));
+
+    // A removed mod leaves the index without a read.
+    const KestrelModPtr gone = cat.record("old");
+    QDir(cat.game.disabled() + "old").removeRecursively();
+    EXPECT_EQ(cat.index.update(cat.state, cat.scan()), 0);
+    EXPECT_EQ(cat.index.count(), 3);
+    EXPECT_EQ(cat.index.contents(*gone), nullptr);
+}
+
+TEST(ContentIndex, AModThatCannotBeReadGivesAnErrorAndTheOthersStillIndex)
+{
+    const QList<std::pair<const char *, std::function<void(Catalogue &)>>> damages = {
+        {"not a package", [](Catalogue &cat) { cat.game.write("tf/custom/bad.vpk", QByteArray(300, 'v')); }},
+        {"a truncated package",
+         [](Catalogue &cat) {
+             cat.add({"bad", Kind::Package, {"materials/a.vtf", "materials/b.vtf"}});
+             QFile f(cat.game.custom() + "bad.vpk");
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.resize(f.size() / 2));
+         }},
+        {"a split package without its archive",
+         [](Catalogue &cat) {
+             cat.add({"bad", Kind::Split, {"materials/a.vtf"}});
+             ASSERT_TRUE(QFile::remove(cat.game.custom() + "bad_000.vpk"));
+         }},
+    };
+    for (const auto &[label, damage] : damages) {
+        Catalogue cat;
+        cat.add({"good", Kind::Folder, {"materials/a.vtf"}});
+        damage(cat);
+        const QList<KestrelModPtr> mods = cat.scan();
+        ASSERT_EQ(mods.size(), 2) << label;
+        EXPECT_EQ(cat.index.update(cat.state, mods), 2) << label;
+        const KestrelModPtr bad = mods[0]->Name == "good" ? mods[1] : mods[0];
+        const ModContents *broken = cat.index.contents(*bad);
+        ASSERT_NE(broken, nullptr) << label;
+        EXPECT_FALSE(broken->error.isEmpty()) << label;
+        EXPECT_TRUE(broken->paths.isEmpty()) << label;
+        EXPECT_EQ(cat.index.contents(*cat.record("good"))->paths, QStringList{"materials/a.vtf"}) << label;
+        // The unreadable mod holds nothing, so the good one conflicts with nothing.
+        const ConflictReport report = findConflicts(cat.index, mods);
+        EXPECT_TRUE(report.files.isEmpty()) << label;
+        EXPECT_EQ(report.find(*bad)->state, ConflictState::None) << label;
+    }
+}
+
+TEST(ContentIndex, AModGoneSinceTheScanIsAnError)
+{
+    Catalogue cat;
+    cat.add({"folder", Kind::Folder, {"sound/a.wav"}});
+    cat.add({"pack", Kind::Package, {"sound/a.wav"}});
+    const QList<KestrelModPtr> mods = cat.scan();
+    QDir(cat.game.custom() + "folder").removeRecursively();
+    QFile::remove(cat.game.custom() + "pack.vpk");
+    EXPECT_EQ(cat.index.update(cat.state, mods), 2);
+    for (const KestrelModPtr &mod : mods) {
+        EXPECT_FALSE(cat.index.contents(*mod)->error.isEmpty()) << mod->Name.toStdString();
+        EXPECT_TRUE(cat.index.contents(*mod)->paths.isEmpty()) << mod->Name.toStdString();
+    }
+}
+
+TEST(ContentIndex, LinksInAFolderModAreNotWalked)
+{
+    Catalogue cat;
+    cat.add({"looped", Kind::Folder, {"materials/a.vtf"}});
+    cat.add({"outside", Kind::Folder, {"sound/far.wav"}, false});
+    const QString mod = cat.game.custom() + "looped/";
+    ASSERT_TRUE(QFile::link(mod, mod + "materials/back"));
+    ASSERT_TRUE(QFile::link(cat.game.disabled() + "outside", mod + "elsewhere"));
+    ASSERT_TRUE(QFile::link(mod + "materials/a.vtf", mod + "materials/b.vtf"));
+    ASSERT_TRUE(QFile::link(mod + "missing", mod + "materials/dangling.vtf"));
+
+    const ModContents contents = readModContents(mod, true);
+    EXPECT_TRUE(contents.error.isEmpty()) << contents.error.toStdString();
+    // A link to a file is read by the game and so listed; links to folders are not walked.
+    EXPECT_EQ(contents.paths, QStringList({"materials/a.vtf", "materials/b.vtf"}));
+}
+
+TEST(ContentIndex, PackagesWithoutInfoAreClassifiedByTheirTree)
+{
+    const struct {
+        ModSpec mod;
+        const char *category;
+    } cases[] = {
+        {{"hud",
+          Kind::Package,
+          {"resource/ui/hudplayerhealth.res", "resource/clientscheme.res", "scripts/hudlayout.res"}},
+         "HUD"},
+        {{"hitsound", Kind::Package, {"sound/ui/hitsound.wav"}}, "Sound"},
+        {{"scoutskin",
+          Kind::Package,
+          {"materials/models/player/scout/scout_red.vtf", "models/player/scout.mdl", "models/player/scout.vvd"}},
+         "Skin"},
+        {{"retexture", Kind::Package, {"materials/models/weapons/c_items/c_scattergun.vtf"}}, "Texture"},
+        {{"splitfx", Kind::Split, {"particles/explosion.pcf", "sound/boom.wav"}}, "Particle"},
+        {{"configs", Kind::Package, {"cfg/autoexec.cfg"}}, "Script"},
+        {{"other", Kind::Package, {"maps/ctf_2fort.bsp"}}, "Override"},
+    };
+    Catalogue cat;
+    for (const auto &c : cases)
+        cat.add(c.mod);
+    cat.scan();
+    for (const auto &c : cases) {
+        const KestrelModPtr mod = cat.record(fileNameOf(c.mod));
+        ASSERT_TRUE(mod) << c.category;
+        EXPECT_EQ(mod->Category, c.category) << mod->Name.toStdString();
+    }
+}
+
+TEST(ContentIndex, AnInfoFileKeepsAPackagesCategory)
+{
+    Catalogue cat;
+    cat.add({"hud", Kind::Package, {"resource/ui/hudplayerhealth.res"}});
+    cat.game.write("tf/custom_info/hud.vpk.txt", "Title=My HUD\r\nCategory=Sound\r\n");
+    cat.scan();
+    EXPECT_EQ(cat.record("hud.vpk")->Category, "Sound");
+}
