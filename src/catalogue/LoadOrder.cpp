@@ -81,20 +81,29 @@ ConflictReport findConflicts(const ContentIndex &index, const QList<KestrelModPt
             for (const QString &path : *paths[m])
                 holders[path].append(m);
 
-    PairCounts shared;
-    QList<int> lost(ordered.size(), 0);
+    // Paths with the same holders count the same for every pair of them:
+    // mods sharing many files share them mostly as whole sets, so the pairs
+    // are counted once per set rather than once per path.
+    QHash<QList<int>, int> sets;
     for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
         const QList<int> &held = it.value();
         if (held.size() < 2)
             continue;
+        ++sets[held];
         ConflictingFile file{it.key(), ordered[held[0]], {}};
-        for (int i = 1; i < held.size(); ++i) {
+        for (int i = 1; i < held.size(); ++i)
             file.losers.append(ordered[held[i]]);
-            ++lost[held[i]];
-            for (int j = 0; j < i; ++j)
-                ++shared[{held[j], held[i]}];
-        }
         report.files.append(std::move(file));
+    }
+    PairCounts shared;
+    QList<int> lost(ordered.size(), 0);
+    for (auto it = sets.cbegin(); it != sets.cend(); ++it) {
+        const QList<int> &held = it.key();
+        for (int i = 1; i < held.size(); ++i) {
+            lost[held[i]] += it.value();
+            for (int j = 0; j < i; ++j)
+                shared[{held[j], held[i]}] += it.value();
+        }
     }
     std::sort(report.files.begin(), report.files.end(),
               [](const ConflictingFile &a, const ConflictingFile &b) { return a.path < b.path; });

@@ -1,0 +1,128 @@
+// The content index over a big custom folder: building it from nothing
+// against `du -sb` over the same tree, the conflicts of every enabled mod,
+// and bringing the index up to date after one mod changed.
+//
+//   bench_contents [work-folder]     (default: a temporary folder)
+
+#include "catalogue/ContentIndex.h"
+#include "catalogue/LoadOrder.h"
+#include "catalogue/ModScan.h"
+#include "vpk/VpkPacker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace catalogue;
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// The catalogue benchmark's shape: 2,000 folder mods of 100 files in 5
+// folders of 20, where mods 7 apart hold the same paths; and 500 real
+// packages of 40 files, every tenth sharing its paths.
+void generate(const QString &game)
+{
+    const QString custom = game + "/tf/custom/";
+    QDir().mkpath(game + "/tf/custom_info");
+    const char *tops[] = {"materials", "models", "sound", "resource", "cfg", "particles", "scripts"};
+    for (int m = 0; m < 2000; ++m)
+        for (int d = 0; d < 5; ++d)
+            for (int f = 0; f < 20; ++f)
+                writeBytes(custom + QString("mod %1/%2/sub%3/file%4.vtf").arg(m).arg(tops[(m + d) % 7]).arg(d).arg(f),
+                           QByteArray((m * 7 + f * 13) % 512, 'x'));
+    const QString stage = game + "/stage/";
+    for (int p = 0; p < 500; ++p) {
+        const QString source = stage + QString("pack%1").arg(p);
+        for (int f = 0; f < 40; ++f)
+            writeBytes(source + QString("/sound/pack%1/file%2.wav").arg(p % 10).arg(f), QByteArray(200 + f, 'w'));
+        vpk::packFolder(source);
+        QFile::rename(source + ".vpk", custom + QString("pack%1.vpk").arg(p));
+    }
+    QDir(stage).removeRecursively();
+}
+
+double seconds(const std::function<void()> &fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return t.nsecsElapsed() / 1e9;
+}
+
+double duSeconds(const QString &folder)
+{
+    return seconds([&] {
+        QProcess p;
+        p.start("du", {"-sb", folder});
+        p.waitForFinished(-1);
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const QString game = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
+    if (!QFileInfo::exists(game + "/tf/custom/pack0.vpk")) {
+        std::printf("generating 2,000 folder mods (200,000 files) and 500 packages (20,000 files)...\n");
+        generate(game);
+    }
+    AppState state;
+    state.FCustomPath = game + "/tf/custom/";
+    state.FDisabledPath = game + "/tf/custom_disabled/";
+    state.FInfoPath = game + "/tf/custom_info/";
+    ScanModFolders(state);
+    const QList<KestrelModPtr> mods(state.FModList.begin(), state.FModList.end());
+    duSeconds(state.FCustomPath);
+
+    // Best of seven interleaved runs each: the machine may be busy.
+    double build = 1e9, du = 1e9;
+    ContentIndex index;
+    for (int run = 0; run < 7; ++run) {
+        build = std::min(build, seconds([&] {
+                             index = ContentIndex();
+                             index.update(state, mods);
+                         }));
+        du = std::min(du, duSeconds(state.FCustomPath));
+    }
+    std::printf("index from nothing: %.3f s for %d mods\n", build, index.count());
+    std::printf("du -sb:             %.3f s\n", du);
+    std::printf("ratio:              %.2f (target <= 1.5)\n", build / du);
+
+    double conflicts = 1e9;
+    ConflictReport report;
+    for (int run = 0; run < 7; ++run)
+        conflicts = std::min(conflicts, seconds([&] { report = findConflicts(index, mods); }));
+    std::printf("conflicts of %lld enabled mods: %.3f s, %lld paths held twice or more (target <= 0.2 s)\n",
+                static_cast<long long>(report.mods.size()), conflicts, static_cast<long long>(report.files.size()));
+
+    // One mod changes; the scan finds its new size and the index reads it alone.
+    double rescan = 1e9;
+    int read = 0;
+    for (int run = 0; run < 5; ++run) {
+        writeBytes(state.FCustomPath + QString("mod 5/added/file%1.vtf").arg(run), QByteArray(100 + run, 'a'));
+        ScanModFolders(state);
+        const QList<KestrelModPtr> changed(state.FModList.begin(), state.FModList.end());
+        rescan = std::min(rescan, seconds([&] { read = index.update(state, changed); }));
+    }
+    QDir(state.FCustomPath + "mod 5/added").removeRecursively();
+    std::printf("index update after one mod changed: %.4f s (%d mod read)\n", rescan, read);
+    return 0;
+}
