@@ -6,6 +6,7 @@
 
 #include "catalogue/ContentIndex.h"
 #include "catalogue/LoadOrder.h"
+#include "catalogue/ModFolderOps.h"
 #include "catalogue/ModScan.h"
 #include "vpk/VpkPacker.h"
 
@@ -85,9 +86,7 @@ int main(int argc, char **argv)
         generate(game);
     }
     AppState state;
-    state.FCustomPath = game + "/tf/custom/";
-    state.FDisabledPath = game + "/tf/custom_disabled/";
-    state.FInfoPath = game + "/tf/custom_info/";
+    setGameFolders(state, game);
     ScanModFolders(state);
     const QList<KestrelModPtr> mods(state.FModList.begin(), state.FModList.end());
     duSeconds(state.FCustomPath);
