@@ -5,7 +5,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <map>
 
 namespace catalogue {
 
@@ -46,8 +45,12 @@ const ModConflicts *ConflictReport::find(const KestrelMod &mod) const
 
 namespace {
 
-// Pairs (earlier, later) of load-order positions -> paths they share.
-using PairCounts = std::map<std::pair<int, int>, int>;
+// A pair of load-order positions, the earlier in the high half, so that
+// sorting the keys puts them in load order of the earlier, then the later.
+quint64 pairKey(int earlier, int later)
+{
+    return (quint64(quint32(earlier)) << 32) | quint32(later);
+}
 
 ConflictState stateOf(const ModConflicts &entry, int fileCount)
 {
@@ -95,14 +98,14 @@ ConflictReport findConflicts(const ContentIndex &index, const QList<KestrelModPt
             file.losers.append(ordered[held[i]]);
         report.files.append(std::move(file));
     }
-    PairCounts shared;
+    QHash<quint64, int> shared;
     QList<int> lost(ordered.size(), 0);
     for (auto it = sets.cbegin(); it != sets.cend(); ++it) {
         const QList<int> &held = it.key();
         for (int i = 1; i < held.size(); ++i) {
             lost[held[i]] += it.value();
             for (int j = 0; j < i; ++j)
-                shared[{held[j], held[i]}] += it.value();
+                shared[pairKey(held[j], held[i])] += it.value();
         }
     }
     std::sort(report.files.begin(), report.files.end(),
@@ -110,10 +113,14 @@ ConflictReport findConflicts(const ContentIndex &index, const QList<KestrelModPt
 
     for (int m = 0; m < ordered.size(); ++m)
         report.mods.append(ModConflicts{ordered[m], {}, {}, lost[m], ConflictState::None});
-    // The map runs by earlier position, then later: both lists come out in load order.
-    for (const auto &[pair, files] : shared) {
-        report.mods[pair.first].overrides.append({ordered[pair.second], files});
-        report.mods[pair.second].overriddenBy.append({ordered[pair.first], files});
+    // Pairs by earlier position, then later: both lists come out in load order.
+    QList<quint64> pairs = shared.keys();
+    std::sort(pairs.begin(), pairs.end());
+    for (const quint64 pair : pairs) {
+        const int earlier = int(pair >> 32), later = int(pair & 0xffffffffu);
+        const int files = shared.value(pair);
+        report.mods[earlier].overrides.append({ordered[later], files});
+        report.mods[later].overriddenBy.append({ordered[earlier], files});
     }
     for (int m = 0; m < ordered.size(); ++m)
         report.mods[m].state = stateOf(report.mods[m], paths[m] ? static_cast<int>(paths[m]->size()) : 0);
