@@ -28,6 +28,9 @@ struct KestrelMod {
     // Why the game on Linux will not load the mod as it is (capital letters in
     // its names); empty when it will, and always on Windows.
     QString LinuxNameProblem;
+    // Place in the order the game mounts the enabled mods (1 is searched
+    // first); 0 for a mod the game does not load.
+    int LoadOrder = 0;
     QString Title;
     QString Description;
     QString Version;

@@ -1,5 +1,7 @@
 #include "catalogue/ModScan.h"
 
+#include "catalogue/LoadOrder.h"
+
 #include "catalogue/ContentIndex.h"
 #include "catalogue/LinuxNames.h"
 #include "catalogue/ModInfo.h"
@@ -104,6 +106,10 @@ QStringList ScanModFolders(AppState &state)
     InfoListing info = listInfoFolder(state.FInfoPath);
     scanFolder(state, state.FCustomPath, true, info, problems);
     scanFolder(state, state.FDisabledPath, false, info, problems);
+    const QList<KestrelModPtr> all(state.FModList.begin(), state.FModList.end());
+    int place = 0;
+    for (const KestrelModPtr &mod : loadOrder(all))
+        mod->LoadOrder = ++place;
     return problems;
 }
 

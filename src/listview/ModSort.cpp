@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <climits>
+
 namespace listview {
 
 namespace {
@@ -53,6 +55,9 @@ int CompareModRows(const catalogue::KestrelMod &a, const catalogue::KestrelMod &
     case 4:
         r = compareCaptions(a.Category, b.Category);
         break;
+    case 5: // mods the game does not load come after the loaded ones
+        r = threeWay(a.LoadOrder > 0 ? a.LoadOrder : INT_MAX, b.LoadOrder > 0 ? b.LoadOrder : INT_MAX);
+        break;
     default:
         break;
     }
@@ -72,6 +77,8 @@ QString modColumnText(const catalogue::KestrelMod &mod, int column)
         return QLocale::system().toString(mod.Date.date(), QLocale::ShortFormat);
     case 4:
         return mod.Category;
+    case 5:
+        return mod.LoadOrder > 0 ? QString::number(mod.LoadOrder) : QString();
     default:
         return {};
     }

@@ -269,3 +269,32 @@ TEST_F(ScanFixture, UnusableInfoFilesLeaveNamedClassifiedRows)
     EXPECT_EQ(QFileInfo(game.info() + "huge.txt").size(), (5 << 20) + 8) << "the user's file is left as it is";
     EXPECT_TRUE(QDir(game.info()).entryList({"*.kestrel-tmp"}, QDir::Files).isEmpty());
 }
+
+// Each enabled mod gets its place in the order the game mounts tf/custom:
+// lower-cased names in byte order, a split package by its base name; mods
+// the game does not load (disabled ones, numbered files without their
+// directory file) get none.
+TEST_F(ScanFixture, EnabledModsGetTheGamesLoadOrder)
+{
+    game.mkdir("tf/custom/b_hud/resource");
+    game.mkdir("tf/custom/A_first/cfg");
+    game.write("tf/custom/skin_dir.vpk", "x");
+    game.write("tf/custom/skin_000.vpk", "x");
+    game.mkdir("tf/custom/skin_alt/materials");
+    game.write("tf/custom/stray_000.vpk", "x");
+    game.mkdir("tf/custom_disabled/aaa/cfg");
+    ScanModFolders(state);
+    const struct {
+        const char *name;
+        int order;
+    } expected[] = {{"A_first", 1}, {"b_hud", 2}, {"skin_dir.vpk", 3}, {"skin_alt", 4}, {"aaa", 0}};
+    for (const auto &e : expected) {
+        const KestrelModPtr mod = find(e.name);
+        ASSERT_TRUE(mod) << e.name;
+        EXPECT_EQ(mod->LoadOrder, e.order) << e.name;
+    }
+    for (const KestrelModPtr &mod : state.FModList)
+        if (mod->MissingDir) {
+            EXPECT_EQ(mod->LoadOrder, 0) << mod->Name.toStdString();
+        }
+}

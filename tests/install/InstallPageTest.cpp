@@ -1,6 +1,7 @@
 #include "InstallTestSupport.h"
 
 #include "install/ui/InstallManagerPage.h"
+#include "listview/ModSort.h"
 #include "listview/ui/ModDetailsPanel.h"
 #include "listview/ui/ModListView.h"
 
@@ -67,6 +68,8 @@ TEST_F(InstallPageTest, ButtonsFollowTheInstallManagerAndRowsFollowTheScan)
     EXPECT_FALSE(page->instSelBut()->isEnabled());
     EXPECT_FALSE(page->cancelBut()->isEnabled());
     EXPECT_TRUE(page->instListView()->isEnabled()); // enabled until the first closing
+    // Staged mods have no place in the game's load order yet.
+    EXPECT_TRUE(page->instListView()->view()->isColumnHidden(listview::kOrderColumn));
     EXPECT_EQ(page->instSelBut()->text(), "Install Selected");
     EXPECT_EQ(page->cancelBut()->text(), "Finish installing");
 

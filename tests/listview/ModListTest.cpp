@@ -263,3 +263,26 @@ TEST_F(ListFixture, FilterNarrowsRowsGroupsAndSelection)
     clickHeader(2);
     EXPECT_EQ(view->view()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
+
+// The Order column shows the place in the game's load order, sorts the mods
+// the game does not load last, and is hidden where nothing is loaded yet.
+TEST_F(ListFixture, TheOrderColumnShowsTheGamesLoadOrder)
+{
+    auto first = mod("zeta");
+    first->LoadOrder = 1;
+    auto second = mod("alpha");
+    second->LoadOrder = 2;
+    auto off = mod("beta", "Skin", true, 1, false);
+    fill({first, second, off});
+    EXPECT_EQ(view->view()->model()->headerData(kOrderColumn, Qt::Horizontal).toString(), "Order");
+    clickHeader(kOrderColumn);
+    EXPECT_EQ(titles(view->modsInRowOrder()), QStringList({"zeta", "alpha", "beta"}));
+    QStringList orders;
+    for (int r = 0; r < 3; ++r)
+        orders << view->view()->model()->index(r, kOrderColumn).data().toString();
+    EXPECT_EQ(orders, QStringList({"1", "2", ""}));
+    clickHeader(kOrderColumn);
+    EXPECT_EQ(titles(view->modsInRowOrder()), QStringList({"beta", "alpha", "zeta"}));
+    // The details panel's four texts stay Format, Size, Modified, Category.
+    EXPECT_EQ(view->columnTexts(first).size(), 4);
+}

@@ -3,12 +3,14 @@
 #include "core/HandlerGuard.h"
 #include "install/InstallHost.h"
 #include "install/Installer.h"
+#include "listview/ModSort.h"
 #include "listview/ui/ModDetailsPanel.h"
 #include "listview/ui/ModListView.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace install {
@@ -20,6 +22,8 @@ InstallManagerPage::InstallManagerPage(catalogue::AppState &state, Installer &in
     setObjectName(QStringLiteral("InstPageContents"));
     m_list = new listview::ModListView(state, installer.rows(), this);
     m_list->setObjectName(QStringLiteral("InstListView"));
+    // Staged mods are not loaded by the game yet: no place in its order.
+    m_list->view()->setColumnHidden(listview::kOrderColumn, true);
     m_panel = new listview::ModDetailsPanel(this);
     m_panel->setObjectName(QStringLiteral("InstPanel"));
     m_panel->setMinimumHeight(448);

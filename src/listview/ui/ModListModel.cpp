@@ -148,7 +148,7 @@ int ModListModel::rowOf(const QModelIndex &index) const
 
 QModelIndex ModListModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (row < 0 || column < 0 || column >= 5)
+    if (row < 0 || column < 0 || column >= kModColumns)
         return {};
     if (!parent.isValid()) {
         const int count = m_grouped ? static_cast<int>(m_groups.size()) : static_cast<int>(m_shown.size());
@@ -180,7 +180,7 @@ int ModListModel::rowCount(const QModelIndex &parent) const
 
 int ModListModel::columnCount(const QModelIndex &) const
 {
-    return 5;
+    return kModColumns;
 }
 
 QVariant ModListModel::data(const QModelIndex &index, int role) const
@@ -240,8 +240,8 @@ bool ModListModel::setData(const QModelIndex &index, const QVariant &value, int 
 
 QVariant ModListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char *captions[] = {"File Name", "Format", "Size", "Modified", "Category"};
-    if (orientation != Qt::Horizontal || section < 0 || section >= 5)
+    static const char *captions[kModColumns] = {"File Name", "Format", "Size", "Modified", "Category", "Order"};
+    if (orientation != Qt::Horizontal || section < 0 || section >= kModColumns)
         return {};
     if (role == Qt::DisplayRole)
         return QString::fromLatin1(captions[section]);

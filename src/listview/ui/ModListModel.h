@@ -23,7 +23,7 @@ public:
     struct Row {
         catalogue::KestrelModPtr mod;
         bool checked = false;
-        QStringList texts; // the five column texts, computed once per fill
+        QStringList texts; // the column texts, computed once per fill
     };
     struct Group {
         QString header;

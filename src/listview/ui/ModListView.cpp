@@ -65,8 +65,8 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
         dateWidth = std::max(dateWidth, m_view->fontMetrics().horizontalAdvance(
                                             QLocale::system().toString(QDate(2026, month, 28), QLocale::ShortFormat)));
     dateWidth = std::max(80, dateWidth + 18);
-    const int widths[] = {std::max(200, 280 - (dateWidth - 80)), 60, 80, dateWidth, 110};
-    for (int c = 0; c < 5; ++c)
+    const int widths[kModColumns] = {std::max(200, 280 - (dateWidth - 80)), 60, 80, dateWidth, 110, 55};
+    for (int c = 0; c < kModColumns; ++c)
         m_view->setColumnWidth(c, widths[c]);
     // The name takes the room a larger window gives; the other columns keep
     // the widths their contents need.
@@ -115,7 +115,7 @@ void ModListView::refill()
         ModListModel::Row row;
         row.mod = mod;
         row.checked = mod->Enabled;
-        for (int c = 0; c < 5; ++c)
+        for (int c = 0; c < kModColumns; ++c)
             row.texts << modColumnText(*mod, c);
         rows.push_back(std::move(row));
     }
@@ -211,7 +211,7 @@ QStringList ModListView::columnTexts(const catalogue::KestrelModPtr &mod) const
 {
     for (const auto &row : m_model->rows())
         if (row.mod == mod)
-            return row.texts.mid(1);
+            return row.texts.mid(1, 4);
     QStringList texts;
     for (int c = 1; c < 5; ++c)
         texts << modColumnText(*mod, c);
