@@ -17,22 +17,22 @@ namespace {
 enum class Kind { Folder, Package, Split };
 
 // One mod of a fixture: where it lies, what it is and the files it holds.
-struct ModSpec {
+struct ModLayout {
     QString name; // folder name, or package base name ("hud" for hud.vpk / hud_dir.vpk)
     Kind kind = Kind::Folder;
     QStringList files;
     bool enabled = true;
 };
 
-QString fileNameOf(const ModSpec &spec)
+QString fileNameOf(const ModLayout &layout)
 {
-    switch (spec.kind) {
+    switch (layout.kind) {
     case Kind::Folder:
-        return spec.name;
+        return layout.name;
     case Kind::Package:
-        return spec.name + ".vpk";
+        return layout.name + ".vpk";
     case Kind::Split:
-        return spec.name + "_dir.vpk";
+        return layout.name + "_dir.vpk";
     }
     return {};
 }
@@ -54,18 +54,18 @@ struct Catalogue {
     QString folderOf(bool enabled) const { return enabled ? game.custom() : game.disabled(); }
 
     // Writes a mod; each file holds its own path, so sizes differ by path.
-    void add(const ModSpec &spec) const
+    void add(const ModLayout &layout) const
     {
         QMap<QString, QByteArray> files;
-        for (const QString &file : spec.files)
+        for (const QString &file : layout.files)
             files.insert(file, file.toUtf8());
-        const QString folder = folderOf(spec.enabled);
-        if (spec.kind == Kind::Split) {
-            writeSplitVpk(folder, spec.name, files);
+        const QString folder = folderOf(layout.enabled);
+        if (layout.kind == Kind::Split) {
+            writeSplitVpk(folder, layout.name, files);
             return;
         }
         // A package is packed from a folder outside the mod folders.
-        const QString source = spec.kind == Kind::Folder ? folder + spec.name : game.path("stage/" + spec.name);
+        const QString source = layout.kind == Kind::Folder ? folder + layout.name : game.path("stage/" + layout.name);
         QDir().mkpath(source);
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
             QDir().mkpath(QFileInfo(source + '/' + it.key()).path());
@@ -73,9 +73,9 @@ struct Catalogue {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(it.value());
         }
-        if (spec.kind == Kind::Package) {
+        if (layout.kind == Kind::Package) {
             vpk::packFolder(source);
-            ASSERT_TRUE(QFile::rename(source + ".vpk", folder + fileNameOf(spec)));
+            ASSERT_TRUE(QFile::rename(source + ".vpk", folder + fileNameOf(layout)));
         }
     }
 
@@ -135,7 +135,7 @@ QString describe(const ConflictingFile &file)
 
 struct ConflictCase {
     const char *label;
-    QList<ModSpec> mods;
+    QList<ModLayout> mods;
     QStringList order;
     QStringList perMod;
     QStringList files;
@@ -190,14 +190,14 @@ TEST(ContentIndex, ConflictsFollowTheGamesLoadOrder)
          {"materials/foo.vtf <- one (two)"}},
     };
     for (const ConflictCase &c : cases) {
-        Catalogue cat;
-        for (const ModSpec &spec : c.mods)
-            cat.add(spec);
-        const QList<KestrelModPtr> mods = cat.scan();
-        cat.index.update(cat.state, mods);
+        Catalogue fixture;
+        for (const ModLayout &layout : c.mods)
+            fixture.add(layout);
+        const QList<KestrelModPtr> mods = fixture.scan();
+        fixture.index.update(fixture.state, mods);
 
         EXPECT_EQ(namesOf(loadOrder(mods)), c.order) << c.label;
-        const ConflictReport report = findConflicts(cat.index, mods);
+        const ConflictReport report = findConflicts(fixture.index, mods);
         QStringList perMod, files;
         for (const ModConflicts &entry : report.mods)
             perMod << describe(entry);
@@ -210,67 +210,68 @@ TEST(ContentIndex, ConflictsFollowTheGamesLoadOrder)
 
 TEST(ContentIndex, RereadsOnlyChangedModsAndDropsGoneOnes)
 {
-    Catalogue cat;
-    cat.add({"hud", Kind::Folder, {"resource/ui/hud.res"}});
-    cat.add({"sounds", Kind::Package, {"sound/a.wav"}});
-    cat.add({"skin", Kind::Split, {"models/x.mdl"}});
-    cat.add({"old", Kind::Folder, {"cfg/old.cfg"}, false});
-    EXPECT_EQ(cat.index.update(cat.state, cat.scan()), 4);
-    EXPECT_EQ(cat.index.update(cat.state, cat.scan()), 0);
+    Catalogue fixture;
+    fixture.add({"hud", Kind::Folder, {"resource/ui/hud.res"}});
+    fixture.add({"sounds", Kind::Package, {"sound/a.wav"}});
+    fixture.add({"skin", Kind::Split, {"models/x.mdl"}});
+    fixture.add({"old", Kind::Folder, {"cfg/old.cfg"}, false});
+    EXPECT_EQ(fixture.index.update(fixture.state, fixture.scan()), 4);
+    EXPECT_EQ(fixture.index.update(fixture.state, fixture.scan()), 0);
 
     // A file added deep inside a folder mod changes the size the scan finds.
-    cat.game.write("tf/custom/hud/resource/ui/extra/more.res", "more");
-    EXPECT_EQ(cat.index.update(cat.state, cat.scan()), 1);
-    EXPECT_EQ(cat.index.contents(*cat.record("hud"))->paths,
+    fixture.game.write("tf/custom/hud/resource/ui/extra/more.res", "more");
+    EXPECT_EQ(fixture.index.update(fixture.state, fixture.scan()), 1);
+    EXPECT_EQ(fixture.index.contents(*fixture.record("hud"))->paths,
               QStringList({"resource/ui/extra/more.res", "resource/ui/hud.res"}));
 
     // A package replaced by another.
-    QFile::remove(cat.game.custom() + "sounds.vpk");
-    QDir(cat.game.path("stage/sounds")).removeRecursively();
-    cat.add({"sounds", Kind::Package, {"sound/a.wav", "sound/b.wav"}});
-    EXPECT_EQ(cat.index.update(cat.state, cat.scan()), 1);
-    EXPECT_EQ(cat.index.contents(*cat.record("sounds.vpk"))->paths, QStringList({"sound/a.wav", "sound/b.wav"}));
+    QFile::remove(fixture.game.custom() + "sounds.vpk");
+    QDir(fixture.game.path("stage/sounds")).removeRecursively();
+    fixture.add({"sounds", Kind::Package, {"sound/a.wav", "sound/b.wav"}});
+    EXPECT_EQ(fixture.index.update(fixture.state, fixture.scan()), 1);
+    EXPECT_EQ(fixture.index.contents(*fixture.record("sounds.vpk"))->paths,
+              QStringList({"sound/a.wav", "sound/b.wav"}));
 
     // A removed mod leaves the index without a read.
-    const KestrelModPtr gone = cat.record("old");
-    QDir(cat.game.disabled() + "old").removeRecursively();
-    EXPECT_EQ(cat.index.update(cat.state, cat.scan()), 0);
-    EXPECT_EQ(cat.index.count(), 3);
-    EXPECT_EQ(cat.index.contents(*gone), nullptr);
+    const KestrelModPtr gone = fixture.record("old");
+    QDir(fixture.game.disabled() + "old").removeRecursively();
+    EXPECT_EQ(fixture.index.update(fixture.state, fixture.scan()), 0);
+    EXPECT_EQ(fixture.index.count(), 3);
+    EXPECT_EQ(fixture.index.contents(*gone), nullptr);
 }
 
 TEST(ContentIndex, AModThatCannotBeReadGivesAnErrorAndTheOthersStillIndex)
 {
     const QList<std::pair<const char *, std::function<void(Catalogue &)>>> damages = {
-        {"not a package", [](Catalogue &cat) { cat.game.write("tf/custom/bad.vpk", QByteArray(300, 'v')); }},
+        {"not a package", [](Catalogue &fixture) { fixture.game.write("tf/custom/bad.vpk", QByteArray(300, 'v')); }},
         {"a truncated package",
-         [](Catalogue &cat) {
-             cat.add({"bad", Kind::Package, {"materials/a.vtf", "materials/b.vtf"}});
-             QFile f(cat.game.custom() + "bad.vpk");
+         [](Catalogue &fixture) {
+             fixture.add({"bad", Kind::Package, {"materials/a.vtf", "materials/b.vtf"}});
+             QFile f(fixture.game.custom() + "bad.vpk");
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              ASSERT_TRUE(f.resize(f.size() / 2));
          }},
         {"a split package without its archive",
-         [](Catalogue &cat) {
-             cat.add({"bad", Kind::Split, {"materials/a.vtf"}});
-             ASSERT_TRUE(QFile::remove(cat.game.custom() + "bad_000.vpk"));
+         [](Catalogue &fixture) {
+             fixture.add({"bad", Kind::Split, {"materials/a.vtf"}});
+             ASSERT_TRUE(QFile::remove(fixture.game.custom() + "bad_000.vpk"));
          }},
     };
     for (const auto &[label, damage] : damages) {
-        Catalogue cat;
-        cat.add({"good", Kind::Folder, {"materials/a.vtf"}});
-        damage(cat);
-        const QList<KestrelModPtr> mods = cat.scan();
+        Catalogue fixture;
+        fixture.add({"good", Kind::Folder, {"materials/a.vtf"}});
+        damage(fixture);
+        const QList<KestrelModPtr> mods = fixture.scan();
         ASSERT_EQ(mods.size(), 2) << label;
-        EXPECT_EQ(cat.index.update(cat.state, mods), 2) << label;
+        EXPECT_EQ(fixture.index.update(fixture.state, mods), 2) << label;
         const KestrelModPtr bad = mods[0]->Name == "good" ? mods[1] : mods[0];
-        const ModContents *broken = cat.index.contents(*bad);
+        const ModContents *broken = fixture.index.contents(*bad);
         ASSERT_NE(broken, nullptr) << label;
         EXPECT_FALSE(broken->error.isEmpty()) << label;
         EXPECT_TRUE(broken->paths.isEmpty()) << label;
-        EXPECT_EQ(cat.index.contents(*cat.record("good"))->paths, QStringList{"materials/a.vtf"}) << label;
+        EXPECT_EQ(fixture.index.contents(*fixture.record("good"))->paths, QStringList{"materials/a.vtf"}) << label;
         // The unreadable mod holds nothing, so the good one conflicts with nothing.
-        const ConflictReport report = findConflicts(cat.index, mods);
+        const ConflictReport report = findConflicts(fixture.index, mods);
         EXPECT_TRUE(report.files.isEmpty()) << label;
         EXPECT_EQ(report.find(*bad)->state, ConflictState::None) << label;
     }
@@ -278,27 +279,27 @@ TEST(ContentIndex, AModThatCannotBeReadGivesAnErrorAndTheOthersStillIndex)
 
 TEST(ContentIndex, AModGoneSinceTheScanIsAnError)
 {
-    Catalogue cat;
-    cat.add({"folder", Kind::Folder, {"sound/a.wav"}});
-    cat.add({"pack", Kind::Package, {"sound/a.wav"}});
-    const QList<KestrelModPtr> mods = cat.scan();
-    QDir(cat.game.custom() + "folder").removeRecursively();
-    QFile::remove(cat.game.custom() + "pack.vpk");
-    EXPECT_EQ(cat.index.update(cat.state, mods), 2);
+    Catalogue fixture;
+    fixture.add({"folder", Kind::Folder, {"sound/a.wav"}});
+    fixture.add({"pack", Kind::Package, {"sound/a.wav"}});
+    const QList<KestrelModPtr> mods = fixture.scan();
+    QDir(fixture.game.custom() + "folder").removeRecursively();
+    QFile::remove(fixture.game.custom() + "pack.vpk");
+    EXPECT_EQ(fixture.index.update(fixture.state, mods), 2);
     for (const KestrelModPtr &mod : mods) {
-        EXPECT_FALSE(cat.index.contents(*mod)->error.isEmpty()) << mod->Name.toStdString();
-        EXPECT_TRUE(cat.index.contents(*mod)->paths.isEmpty()) << mod->Name.toStdString();
+        EXPECT_FALSE(fixture.index.contents(*mod)->error.isEmpty()) << mod->Name.toStdString();
+        EXPECT_TRUE(fixture.index.contents(*mod)->paths.isEmpty()) << mod->Name.toStdString();
     }
 }
 
 TEST(ContentIndex, LinksInAFolderModAreNotWalked)
 {
-    Catalogue cat;
-    cat.add({"looped", Kind::Folder, {"materials/a.vtf"}});
-    cat.add({"outside", Kind::Folder, {"sound/far.wav"}, false});
-    const QString mod = cat.game.custom() + "looped/";
+    Catalogue fixture;
+    fixture.add({"looped", Kind::Folder, {"materials/a.vtf"}});
+    fixture.add({"outside", Kind::Folder, {"sound/far.wav"}, false});
+    const QString mod = fixture.game.custom() + "looped/";
     ASSERT_TRUE(QFile::link(mod, mod + "materials/back"));
-    ASSERT_TRUE(QFile::link(cat.game.disabled() + "outside", mod + "elsewhere"));
+    ASSERT_TRUE(QFile::link(fixture.game.disabled() + "outside", mod + "elsewhere"));
     ASSERT_TRUE(QFile::link(mod + "materials/a.vtf", mod + "materials/b.vtf"));
     ASSERT_TRUE(QFile::link(mod + "missing", mod + "materials/dangling.vtf"));
 
@@ -311,7 +312,7 @@ TEST(ContentIndex, LinksInAFolderModAreNotWalked)
 TEST(ContentIndex, PackagesWithoutInfoAreClassifiedByTheirTree)
 {
     const struct {
-        ModSpec mod;
+        ModLayout mod;
         const char *category;
     } cases[] = {
         {{"hud",
@@ -328,12 +329,12 @@ TEST(ContentIndex, PackagesWithoutInfoAreClassifiedByTheirTree)
         {{"configs", Kind::Package, {"cfg/autoexec.cfg"}}, "Script"},
         {{"other", Kind::Package, {"maps/ctf_2fort.bsp"}}, "Override"},
     };
-    Catalogue cat;
+    Catalogue fixture;
     for (const auto &c : cases)
-        cat.add(c.mod);
-    cat.scan();
+        fixture.add(c.mod);
+    fixture.scan();
     for (const auto &c : cases) {
-        const KestrelModPtr mod = cat.record(fileNameOf(c.mod));
+        const KestrelModPtr mod = fixture.record(fileNameOf(c.mod));
         ASSERT_TRUE(mod) << c.category;
         EXPECT_EQ(mod->Category, c.category) << mod->Name.toStdString();
     }
@@ -341,9 +342,9 @@ TEST(ContentIndex, PackagesWithoutInfoAreClassifiedByTheirTree)
 
 TEST(ContentIndex, AnInfoFileKeepsAPackagesCategory)
 {
-    Catalogue cat;
-    cat.add({"hud", Kind::Package, {"resource/ui/hudplayerhealth.res"}});
-    cat.game.write("tf/custom_info/hud.vpk.txt", "Title=My HUD\r\nCategory=Sound\r\n");
-    cat.scan();
-    EXPECT_EQ(cat.record("hud.vpk")->Category, "Sound");
+    Catalogue fixture;
+    fixture.add({"hud", Kind::Package, {"resource/ui/hudplayerhealth.res"}});
+    fixture.game.write("tf/custom_info/hud.vpk.txt", "Title=My HUD\r\nCategory=Sound\r\n");
+    fixture.scan();
+    EXPECT_EQ(fixture.record("hud.vpk")->Category, "Sound");
 }
