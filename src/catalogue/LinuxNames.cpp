@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <filesystem>
 #include <string_view>
@@ -189,7 +190,8 @@ struct FixRun {
     // already), then removes the emptied from.
     void merge(const QString &from, const QString &to)
     {
-        const QStringList present = entriesOf(to);
+        const QStringList targetNames = entriesOf(to);
+        const QSet<QString> present(targetNames.begin(), targetNames.end());
         for (const QString &name : entriesOf(from)) {
             if (!error.isEmpty())
                 return;
@@ -210,14 +212,15 @@ struct FixRun {
     // first, so that folders merged afterwards are lower case throughout.
     void lowerInside(const QString &folder)
     {
-        QStringList present = entriesOf(folder);
-        for (const QString &name : std::as_const(present)) {
+        const QStringList names = entriesOf(folder);
+        for (const QString &name : names) {
             if (!error.isEmpty())
                 return;
             if (isRealFolder(folder + u'/' + name))
                 lowerInside(folder + u'/' + name);
         }
-        const QStringList names = present;
+        // A set: a folder of a HUD can hold thousands of names.
+        QSet<QString> present(names.begin(), names.end());
         for (const QString &name : names) {
             const QString lower = lowerAscii(name);
             if (lower == name || !error.isEmpty())
@@ -229,7 +232,7 @@ struct FixRun {
             } else {
                 error = renameCase(from, to);
                 if (error.isEmpty()) {
-                    present << lower;
+                    present.insert(lower);
                     ++renamed;
                 }
             }
