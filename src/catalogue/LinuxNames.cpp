@@ -1,6 +1,6 @@
 #include "catalogue/LinuxNames.h"
 
-#include "catalogue/ModInfo.h"
+#include "catalogue/ModRename.h"
 #include "catalogue/SplitPackage.h"
 #include "core/FileOps.h"
 
@@ -37,18 +37,6 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// The name the game looks a mod up by: a split package's base, a package's
-// name without ".vpk", a folder's name.
-QString loadedName(const KestrelMod &mod)
-{
-    if (mod.IsFolder)
-        return mod.Name;
-    const QString base = splitDirBase(mod.Name);
-    if (!base.isEmpty())
-        return base;
-    return mod.Name.endsWith(u".vpk") ? mod.Name.chopped(4) : mod.Name;
-}
-
 } // namespace
 
 bool hasCapitals(const QString &name)
@@ -78,7 +66,7 @@ QString linuxNameProblemOf(const KestrelMod &mod, const platform::FolderWalk &in
     if (mod.MissingDir)
         return {};
     QStringList reasons;
-    const QString name = loadedName(mod);
+    const QString name = modBaseName(mod);
     if (hasCapitals(name))
         reasons << QStringLiteral("The %1 name %2 has capital letters")
                        .arg(mod.IsFolder ? QStringLiteral("folder") : QStringLiteral("package"), quoted(name));
@@ -263,18 +251,12 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
     // The mod's own files: the folder or package files, the info file and the
     // thumbnail; they keep their names when the game finds the mod by them.
     QList<FileMove> own;
-    if (hasCapitals(loadedName(mod)))
-        for (const QString &name : modFileNames(mod))
-            own.append({folder + name, folder + lowerAscii(name)});
-    if (!own.isEmpty() && core::pathExists(infoFolder + mod.Name + QStringLiteral(".txt")))
-        own.append({infoFolder + mod.Name + QStringLiteral(".txt"),
-                    infoFolder + lowerAscii(mod.Name) + QStringLiteral(".txt")});
-    KestrelMod thumb(mod.Name, {}, 0, mod.IsFolder, mod.Enabled);
-    if (!own.isEmpty())
-        findThumbnail(thumb, infoFolder);
-    if (!thumb.ThumbExt.isEmpty())
-        own.append({infoFolder + mod.Name + thumb.ThumbExt, infoFolder + lowerAscii(mod.Name + thumb.ThumbExt)});
-    own.removeIf([](const FileMove &m) { return m.from == m.to; });
+    if (hasCapitals(modBaseName(mod))) {
+        QStringList parts;
+        for (const QString &part : mod.Parts)
+            parts << lowerAscii(part);
+        own = modRenameMoves(folder, infoFolder, mod, lowerAscii(mod.Name), parts);
+    }
 
     QStringList taken;
     for (const FileMove &m : std::as_const(own)) {
@@ -308,22 +290,7 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
     // The mod's own files as one group, each by a name aside, so a
     // case-insensitive file system takes the new names too.
     if (!own.isEmpty()) {
-        QList<FileMove> toAside;
-        QList<FileMove> fromAside;
-        for (const FileMove &m : std::as_const(own)) {
-            const QString aside = core::asidePath(m.from);
-            toAside.append({m.from, aside});
-            fromAside.append({aside, m.to});
-        }
-        if (QString error = moveFileGroup(toAside); !error.isEmpty()) {
-            fix.error = error + QStringLiteral(". Nothing was renamed.");
-            return fix;
-        }
-        if (QString error = moveFileGroup(fromAside); !error.isEmpty()) {
-            QList<FileMove> back;
-            for (const FileMove &m : std::as_const(toAside))
-                back.append({m.to, m.from});
-            moveFileGroup(back);
+        if (QString error = renameFileGroup(own); !error.isEmpty()) {
             fix.error = error + QStringLiteral(". Nothing was renamed.");
             return fix;
         }

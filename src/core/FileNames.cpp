@@ -4,6 +4,48 @@
 
 namespace core {
 
+namespace {
+
+// Characters Windows refuses in names, control characters included.
+bool isRefusedChar(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"/\\|?*").contains(c);
+}
+
+// Windows device names, with or without an extension: "con.txt" reaches the device.
+bool isDeviceName(const QString &name)
+{
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return device.match(name).hasMatch();
+}
+
+bool endsInDotOrSpace(const QString &name)
+{
+    return !name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace());
+}
+
+} // namespace
+
+QString fileNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("is empty");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("names a folder itself");
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QStringLiteral("holds a control character");
+        if (isRefusedChar(c))
+            return QStringLiteral("holds \"%1\", which file names cannot hold").arg(c);
+    }
+    if (endsInDotOrSpace(name))
+        return QStringLiteral("ends in a dot or space, which Windows drops");
+    if (isDeviceName(name))
+        return QStringLiteral("is a Windows device name");
+    return {};
+}
+
 QString cutToUtf8Bytes(const QString &text, int maxBytes)
 {
     int bytes = 0;
@@ -26,20 +68,18 @@ QString safeFileName(const QString &text, int maxBytes, const QString &fallback)
     QString name;
     name.reserve(text.size());
     for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"/\\|?*").contains(c))
+        if (isRefusedChar(c))
             name += QLatin1Char('_');
         else
             name += c;
     }
     name = cutToUtf8Bytes(name.trimmed(), maxBytes);
     // Windows drops trailing dots and spaces; a name of dots only is "." or "..".
-    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
+    while (endsInDotOrSpace(name))
         name.chop(1);
     if (name.isEmpty())
         return fallback;
-    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (device.match(name).hasMatch())
+    if (isDeviceName(name))
         name.prepend(QLatin1Char('_'));
     return name;
 }

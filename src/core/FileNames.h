@@ -12,6 +12,11 @@ namespace core {
 // text that leaves nothing.
 QString safeFileName(const QString &text, int maxBytes = 100, const QString &fallback = QStringLiteral("Mod"));
 
+// Why name cannot be one file or folder name on every platform, or an empty
+// text when it can: the same rules safeFileName makes a text keep (no length
+// limit). The text reads after "the name ...", e.g. "ends in a dot".
+QString fileNameProblem(const QString &name);
+
 // The longest start of text whose UTF-8 form fits maxBytes, never ending in
 // half a character.
 QString cutToUtf8Bytes(const QString &text, int maxBytes);

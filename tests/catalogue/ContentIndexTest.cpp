@@ -1,4 +1,5 @@
 #include "catalogue/ContentIndex.h"
+#include "ModNames.h"
 #include "SplitVpk.h"
 #include "TempGame.h"
 #include "catalogue/LoadOrder.h"
@@ -87,14 +88,6 @@ struct Catalogue {
 
     KestrelModPtr record(const QString &name) const { return state.FModList.FindMod(name); }
 };
-
-QStringList namesOf(const QList<KestrelModPtr> &mods)
-{
-    QStringList names;
-    for (const KestrelModPtr &mod : mods)
-        names << mod->Name;
-    return names;
-}
 
 QString overlaps(const QList<ModOverlap> &list)
 {
