@@ -1,21 +1,27 @@
 // The content index over a big custom folder: building it from nothing
 // against `du -sb` over the same tree, the conflicts of every enabled mod,
-// and bringing the index up to date after one mod changed.
+// bringing the index up to date after one mod changed, and the longest time
+// the list window goes without repainting while the index is built in the
+// background.
 //
 //   bench_contents [work-folder]     (default: a temporary folder)
 
+#include "catalogue/BackgroundIndex.h"
 #include "catalogue/ContentIndex.h"
 #include "catalogue/LoadOrder.h"
 #include "catalogue/ModFolderOps.h"
 #include "catalogue/ModScan.h"
+#include "listview/ui/ModListView.h"
 #include "vpk/VpkPacker.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,7 +84,9 @@ double duSeconds(const QString &folder)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir tmp;
     const QString game = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
     if (!QFileInfo::exists(game + "/tf/custom/pack0.vpk")) {
@@ -123,5 +131,40 @@ int main(int argc, char **argv)
     }
     QDir(state.FCustomPath + "mod 5/added").removeRecursively();
     std::printf("index update after one mod changed: %.4f s (%d mod read)\n", rescan, read);
+
+    // The list of every mod, shown, while the index is built from nothing on
+    // the worker: a 10 ms timer repaints the list at once, and the longest
+    // gap between two repaints is how long the window stood still (the
+    // marks drawn at the end included).
+    ScanModFolders(state);
+    listview::ModListView list(state, state.FModList);
+    list.resize(890, 580);
+    list.refill();
+    list.show();
+    BackgroundIndex background;
+    list.setContentIndex(&background);
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    int repaints = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        list.view()->viewport()->repaint();
+        ++repaints;
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    bool done = false;
+    QObject::connect(&background, &BackgroundIndex::updated, [&] {
+        // One more repaint after the marks came in.
+        QTimer::singleShot(20, [&] { done = true; });
+    });
+    clock.start();
+    ticks.start(10);
+    background.refresh(state, QList<KestrelModPtr>(state.FModList.begin(), state.FModList.end()));
+    while (!done)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 total = clock.elapsed();
+    std::printf("index built in the background: %.3f s, %d repaints, longest without one: %lld ms (target <= 100)\n",
+                total / 1000.0, repaints, static_cast<long long>(longest));
     return 0;
 }

@@ -99,9 +99,10 @@ ConflictReport findConflicts(const ContentIndex &index, const QList<KestrelModPt
         report.files.append(std::move(file));
     }
     QHash<quint64, int> shared;
-    QList<int> lost(ordered.size(), 0);
+    QList<int> lost(ordered.size(), 0), won(ordered.size(), 0);
     for (auto it = sets.cbegin(); it != sets.cend(); ++it) {
         const QList<int> &held = it.key();
+        won[held[0]] += it.value();
         for (int i = 1; i < held.size(); ++i) {
             lost[held[i]] += it.value();
             for (int j = 0; j < i; ++j)
@@ -112,7 +113,7 @@ ConflictReport findConflicts(const ContentIndex &index, const QList<KestrelModPt
               [](const ConflictingFile &a, const ConflictingFile &b) { return a.path < b.path; });
 
     for (int m = 0; m < ordered.size(); ++m)
-        report.mods.append(ModConflicts{ordered[m], {}, {}, lost[m], ConflictState::None});
+        report.mods.append(ModConflicts{ordered[m], {}, {}, lost[m], won[m], ConflictState::None});
     // Pairs by earlier position, then later: both lists come out in load order.
     QList<quint64> pairs = shared.keys();
     std::sort(pairs.begin(), pairs.end());

@@ -44,6 +44,7 @@ struct ModConflicts {
     QList<ModOverlap> overrides;    // later mods sharing its paths, in load order
     QList<ModOverlap> overriddenBy; // earlier mods sharing its paths, in load order
     int filesLost = 0;              // its paths the game takes from another mod
+    int filesWon = 0;               // its paths other mods hold too that the game takes from it
     ConflictState state = ConflictState::None;
 };
 

@@ -1,7 +1,10 @@
 #include "app/ui/GameBar.h"
 #include "app/ui/MainListPage.h"
 #include "app/ui/MainWindow.h"
+#include "catalogue/BackgroundIndex.h"
 #include "core/FileOps.h"
+#include "listview/ModSort.h"
+#include "listview/ui/ModContentsViews.h"
 #include "listview/ui/ModDetailsPanel.h"
 #include "listview/ui/ModListView.h"
 
@@ -21,6 +24,7 @@
 #include <QTest>
 
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -363,4 +367,137 @@ TEST_F(MainListFixture, TheFilterDecidesWhatSelectAllReaches)
     QTest::keyClick(filter, Qt::Key_Escape);
     EXPECT_TRUE(filter->text().isEmpty());
     EXPECT_EQ(list().view()->model()->rowCount(), 1);
+}
+
+namespace {
+
+// The Order column's mark and tip of a listed mod (grouping off).
+std::pair<bool, QString> orderMark(ModListView &list, const QString &name)
+{
+    QAbstractItemModel *model = list.view()->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex cell = model->index(r, kOrderColumn);
+        if (list.modsInRowOrder()[r]->Name == name)
+            return {!model->data(cell, Qt::DecorationRole).value<QIcon>().isNull(),
+                    model->data(cell, Qt::ToolTipRole).toString()};
+    }
+    ADD_FAILURE() << "no row " << name.toStdString();
+    return {};
+}
+
+} // namespace
+
+// Three HUDs share a file; the list marks who wins, the panel names the
+// overrides, and the conflicts dialog lists the files with their winner.
+TEST_F(MainListFixture, ConflictsShowInTheListThePanelAndTheirDialog)
+{
+    for (const char *hud : {"ahud", "bhud", "chud"})
+        game.write(QStringLiteral("tf/custom/%1/resource/clientscheme.res").arg(hud), hud);
+    game.write("tf/custom/bhud/resource/ui/hud.res", "b");
+    game.write("tf/custom/chud/resource/ui/hud.res", "c");
+    game.write("tf/custom/lonely/cfg/x.cfg");
+    game.write("tf/custom/broken.vpk", QByteArray(64, 'x'));
+    scan();
+    window->mainList().contentIndex()->waitUntilIdle();
+
+    const auto a = orderMark(list(), "ahud"), b = orderMark(list(), "bhud"), c = orderMark(list(), "chud");
+    EXPECT_TRUE(a.first);
+    EXPECT_TRUE(a.second.startsWith("Wins all its conflicts: the game takes all 1 file it shares with 2 other mods"))
+        << a.second.toStdString();
+    EXPECT_TRUE(b.second.startsWith("Loses some conflicts: 1 of its files")) << b.second.toStdString();
+    EXPECT_TRUE(c.second.startsWith("Loses all its conflicts: the game takes every one of its 2 files"))
+        << c.second.toStdString();
+    EXPECT_EQ(orderMark(list(), "lonely"), std::make_pair(false, QString()));
+    const auto broken = orderMark(list(), "broken.vpk");
+    EXPECT_TRUE(broken.first);
+    EXPECT_TRUE(broken.second.contains("broken.vpk")) << broken.second.toStdString();
+
+    select({"bhud"});
+    window->mainList().FileListViewClick();
+    auto *box = window->mainList().filePanel()->contentsBox();
+    EXPECT_EQ(box->text(), "Load order: 2 of 5\nOverrides: chud (2 files)\nOverridden by: ahud (1 file)");
+    box->conflictsButton()->click();
+    auto *dialog = window->mainList().findChild<ConflictFilesDialog *>();
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->table()->topLevelItemCount(), 2);
+    const QTreeWidgetItem *first = dialog->table()->topLevelItem(0);
+    EXPECT_EQ(QStringList({first->text(0), first->text(1), first->text(2)}),
+              QStringList({"resource/clientscheme.res", "ahud", "bhud, chud"}));
+    dialog->filterEdit()->setText("UI/");
+    EXPECT_EQ(dialog->shownRows(), 1);
+    dialog->filterEdit()->setText("nothing like it");
+    EXPECT_EQ(dialog->shownRows(), 0);
+    dialog->close();
+
+    // The files dialog shows the mod's tree, folders collapsed with their counts.
+    box->filesButton()->click();
+    auto *files = window->mainList().findChild<ModFilesDialog *>();
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->tree()->topLevelItemCount(), 1);
+    const QTreeWidgetItem *resource = files->tree()->topLevelItem(0);
+    EXPECT_EQ(resource->text(0), "resource");
+    EXPECT_EQ(resource->text(1), "2");
+    EXPECT_FALSE(resource->isExpanded());
+    EXPECT_EQ(resource->childCount(), 2); // "ui" and clientscheme.res
+}
+
+// Load earlier renames the mod past its neighbour, its info file and
+// thumbnail along; a Rename onto a taken name changes nothing.
+TEST_F(MainListFixture, LoadEarlierAndRenameKeepInfoAndThumbnailWithTheMod)
+{
+    for (const char *hud : {"ahud", "bhud", "chud"})
+        game.write(QStringLiteral("tf/custom/%1/resource/clientscheme.res").arg(hud), hud);
+    game.write("tf/custom_disabled/zhud/cfg/x.cfg");
+    scan();
+    game.write("tf/custom_info/chud.png", "png");
+    ASSERT_TRUE(game.exists("tf/custom_info/chud.txt"));
+
+    prompter.answers.push_back(core::Prompter::Yes);
+    prompter.shown.clear();
+    window->mainList().LoadEarlierActExecute(row("chud"));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.contains("loads it before bhud")) << prompter.shown[0].text.toStdString();
+    QStringList order;
+    for (const KestrelModPtr &mod : loadOrder(list().modsInRowOrder()))
+        order << mod->Name;
+    ASSERT_EQ(order.size(), 3);
+    EXPECT_EQ(order[0], "ahud");
+    EXPECT_EQ(order[2], "bhud");
+    const QString moved = order[1];
+    EXPECT_TRUE(moved.endsWith("chud")) << moved.toStdString();
+    EXPECT_TRUE(game.exists("tf/custom/" + moved + "/resource/clientscheme.res"));
+    EXPECT_TRUE(game.exists("tf/custom_info/" + moved + ".txt"));
+    EXPECT_EQ(game.read("tf/custom_info/" + moved + ".png"), "png");
+    EXPECT_FALSE(game.exists("tf/custom_info/chud.png"));
+    EXPECT_EQ(list().selectedMods().value(0)->Name, moved);
+
+    // The first mod cannot go earlier; a disabled one has no place.
+    prompter.shown.clear();
+    window->mainList().LoadEarlierActExecute(row("ahud"));
+    window->mainList().LoadLaterActExecute(row("zhud"));
+    EXPECT_EQ(prompter.textsOf("notice"), QStringList({"ahud is the first mod the game loads.",
+                                                       "Only enabled mods have a place in the game's load order."}));
+
+    // Rename from the context menu: a name taken in the other folder is
+    // refused, and nothing moves.
+    const auto rename = [&](const QString &answer) {
+        list().view()->clearSelection();
+        select({"ahud"});
+        QMenu menu;
+        window->mainList().fillMainPopupMenu(menu);
+        QAction *action = menuItem(menu, "Rename...");
+        ASSERT_TRUE(action);
+        prompter.textAnswers.push_back(answer);
+        action->trigger();
+    };
+    prompter.shown.clear();
+    rename("zhud");
+    ASSERT_EQ(prompter.textsOf("error").size(), 1u);
+    EXPECT_TRUE(prompter.textsOf("error")[0].startsWith("\"zhud\" is taken"))
+        << prompter.textsOf("error")[0].toStdString();
+    EXPECT_TRUE(game.exists("tf/custom/ahud/resource/clientscheme.res"));
+    EXPECT_TRUE(game.exists("tf/custom_disabled/zhud/cfg/x.cfg"));
+    rename("my hud");
+    EXPECT_TRUE(game.exists("tf/custom/my hud/resource/clientscheme.res"));
+    EXPECT_TRUE(game.exists("tf/custom_info/my hud.txt"));
 }

@@ -2,6 +2,7 @@
 #include "ModNames.h"
 #include "SplitVpk.h"
 #include "TempGame.h"
+#include "catalogue/BackgroundIndex.h"
 #include "catalogue/LoadOrder.h"
 #include "catalogue/ModScan.h"
 #include "vpk/VpkPacker.h"
@@ -112,12 +113,14 @@ const char *stateName(ConflictState state)
     return "?";
 }
 
-// "name: state; over a x1; under b x2" for one mod of a report.
+// "name: state, won 1 lost 0; over ax1; under bx2" for one mod of a report.
 QString describe(const ModConflicts &entry)
 {
-    return QStringLiteral("%1: %2; over %3; under %4")
-        .arg(entry.mod->Name, QString::fromLatin1(stateName(entry.state)), overlaps(entry.overrides),
-             overlaps(entry.overriddenBy));
+    return QStringLiteral("%1: %2, won %3 lost %4; over %5; under %6")
+        .arg(entry.mod->Name, QString::fromLatin1(stateName(entry.state)))
+        .arg(entry.filesWon)
+        .arg(entry.filesLost)
+        .arg(overlaps(entry.overrides), overlaps(entry.overriddenBy));
 }
 
 // "path <- winner (loser,loser)" for one conflicting file.
@@ -144,13 +147,14 @@ TEST(ContentIndex, ConflictsFollowTheGamesLoadOrder)
           {"alpha", Kind::Folder, {"materials/a.vtf", "materials/b.vtf"}},
           {"gamma", Kind::Folder, {"scripts/other.txt"}}},
          {"alpha", "beta", "gamma"},
-         {"alpha: wins all; over betax1; under ", "beta: loses some; over ; under alphax1",
-          "gamma: none; over ; under "},
+         {"alpha: wins all, won 1 lost 0; over betax1; under ", "beta: loses some, won 0 lost 1; over ; under alphax1",
+          "gamma: none, won 0 lost 0; over ; under "},
          {"materials/b.vtf <- alpha (beta)"}},
         {"a package before a folder",
          {{"zhud", Kind::Folder, {"resource/ui/hud.res"}}, {"aaa", Kind::Package, {"resource/ui/hud.res"}}},
          {"aaa.vpk", "zhud"},
-         {"aaa.vpk: wins all; over zhudx1; under ", "zhud: loses all; over ; under aaa.vpkx1"},
+         {"aaa.vpk: wins all, won 1 lost 0; over zhudx1; under ",
+          "zhud: loses all, won 0 lost 1; over ; under aaa.vpkx1"},
          {"resource/ui/hud.res <- aaa.vpk (zhud)"}},
         // Mounted as "skin.vpk", which sorts before "skin_alt"; its file name
         // "skin_dir.vpk" would sort after it.
@@ -158,7 +162,8 @@ TEST(ContentIndex, ConflictsFollowTheGamesLoadOrder)
          {{"skin_alt", Kind::Folder, {"models/x.mdl"}},
           {"skin", Kind::Split, {"materials/models/x.vtf", "models/x.mdl"}}},
          {"skin_dir.vpk", "skin_alt"},
-         {"skin_dir.vpk: wins all; over skin_altx1; under ", "skin_alt: loses all; over ; under skin_dir.vpkx1"},
+         {"skin_dir.vpk: wins all, won 1 lost 0; over skin_altx1; under ",
+          "skin_alt: loses all, won 0 lost 1; over ; under skin_dir.vpkx1"},
          {"models/x.mdl <- skin_dir.vpk (skin_alt)"}},
         // Lower-case order puts "Beta" between "alpha" and "charlie".
         {"three mods on one path",
@@ -166,20 +171,21 @@ TEST(ContentIndex, ConflictsFollowTheGamesLoadOrder)
           {"Beta", Kind::Folder, {"cfg/x.cfg", "cfg/y.cfg", "cfg/z.cfg"}},
           {"alpha", Kind::Folder, {"cfg/x.cfg"}}},
          {"alpha", "Beta", "charlie"},
-         {"alpha: wins all; over Betax1,charliex1; under ", "Beta: loses some; over charliex2; under alphax1",
-          "charlie: loses all; over ; under alphax1,Betax2"},
+         {"alpha: wins all, won 1 lost 0; over Betax1,charliex1; under ",
+          "Beta: loses some, won 1 lost 1; over charliex2; under alphax1",
+          "charlie: loses all, won 0 lost 2; over ; under alphax1,Betax2"},
          {"cfg/x.cfg <- alpha (Beta,charlie)", "cfg/y.cfg <- Beta (charlie)"}},
         {"disabled mods take no part",
          {{"main", Kind::Folder, {"sound/s.wav"}},
           {"0first", Kind::Folder, {"sound/s.wav"}, false},
           {"0pack", Kind::Package, {"sound/s.wav"}, false}},
          {"main"},
-         {"main: none; over ; under "},
+         {"main: none, won 0 lost 0; over ; under "},
          {}},
         {"paths differing in letter case are one path",
          {{"two", Kind::Folder, {"materials/foo.vtf"}}, {"one", Kind::Folder, {"Materials/Foo.VTF"}}},
          {"one", "two"},
-         {"one: wins all; over twox1; under ", "two: loses all; over ; under onex1"},
+         {"one: wins all, won 1 lost 0; over twox1; under ", "two: loses all, won 0 lost 1; over ; under onex1"},
          {"materials/foo.vtf <- one (two)"}},
     };
     for (const ConflictCase &c : cases) {
@@ -340,4 +346,44 @@ TEST(ContentIndex, AnInfoFileKeepsAPackagesCategory)
     fixture.game.write("tf/custom_info/hud.vpk.txt", "Title=My HUD\r\nCategory=Sound\r\n");
     fixture.scan();
     EXPECT_EQ(fixture.record("hud.vpk")->Category, "Sound");
+}
+
+TEST(BackgroundIndex, ReadsOnAWorkerAndReportsTheLatestRequestAgainstItsRecords)
+{
+    Catalogue fixture;
+    fixture.add({"ahud", Kind::Folder, {"resource/clientscheme.res", "resource/ui/hud.res"}});
+    fixture.add({"bhud", Kind::Package, {"resource/clientscheme.res"}});
+    BackgroundIndex background;
+    int updates = 0;
+    QObject::connect(&background, &BackgroundIndex::updated, [&] { ++updates; });
+
+    // A second request while the first runs waits for it and then runs; a
+    // third replaces the waiting second.
+    background.refresh(fixture.state, fixture.scan());
+    EXPECT_TRUE(background.busy());
+    fixture.add({"chud", Kind::Folder, {"resource/ui/hud.res"}});
+    background.refresh(fixture.state, fixture.scan());
+    const QList<KestrelModPtr> latest = fixture.scan();
+    background.refresh(fixture.state, latest);
+    background.waitUntilIdle();
+    EXPECT_FALSE(background.busy());
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(background.lastRead(), 1) << "only the new mod is read by the later request";
+
+    // The entries name the records handed over, so the list can match them.
+    const ModConflicts *a = background.conflictsOf(*fixture.record("ahud"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->mod, fixture.record("ahud"));
+    EXPECT_EQ(a->state, ConflictState::WinsAll);
+    EXPECT_EQ(overlaps(a->overrides), "bhud.vpkx1,chudx1");
+    EXPECT_EQ(a->overrides[0].mod, fixture.record("bhud.vpk"));
+    EXPECT_EQ(background.conflictsOf(*fixture.record("chud"))->state, ConflictState::LosesAll);
+    EXPECT_EQ(background.conflicts().files.size(), 2);
+    for (const ConflictingFile &file : background.conflicts().files)
+        EXPECT_EQ(file.winner, fixture.record("ahud")) << file.path.toStdString();
+
+    // A disabled mod has no entry, whatever its name.
+    KestrelMod disabled = *fixture.record("ahud");
+    disabled.Enabled = false;
+    EXPECT_EQ(background.conflictsOf(disabled), nullptr);
 }

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QStringList>
 
-// The Names of mod records in their order, for comparing lists of mods.
+// The names of mod records in their order, for comparing lists of mods.
 inline QStringList namesOf(const QList<catalogue::KestrelModPtr> &mods)
 {
     QStringList names;

@@ -3,13 +3,17 @@
 #include "app/ui/GameBar.h"
 #include "app/ui/ModSetsDialog.h"
 #include "app/ui/Themes.h"
+#include "catalogue/BackgroundIndex.h"
 #include "catalogue/LinuxNames.h"
+#include "catalogue/LoadOrder.h"
 #include "catalogue/ModFolderOps.h"
+#include "catalogue/ModRename.h"
 #include "catalogue/ModScan.h"
 #include "catalogue/SplitPackage.h"
 #include "core/HandlerGuard.h"
 #include "core/KestrelError.h"
 #include "core/Prompter.h"
+#include "listview/ui/ModContentsViews.h"
 #include "listview/ui/ModDetailsPanel.h"
 #include "listview/ui/ModListView.h"
 #include "platform/Platform.h"
@@ -30,6 +34,19 @@
 #include <QVBoxLayout>
 
 namespace app {
+
+namespace {
+
+// How many mods the game loads (the last place in its order).
+int enabledCount(const catalogue::AppState &state)
+{
+    int count = 0;
+    for (const catalogue::KestrelModPtr &mod : state.FModList)
+        count = std::max(count, mod->LoadOrder);
+    return count;
+}
+
+} // namespace
 
 QPushButton *makePageButton(const QString &name, const QString &caption, QWidget *parent)
 {
@@ -56,6 +73,10 @@ void MainListPage::build()
 {
     m_fileList = new listview::ModListView(m_state, m_state.FModList, this);
     m_fileList->setObjectName(QStringLiteral("FileListView"));
+    m_contentIndex = new catalogue::BackgroundIndex(this);
+    m_fileList->setContentIndex(m_contentIndex);
+    connect(m_contentIndex, &catalogue::BackgroundIndex::updated, this,
+            [this] { guarded([this] { showContents(); }); });
     m_filePanel = new listview::ModDetailsPanel(this);
     m_filePanel->setObjectName(QStringLiteral("FilePanel"));
     // At least as tall as the designed window makes it; both grow with the window.
@@ -148,12 +169,26 @@ void MainListPage::build()
     connect(m_filePanel, &listview::ModDetailsPanel::pictureDoubleClicked, this,
             [this] { guarded([this] { ModIMGDblClick(); }); });
     connect(m_filePanel, &listview::ModDetailsPanel::pictureContextMenu, this, &MainListPage::showThumbPopupMenu);
-    connect(m_filePanel, &listview::ModDetailsPanel::fixNamesClicked, this, [this] {
-        guarded([this] {
-            if (const catalogue::KestrelModPtr mod = shownMod())
-                FixNamesActExecute({mod});
-        });
-    });
+    // The panel's buttons act on the mod it shows.
+    const auto onShown = [this](auto handler) {
+        return [this, handler] {
+            guarded([this, &handler] {
+                if (const catalogue::KestrelModPtr mod = shownMod())
+                    handler(mod);
+            });
+        };
+    };
+    connect(m_filePanel, &listview::ModDetailsPanel::fixNamesClicked, this,
+            onShown([this](const catalogue::KestrelModPtr &mod) { FixNamesActExecute({mod}); }));
+    listview::ModContentsBox *box = m_filePanel->contentsBox();
+    connect(box, &listview::ModContentsBox::filesClicked, this,
+            onShown([this](const catalogue::KestrelModPtr &mod) { showModFiles(mod); }));
+    connect(box, &listview::ModContentsBox::conflictsClicked, this,
+            onShown([this](const catalogue::KestrelModPtr &mod) { showModConflicts(mod); }));
+    connect(box, &listview::ModContentsBox::loadEarlierClicked, this,
+            onShown([this](const catalogue::KestrelModPtr &mod) { LoadEarlierActExecute(mod); }));
+    connect(box, &listview::ModContentsBox::loadLaterClicked, this,
+            onShown([this](const catalogue::KestrelModPtr &mod) { LoadLaterActExecute(mod); }));
 
     // Actions of the main list: Ctrl+A, Ctrl+P and Ctrl+R anywhere in the
     // window (see windowActions); Del and Ctrl+E only while the list has the
@@ -206,6 +241,9 @@ void MainListPage::ScanModFolders(bool doScan)
     const QStringList problems = catalogue::ScanModFolders(m_state);
     m_fileList->refill();
     ApplyGrouping();
+    // What the mods hold is read on a worker: the list is usable meanwhile,
+    // and the marks appear when the read ends.
+    m_contentIndex->refresh(m_state, QList<catalogue::KestrelModPtr>(m_state.FModList.begin(), m_state.FModList.end()));
     QApplication::restoreOverrideCursor();
     // Each problem is told once per run, not at every rescan.
     QStringList fresh;
@@ -350,6 +388,97 @@ void MainListPage::FileListViewClick()
     }
     m_filePanel->showMod(*mod, m_fileList->columnTexts(mod), m_state.FInfoPath, false, true,
                          ThemeManager::activeStyleName() == u"Cobalt");
+    showContents();
+}
+
+void MainListPage::showContents()
+{
+    if (const catalogue::KestrelModPtr mod = shownMod())
+        m_filePanel->contentsBox()->showMod(*mod, *m_contentIndex);
+}
+
+void MainListPage::showModFiles(const catalogue::KestrelModPtr &mod)
+{
+    auto *dialog = new listview::ModFilesDialog(*mod, m_contentIndex->index().contents(*mod), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void MainListPage::showModConflicts(const catalogue::KestrelModPtr &mod)
+{
+    auto *dialog = new listview::ConflictFilesDialog(*mod, m_contentIndex->conflicts(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void MainListPage::rescanAndSelect(const QString &name)
+{
+    m_filePanel->clear();
+    ScanModFolders(true);
+    if (const catalogue::KestrelModPtr renamed = m_state.FModList.FindMod(name)) {
+        m_fileList->selectMod(renamed);
+        FileListViewClick();
+    }
+}
+
+void MainListPage::LoadEarlierActExecute(const catalogue::KestrelModPtr &mod)
+{
+    moveInLoadOrder(mod, true);
+}
+
+void MainListPage::LoadLaterActExecute(const catalogue::KestrelModPtr &mod)
+{
+    moveInLoadOrder(mod, false);
+}
+
+void MainListPage::moveInLoadOrder(const catalogue::KestrelModPtr &clicked, bool earlier)
+{
+    // The order is worked out from the disk as it is now: a box ticked or
+    // unticked since the last scan changed it.
+    ScanModFolders(true);
+    const catalogue::KestrelModPtr mod = m_state.FModList.FindMod(clicked->Name);
+    if (!mod || !mod->Enabled) {
+        m_prompter.notice(QStringLiteral("Only enabled mods have a place in the game's load order."));
+        return;
+    }
+    const QList<catalogue::KestrelModPtr> all(m_state.FModList.begin(), m_state.FModList.end());
+    const QList<catalogue::KestrelModPtr> order = catalogue::loadOrder(all);
+    const qsizetype place = order.indexOf(mod);
+    const qsizetype neighbourPlace = earlier ? place - 1 : place + 1;
+    const QString newBase = earlier ? catalogue::loadEarlierName(*mod, all) : catalogue::loadLaterName(*mod, all);
+    if (neighbourPlace < 0 || neighbourPlace >= order.size() || newBase.isEmpty()) {
+        m_prompter.notice(earlier ? QStringLiteral("%1 is the first mod the game loads.").arg(mod->Name)
+                                  : QStringLiteral("%1 is the last mod the game loads.").arg(mod->Name));
+        return;
+    }
+    const QString newName = catalogue::renamedFileName(*mod, newBase);
+    const QString question =
+        QStringLiteral("Rename %1 to %2?\n\nThe game then loads it %3 %4, and takes the files both hold from %5.")
+            .arg(mod->Name, newName, earlier ? QStringLiteral("before") : QStringLiteral("after"),
+                 order[neighbourPlace]->Name, earlier ? QStringLiteral("it") : order[neighbourPlace]->Name);
+    if (m_prompter.ask(earlier ? QStringLiteral("Load earlier") : QStringLiteral("Load later"), question,
+                       core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question) != core::Prompter::Yes)
+        return;
+    const catalogue::ModRename result = catalogue::renameMod(m_state, *mod, newBase);
+    rescanAndSelect(result.error.isEmpty() ? result.newName : mod->Name);
+    if (!result.error.isEmpty())
+        throw core::KestrelError(result.error);
+}
+
+void MainListPage::RenameActExecute(const catalogue::KestrelModPtr &mod)
+{
+    QString base = catalogue::modBaseName(*mod);
+    if (!m_prompter.askText(QStringLiteral("Rename"),
+                            mod->IsFolder ? QStringLiteral("New folder name:") : QStringLiteral("New package name:"),
+                            base))
+        return;
+    // The check box says where the mod lies now, whatever the record said at the scan.
+    catalogue::KestrelMod now = *mod;
+    now.Enabled = m_fileList->isChecked(mod);
+    const catalogue::ModRename result = catalogue::renameMod(m_state, now, base.trimmed());
+    if (!result.error.isEmpty())
+        throw core::KestrelError(result.error);
+    rescanAndSelect(result.newName);
 }
 
 void MainListPage::FilePanelDblClick()
@@ -398,8 +527,30 @@ void MainListPage::fillMainPopupMenu(QMenu &menu)
         a->setShortcut(item.like->shortcut()); // shown beside the caption
         connect(a, &QAction::triggered, this, [this, h = item.handler] { guarded(h); });
     }
+    // One mod: its place in the load order and its name.
+    const QList<catalogue::KestrelModPtr> selected = m_fileList->selectedMods();
+    if (selected.size() == 1) {
+        const catalogue::KestrelModPtr mod = selected.first();
+        menu.addSeparator();
+        const struct {
+            const char *caption;
+            bool enabled;
+            void (MainListPage::*handler)(const catalogue::KestrelModPtr &);
+        } single[] = {
+            {"Load earlier", mod->Enabled && mod->LoadOrder > 1, &MainListPage::LoadEarlierActExecute},
+            {"Load later", mod->Enabled && mod->LoadOrder > 0 && mod->LoadOrder < enabledCount(m_state),
+             &MainListPage::LoadLaterActExecute},
+            {"Rename...", true, &MainListPage::RenameActExecute},
+        };
+        for (const auto &item : single) {
+            QAction *a = menu.addAction(QString::fromLatin1(item.caption));
+            a->setEnabled(item.enabled);
+            connect(a, &QAction::triggered, this,
+                    [this, mod, h = item.handler] { guarded([this, &mod, h] { (this->*h)(mod); }); });
+        }
+    }
     QList<catalogue::KestrelModPtr> withProblem;
-    for (const catalogue::KestrelModPtr &mod : m_fileList->selectedMods())
+    for (const catalogue::KestrelModPtr &mod : selected)
         if (!mod->LinuxNameProblem.isEmpty())
             withProblem << mod;
     if (withProblem.isEmpty())

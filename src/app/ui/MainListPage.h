@@ -16,6 +16,9 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+namespace catalogue {
+class BackgroundIndex;
+}
 namespace listview {
 class ModDetailsPanel;
 }
@@ -70,6 +73,16 @@ public:
     // reported problem), tells in one message what was fixed and what was
     // not, and rescans.
     void FixNamesActExecute(const QList<catalogue::KestrelModPtr> &mods);
+    // "Load earlier" / "Load later": renames an enabled mod so that it moves
+    // one place in the game's load order, after showing the new name.
+    void LoadEarlierActExecute(const catalogue::KestrelModPtr &mod);
+    void LoadLaterActExecute(const catalogue::KestrelModPtr &mod);
+    // "Rename...": asks for a new name and renames the mod with its info
+    // file and thumbnail; a taken or unusable name is refused.
+    void RenameActExecute(const catalogue::KestrelModPtr &mod);
+    // The dialogs of a mod's files and of its conflicting files.
+    void showModFiles(const catalogue::KestrelModPtr &mod);
+    void showModConflicts(const catalogue::KestrelModPtr &mod);
     // The main list's context menu for the current selection.
     void fillMainPopupMenu(QMenu &menu);
 
@@ -85,6 +98,9 @@ public:
     QLabel *versionInfo() const { return m_versionInfo; }
     QLineEdit *filterEdit() const { return m_filterEdit; }
     GameBar *gameBar() const { return m_gameBar; }
+    // What the mods hold and their conflicts, read in the background after
+    // each scan.
+    catalogue::BackgroundIndex *contentIndex() const { return m_contentIndex; }
 
 private:
     void guarded(const std::function<void()> &handler);
@@ -97,6 +113,11 @@ private:
     QString folderOf(const catalogue::KestrelModPtr &mod) const;
     // The mod the details panel shows: the first selected one still on disk.
     catalogue::KestrelModPtr shownMod() const;
+    // Shows what the index knows of the shown mod in the details panel.
+    void showContents();
+    void moveInLoadOrder(const catalogue::KestrelModPtr &mod, bool earlier);
+    // Rescans and selects the mod now called name (after a rename).
+    void rescanAndSelect(const QString &name);
 
     catalogue::AppState &m_state;
     core::Prompter &m_prompter;
@@ -111,6 +132,7 @@ private:
     QRadioButton *m_groupRadios[3] = {};
     QLabel *m_versionInfo = nullptr;
     GameBar *m_gameBar = nullptr;
+    catalogue::BackgroundIndex *m_contentIndex = nullptr;
     QAction *m_selectAllAct = nullptr;
     QAction *m_deleteAct = nullptr;
     QAction *m_convertAct = nullptr;

@@ -4,6 +4,7 @@
 #include "core/TextFile.h"
 
 #include "catalogue/ModScan.h"
+#include "listview/ui/ModContentsViews.h"
 #include "listview/ui/ModListModel.h"
 
 #include <QEvent>
@@ -109,6 +110,8 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     m_fixNames->hide();
     connect(m_fixNames, &QPushButton::clicked, this, &ModDetailsPanel::fixNamesClicked);
 
+    m_contents = new ModContentsBox(this);
+
     m_image = new QLabel(this);
     // Inside the 2-pixel border on both sides of the 202-pixel panel.
     m_image->setFixedSize(196, 196);
@@ -126,6 +129,7 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     layout->addWidget(m_hyper, 1);
     layout->addWidget(m_linux);
     layout->addWidget(m_fixNames);
+    layout->addWidget(m_contents);
     layout->addWidget(m_image, 0, Qt::AlignHCenter);
 
     for (QObject *o :
@@ -190,6 +194,7 @@ void ModDetailsPanel::clear()
     m_linux->clear();
     m_linux->hide();
     m_fixNames->hide();
+    m_contents->clear();
     m_image->clear();
     m_shown.clear();
 }

@@ -9,6 +9,8 @@ class QPushButton;
 
 namespace listview {
 
+class ModContentsBox;
+
 // The "Mod Info" panel beside a mod list: file name and the four column
 // values in two aligned labels, the descriptive data as hypertext (links open
 // in the default browser), and the thumbnail or the category icon.
@@ -36,6 +38,10 @@ public:
     // Which picture is shown: a thumbnail file path, or "icon:<index>".
     QString shownPicture() const;
 
+    // What the mod holds and how it stands against other mods; hidden until
+    // the owner shows a mod in it (the install manager never does).
+    ModContentsBox *contentsBox() const { return m_contents; }
+
     // Border and header colour set by the theme.
     void setAccentColor(const QColor &color);
 
@@ -55,6 +61,7 @@ private:
     QLabel *m_hyper;
     QLabel *m_linux;
     QPushButton *m_fixNames;
+    ModContentsBox *m_contents;
     QLabel *m_image;
     QString m_shown;
 };

@@ -2,7 +2,9 @@
 
 #include "core/TextFile.h"
 
+#include "catalogue/BackgroundIndex.h"
 #include "listview/ModSort.h"
+#include "listview/ui/ModContentsViews.h"
 
 #include <QApplication>
 #include <QFont>
@@ -201,6 +203,8 @@ QVariant ModListModel::data(const QModelIndex &index, int role) const
         return {};
     }
     const Row &row = m_rows[r];
+    if (index.column() == kOrderColumn && (role == Qt::DecorationRole || role == Qt::ToolTipRole))
+        return contentMark(*row.mod, role);
     // A mod the game on Linux will not load carries a warning by its name, the reason as its tip.
     const bool nameWarning = index.column() == 0 && !row.mod->LinuxNameProblem.isEmpty();
     switch (role) {
@@ -220,6 +224,42 @@ QVariant ModListModel::data(const QModelIndex &index, int role) const
                                    : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
     default:
         return {};
+    }
+}
+
+QVariant ModListModel::contentMark(const catalogue::KestrelMod &mod, int role) const
+{
+    if (!m_contentIndex)
+        return {};
+    // A mod that could not be read is told on its row, enabled or not.
+    if (const catalogue::ModContents *contents = m_contentIndex->index().contents(mod);
+        contents && !contents->error.isEmpty()) {
+        if (role == Qt::DecorationRole)
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+        return core::cappedForDisplay(contents->error, 1000);
+    }
+    const catalogue::ModConflicts *entry = m_contentIndex->conflictsOf(mod);
+    if (!entry || entry->state == catalogue::ConflictState::None)
+        return {};
+    if (role == Qt::DecorationRole)
+        return conflictIcon(entry->state);
+    return conflictTip(*entry);
+}
+
+void ModListModel::contentIndexUpdated()
+{
+    const int top = rowCount();
+    if (top == 0)
+        return;
+    if (!m_grouped) {
+        emit dataChanged(index(0, kOrderColumn), index(top - 1, kOrderColumn));
+        return;
+    }
+    for (int g = 0; g < top; ++g) {
+        const QModelIndex header = index(g, 0);
+        const int children = rowCount(header);
+        if (children > 0)
+            emit dataChanged(index(0, kOrderColumn, header), index(children - 1, kOrderColumn, header));
     }
 }
 

@@ -8,6 +8,10 @@
 #include <functional>
 #include <vector>
 
+namespace catalogue {
+class BackgroundIndex;
+}
+
 namespace listview {
 
 // "Will not load on Linux: <reason>" for a mod with names the game cannot
@@ -57,6 +61,11 @@ public:
     int rowOf(const QModelIndex &index) const;
 
     void setDropRule(std::function<bool(int dragged, int target)> rule) { m_dropRule = std::move(rule); }
+    // Where the Order column's marks come from: a mod's conflicts, or a mark
+    // for a mod that could not be read. Null: no marks.
+    void setContentIndex(const catalogue::BackgroundIndex *index) { m_contentIndex = index; }
+    // The index has new results: the marks are drawn again.
+    void contentIndexUpdated();
     bool filling = false; // check changes while set are not reported
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -82,6 +91,7 @@ signals:
 
 private:
     int draggedRow(const QMimeData *data) const;
+    QVariant contentMark(const catalogue::KestrelMod &mod, int role) const;
     // Rebuilds the shown rows and the groups from the rows, the filter and
     // the grouping key (inside a model reset).
     void rebuild();
@@ -97,6 +107,7 @@ private:
     std::vector<int> m_posInGroup; // position of the row inside its group
     bool m_grouped = false;
     std::function<bool(int, int)> m_dropRule;
+    const catalogue::BackgroundIndex *m_contentIndex = nullptr;
 };
 
 } // namespace listview

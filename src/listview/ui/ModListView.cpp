@@ -1,5 +1,6 @@
 #include "listview/ui/ModListView.h"
 
+#include "catalogue/BackgroundIndex.h"
 #include "listview/ModSort.h"
 #include "listview/ui/ModListModel.h"
 
@@ -65,7 +66,8 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
         dateWidth = std::max(dateWidth, m_view->fontMetrics().horizontalAdvance(
                                             QLocale::system().toString(QDate(2026, month, 28), QLocale::ShortFormat)));
     dateWidth = std::max(80, dateWidth + 18);
-    const int widths[kModColumns] = {std::max(200, 280 - (dateWidth - 80)), 60, 80, dateWidth, 110, 55};
+    // The order column holds a number and a conflict mark.
+    const int widths[kModColumns] = {std::max(200, 280 - (dateWidth - 80)), 60, 80, dateWidth, 110, 72};
     for (int c = 0; c < kModColumns; ++c)
         m_view->setColumnWidth(c, widths[c]);
     // The name takes the room a larger window gives; the other columns keep
@@ -104,6 +106,15 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
 }
 
 ModListView::~ModListView() = default;
+
+void ModListView::setContentIndex(const catalogue::BackgroundIndex *index)
+{
+    m_model->setContentIndex(index);
+    if (index)
+        connect(index, &catalogue::BackgroundIndex::updated, m_model, &ModListModel::contentIndexUpdated,
+                Qt::UniqueConnection);
+    m_model->contentIndexUpdated();
+}
 
 void ModListView::refill()
 {

@@ -9,6 +9,10 @@
 
 class QTreeView;
 
+namespace catalogue {
+class BackgroundIndex;
+}
+
 namespace listview {
 
 class ModListModel;
@@ -59,6 +63,10 @@ public:
         std::function<bool(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target)> rule);
 
     QTreeView *view() const;
+
+    // Marks the rows from index (conflicts, mods that could not be read) in
+    // the Order column, redrawn whenever the index has new results.
+    void setContentIndex(const catalogue::BackgroundIndex *index);
 
 signals:
     // Records travel by value: a handler that refills the list frees the

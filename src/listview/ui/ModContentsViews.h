@@ -1,0 +1,90 @@
+#pragma once
+
+#include "catalogue/BackgroundIndex.h"
+#include "catalogue/KestrelMod.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+// What the list shows of the content index: the conflict marks of its rows,
+// the details panel's conflicts and order buttons, the dialogs listing a
+// mod's conflicting files and all its files.
+
+namespace listview {
+
+// The mark of a row: none, wins all, loses some, loses all.
+QIcon conflictIcon(catalogue::ConflictState state);
+// The mark's tip: the state and its counts ("Loses 12 of its 40 files...").
+QString conflictTip(const catalogue::ModConflicts &entry);
+// "ahud (31 files), bhud (1 file)".
+QString overlapList(const QList<catalogue::ModOverlap> &overlaps);
+
+// The part of the details panel about a mod's contents: what it overrides and
+// what overrides it, and buttons for its files, its conflicts and its place
+// in the load order.
+class ModContentsBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModContentsBox(QWidget *parent = nullptr);
+
+    // Shows what index knows of mod; hidden again by clear().
+    void showMod(const catalogue::KestrelMod &mod, const catalogue::BackgroundIndex &index);
+    void clear();
+    QString text() const;
+
+    QPushButton *filesButton() const { return m_files; }
+    QPushButton *conflictsButton() const { return m_conflicts; }
+    QPushButton *earlierButton() const { return m_earlier; }
+    QPushButton *laterButton() const { return m_later; }
+
+signals:
+    void filesClicked();
+    void conflictsClicked();
+    void loadEarlierClicked();
+    void loadLaterClicked();
+
+private:
+    QLabel *m_text;
+    QPushButton *m_files;
+    QPushButton *m_conflicts;
+    QPushButton *m_earlier;
+    QPushButton *m_later;
+};
+
+// A dialog listing the files one mod shares with other enabled mods, with the
+// mod the game takes each from, filterable by text.
+class ConflictFilesDialog : public QDialog {
+    Q_OBJECT
+public:
+    ConflictFilesDialog(const catalogue::KestrelMod &mod, const catalogue::ConflictReport &report,
+                        QWidget *parent = nullptr);
+    QTreeWidget *table() const { return m_table; }
+    QLineEdit *filterEdit() const { return m_filter; }
+    // How many rows the filter leaves shown.
+    int shownRows() const;
+
+private:
+    void applyFilter(const QString &text);
+    QTreeWidget *m_table;
+    QLineEdit *m_filter;
+};
+
+// A dialog with a mod's files as a tree of folders, collapsed, each folder
+// with the number of files below it.
+class ModFilesDialog : public QDialog {
+    Q_OBJECT
+public:
+    ModFilesDialog(const catalogue::KestrelMod &mod, const catalogue::ModContents *contents, QWidget *parent = nullptr);
+    QTreeWidget *tree() const { return m_tree; }
+
+private:
+    QTreeWidget *m_tree;
+};
+
+} // namespace listview
