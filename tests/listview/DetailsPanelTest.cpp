@@ -1,3 +1,5 @@
+#include "catalogue/BackgroundIndex.h"
+#include "listview/ui/ModContentsViews.h"
 #include "listview/ui/ModDetailsPanel.h"
 
 #include "TempGame.h"
@@ -108,7 +110,8 @@ TEST(ModDetailsPanelLook, TheBorderTakesTheAccentColourWhateverThePanelIsCalled)
     }
 }
 
-// A wide thumbnail is scaled into the panel, keeping its aspect ratio.
+// A wide thumbnail is scaled into the panel, keeping its aspect ratio, and
+// stays inside it under a long description and the contents box.
 TEST(ModDetailsPanelLook, AWideThumbnailFitsInsideThePanel)
 {
     TempGame game;
@@ -117,11 +120,16 @@ TEST(ModDetailsPanelLook, AWideThumbnailFitsInsideThePanel)
     ASSERT_TRUE(wide.save(game.info() + "wide.png", "PNG"));
     KestrelMod mod = record("wide");
     mod.ThumbExt = ".png";
+    mod.Description = QString("A very long description. ").repeated(200);
     ModDetailsPanel panel;
     panel.resize(202, 448);
     panel.show();
     panel.showMod(mod, {"Folder", "1 B", "1/1/20", "Override"}, game.info(), false, false, true);
+    const catalogue::BackgroundIndex index;
+    panel.contentsBox()->showMod(mod, index);
     panel.layout()->activate();
+    ASSERT_TRUE(panel.contentsBox()->isVisible());
+    EXPECT_TRUE(panel.contentsRect().contains(panel.contentsBox()->geometry()));
     ASSERT_EQ(panel.shownPicture(), game.info() + "wide.png");
     const QLabel *image = panel.findChildren<QLabel *>().last();
     const QPixmap shown = image->pixmap();
@@ -129,7 +137,8 @@ TEST(ModDetailsPanelLook, AWideThumbnailFitsInsideThePanel)
     EXPECT_EQ(shown.width() / shown.height(), 4);
     EXPECT_TRUE(panel.contentsRect().contains(image->geometry()))
         << "the picture overflows the panel: " << image->geometry().x() << "," << image->geometry().width() << " in "
-        << panel.contentsRect().x() << "," << panel.contentsRect().width();
+        << panel.contentsRect().x() << "," << panel.contentsRect().width() << "; " << image->geometry().bottom()
+        << " below " << panel.contentsRect().bottom();
 }
 
 // An installed mod the game on Linux will not load says why and offers the

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace listview {
@@ -97,8 +98,18 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     m_hyper->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_hyper->setTextInteractionFlags(Qt::TextBrowserInteraction);
     m_hyper->setContentsMargins(4, 4, 4, 4);
-    // Long descriptions take only the room left above the picture.
-    m_hyper->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    // Long descriptions take only the room left above the picture, and
+    // scroll there: a wrapped label asks its layout for all the height its
+    // text needs, which would push the picture out of the panel.
+    auto *hyperArea = new QScrollArea(this);
+    hyperArea->setObjectName(QStringLiteral("HyperArea"));
+    hyperArea->setWidget(m_hyper);
+    hyperArea->setWidgetResizable(true);
+    hyperArea->setFrameShape(QFrame::NoFrame);
+    hyperArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    hyperArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    hyperArea->viewport()->setAutoFillBackground(false);
+    m_hyper->setAutoFillBackground(false);
 
     m_linux = new QLabel(this);
     m_linux->setObjectName(QStringLiteral("LinuxNames"));
@@ -126,7 +137,7 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     layout->addWidget(m_header);
     layout->addWidget(textArea);
     layout->addWidget(divider);
-    layout->addWidget(m_hyper, 1);
+    layout->addWidget(hyperArea, 1);
     layout->addWidget(m_linux);
     layout->addWidget(m_fixNames);
     layout->addWidget(m_contents);
