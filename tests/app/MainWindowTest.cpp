@@ -8,6 +8,7 @@
 #include "core/KestrelError.h"
 #include "platform/Platform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -111,6 +113,32 @@ TEST_F(WindowFixture, CreationBuildsTheWindowAsDesigned)
     // No settings file: nothing read yet.
     EXPECT_FALSE(w.state().FSettingsLoaded);
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+// No command button's caption is cut: in the page of the smallest window
+// they take two rows, on a wide screen one.
+TEST_F(WindowFixture, CommandButtonsFitAtAnySize)
+{
+    MainWindow &w = open();
+    w.show();
+    MainListPage &page = w.mainList();
+    const char *names[] = {"RefBut", "InsBut", "ExportBut", "DelBut", "ConvBut", "PatchBut", "LaunchBut", "SetsBut"};
+    for (const int width : {872, 1900}) {
+        page.resize(width, 560);
+        page.layout()->activate();
+        QList<int> middles;
+        for (const char *name : names) {
+            QPushButton *b = w.button(name);
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_GE(b->width(), b->sizeHint().width()) << name << " at " << width;
+            middles << b->geometry().center().y();
+        }
+        std::sort(middles.begin(), middles.end());
+        int rows = 1; // buttons of one row differ in height by their icons, not in their middles
+        for (int i = 1; i < middles.size(); ++i)
+            rows += middles[i] - middles[i - 1] > 10 ? 1 : 0;
+        EXPECT_EQ(rows, width < 1000 ? 2 : 1) << width;
+    }
 }
 
 TEST_F(WindowFixture, SettingsFileAppliesAtCreationAndSavesBack)

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,7 +103,7 @@ void MainListPage::build()
     top->addLayout(listColumn, 1);
     top->addWidget(m_filePanel, 0);
 
-    auto *buttons = new QHBoxLayout;
+    m_buttonGrid = new QGridLayout;
     const struct {
         const char *name;
         const char *caption;
@@ -120,8 +121,9 @@ void MainListPage::build()
     for (const auto &c : cmds) {
         auto *b = makePageButton(QString::fromLatin1(c.name), QString::fromLatin1(c.caption), this);
         connect(b, &QPushButton::clicked, this, [this, h = c.handler] { guarded(h); });
-        buttons->addWidget(b);
+        m_buttons << b;
     }
+    arrangeButtons();
 
     auto *grouping = new QHBoxLayout;
     m_groupCheck = new QCheckBox(QStringLiteral("Enable Grouping"), this);
@@ -147,7 +149,7 @@ void MainListPage::build()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_gameBar);
     layout->addLayout(top, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(m_buttonGrid);
     layout->addLayout(grouping);
 
     // List events.
@@ -216,6 +218,30 @@ void MainListPage::build()
     });
     m_fileList->view()->addAction(m_deleteAct);
     m_fileList->view()->addAction(m_convertAct);
+}
+
+void MainListPage::arrangeButtons()
+{
+    int needed = 0;
+    for (const QPushButton *b : std::as_const(m_buttons))
+        needed += b->sizeHint().width() + m_buttonGrid->horizontalSpacing();
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int room = width() - margins.left() - margins.right();
+    const int columns =
+        needed <= room ? static_cast<int>(m_buttons.size()) : (static_cast<int>(m_buttons.size()) + 1) / 2;
+    if (columns == m_buttonColumns)
+        return;
+    m_buttonColumns = columns;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        m_buttonGrid->removeWidget(m_buttons[i]);
+        m_buttonGrid->addWidget(m_buttons[i], i / columns, i % columns);
+    }
+}
+
+void MainListPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeButtons();
 }
 
 QList<QAction *> MainListPage::windowActions() const

@@ -11,6 +11,8 @@
 
 class QAction;
 class QCheckBox;
+class QGridLayout;
+class QResizeEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -102,7 +104,13 @@ public:
     // each scan.
     catalogue::BackgroundIndex *contentIndex() const { return m_contentIndex; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The command buttons in one row when they fit at their natural widths,
+    // else in two rows (a narrow window cuts no caption).
+    void arrangeButtons();
     void guarded(const std::function<void()> &handler);
     void build();
     void showMainPopupMenu(const QPoint &globalPos);
@@ -133,6 +141,9 @@ private:
     QLabel *m_versionInfo = nullptr;
     GameBar *m_gameBar = nullptr;
     catalogue::BackgroundIndex *m_contentIndex = nullptr;
+    QGridLayout *m_buttonGrid = nullptr;
+    QList<QPushButton *> m_buttons;
+    int m_buttonColumns = 0;
     QAction *m_selectAllAct = nullptr;
     QAction *m_deleteAct = nullptr;
     QAction *m_convertAct = nullptr;
