@@ -63,6 +63,33 @@ void generate(const QString &game)
     QDir(stage).removeRecursively();
 }
 
+// A version 1 package whose tree lists count empty files in folders of 1,000
+// ("materials/d<n>/f<m>.vtf"): the shape of a package with a huge tree.
+QByteArray hugeTree(int count)
+{
+    QByteArray tree = "vtf";
+    tree.append('\0');
+    const char entry[18] = {0, 0, 0, 0, 0, 0, char(0xff), 0x7f, 0, 0, 0, 0, 0, 0, 0, 0, char(0xff), char(0xff)};
+    for (int d = 0; d * 1000 < count; ++d) {
+        tree += "materials/d" + QByteArray::number(d);
+        tree.append('\0');
+        for (int f = 0; f < 1000 && d * 1000 + f < count; ++f) {
+            tree += "f" + QByteArray::number(f);
+            tree.append('\0');
+            tree.append(entry, sizeof entry);
+        }
+        tree.append('\0');
+    }
+    tree.append('\0');
+    tree.append('\0');
+    QByteArray header(12, '\0');
+    const quint32 fields[3] = {0x55aa1234u, 1u, quint32(tree.size())};
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 4; ++b)
+            header[i * 4 + b] = char((fields[i] >> (8 * b)) & 0xff);
+    return header + tree;
+}
+
 double seconds(const std::function<void()> &fn)
 {
     QElapsedTimer t;
@@ -131,6 +158,18 @@ int main(int argc, char **argv)
     }
     QDir(state.FCustomPath + "mod 5/added").removeRecursively();
     std::printf("index update after one mod changed: %.4f s (%d mod read)\n", rescan, read);
+
+    // One package listing a million files: read, never a reason to stop.
+    {
+        QTemporaryDir hugeDir;
+        const QString huge = hugeDir.path() + "/huge.vpk";
+        writeBytes(huge, hugeTree(1000000));
+        ModContents contents;
+        const double took = seconds([&] { contents = readModContents(huge, false); });
+        std::printf("a package of 1,000,000 entries (%.1f MB tree): %.3f s, %lld paths%s%s\n",
+                    QFileInfo(huge).size() / 1e6, took, static_cast<long long>(contents.paths.size()),
+                    contents.error.isEmpty() ? "" : ", error: ", qPrintable(contents.error));
+    }
 
     // The list of every mod, shown, while the index is built from nothing on
     // the worker: a 10 ms timer repaints the list at once, and the longest

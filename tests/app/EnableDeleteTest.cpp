@@ -398,6 +398,12 @@ TEST_F(MainListFixture, ConflictsShowInTheListThePanelAndTheirDialog)
     game.write("tf/custom/lonely/cfg/x.cfg");
     game.write("tf/custom/broken.vpk", QByteArray(64, 'x'));
     scan();
+    // The list is there at once; what the mods hold comes when the worker is
+    // done (its results are taken in by the event loop).
+    select({"bhud"});
+    window->mainList().FileListViewClick();
+    auto *box = window->mainList().filePanel()->contentsBox();
+    EXPECT_EQ(box->text(), "Load order: 2 of 5\nLooking inside the mods...");
     window->mainList().contentIndex()->waitUntilIdle();
 
     const auto a = orderMark(list(), "ahud"), b = orderMark(list(), "bhud"), c = orderMark(list(), "chud");
@@ -412,9 +418,6 @@ TEST_F(MainListFixture, ConflictsShowInTheListThePanelAndTheirDialog)
     EXPECT_TRUE(broken.first);
     EXPECT_TRUE(broken.second.contains("broken.vpk")) << broken.second.toStdString();
 
-    select({"bhud"});
-    window->mainList().FileListViewClick();
-    auto *box = window->mainList().filePanel()->contentsBox();
     EXPECT_EQ(box->text(), "Load order: 2 of 5\nOverrides: chud (2 files)\nOverridden by: ahud (1 file)");
     box->conflictsButton()->click();
     auto *dialog = window->mainList().findChild<ConflictFilesDialog *>();

@@ -126,7 +126,7 @@ TEST(ModDetailsPanelLook, AWideThumbnailFitsInsideThePanel)
     panel.show();
     panel.showMod(mod, {"Folder", "1 B", "1/1/20", "Override"}, game.info(), false, false, true);
     const catalogue::BackgroundIndex index;
-    panel.contentsBox()->showMod(mod, index);
+    panel.contentsBox()->showMod(mod, index, 1);
     panel.layout()->activate();
     ASSERT_TRUE(panel.contentsBox()->isVisible());
     EXPECT_TRUE(panel.contentsRect().contains(panel.contentsBox()->geometry()));

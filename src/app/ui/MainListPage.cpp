@@ -420,7 +420,7 @@ void MainListPage::FileListViewClick()
 void MainListPage::showContents()
 {
     if (const catalogue::KestrelModPtr mod = shownMod())
-        m_filePanel->contentsBox()->showMod(*mod, *m_contentIndex);
+        m_filePanel->contentsBox()->showMod(*mod, *m_contentIndex, enabledCount(m_state));
 }
 
 void MainListPage::showModFiles(const catalogue::KestrelModPtr &mod)

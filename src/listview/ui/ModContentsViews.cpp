@@ -160,7 +160,7 @@ ModContentsBox::ModContentsBox(QWidget *parent) : QWidget(parent)
     hide();
 }
 
-void ModContentsBox::showMod(const catalogue::KestrelMod &mod, const catalogue::BackgroundIndex &index)
+void ModContentsBox::showMod(const catalogue::KestrelMod &mod, const catalogue::BackgroundIndex &index, int loaded)
 {
     const catalogue::ModContents *contents = index.index().contents(mod);
     const catalogue::ModConflicts *entry = index.conflictsOf(mod);
@@ -168,7 +168,7 @@ void ModContentsBox::showMod(const catalogue::KestrelMod &mod, const catalogue::
     if (!mod.Enabled)
         lines << QStringLiteral("Disabled: the game does not load it.");
     else
-        lines << QStringLiteral("Load order: %1 of %2").arg(mod.LoadOrder).arg(index.conflicts().mods.size());
+        lines << QStringLiteral("Load order: %1 of %2").arg(mod.LoadOrder).arg(loaded);
     if (contents && !contents->error.isEmpty()) {
         lines << core::cappedForDisplay(contents->error, 500);
     } else if (!contents) {
@@ -186,7 +186,7 @@ void ModContentsBox::showMod(const catalogue::KestrelMod &mod, const catalogue::
     m_files->setEnabled(contents && contents->error.isEmpty());
     m_conflicts->setEnabled(entry && entry->state != catalogue::ConflictState::None);
     m_earlier->setEnabled(mod.Enabled && mod.LoadOrder > 1);
-    m_later->setEnabled(mod.Enabled && mod.LoadOrder > 0 && mod.LoadOrder < index.conflicts().mods.size());
+    m_later->setEnabled(mod.Enabled && mod.LoadOrder > 0 && mod.LoadOrder < loaded);
     show();
 }
 

@@ -33,8 +33,9 @@ class ModContentsBox : public QWidget {
 public:
     explicit ModContentsBox(QWidget *parent = nullptr);
 
-    // Shows what index knows of mod; hidden again by clear().
-    void showMod(const catalogue::KestrelMod &mod, const catalogue::BackgroundIndex &index);
+    // Shows what index knows of mod, one of loaded mods the game loads;
+    // hidden again by clear().
+    void showMod(const catalogue::KestrelMod &mod, const catalogue::BackgroundIndex &index, int loaded);
     void clear();
     QString text() const;
 
