@@ -58,7 +58,9 @@ QIcon drawMark(const QColor &fill, int glyph)
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
         p.end();
-        icon.addPixmap(pixmap);
+        // The same picture on a selected row: a greyed mark would hide its colour.
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Selected);
     }
     return icon;
 }
