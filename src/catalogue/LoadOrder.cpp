@@ -43,6 +43,21 @@ const ModConflicts *ConflictReport::find(const KestrelMod &mod) const
     return nullptr;
 }
 
+int loadedModCount(const QList<KestrelModPtr> &mods)
+{
+    int count = 0;
+    for (const KestrelModPtr &mod : mods)
+        count = std::max(count, mod->LoadOrder);
+    return count;
+}
+
+bool hasLoadOrderNeighbour(const KestrelMod &mod, bool earlier, int loaded)
+{
+    if (!mod.Enabled || mod.LoadOrder <= 0)
+        return false;
+    return earlier ? mod.LoadOrder > 1 : mod.LoadOrder < loaded;
+}
+
 namespace {
 
 // A pair of load-order positions, the earlier in the high half, so that

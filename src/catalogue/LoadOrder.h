@@ -23,6 +23,12 @@ QString loadOrderName(const KestrelMod &mod);
 // in lower case keep their order by the exact name.
 QList<KestrelModPtr> loadOrder(const QList<KestrelModPtr> &mods);
 
+// How many mods the game loads from mods: the last LoadOrder the scan gave.
+int loadedModCount(const QList<KestrelModPtr> &mods);
+// Whether mod has a mod next to it that way in the load order (earlier: one
+// loaded before it), among loaded mods in all.
+bool hasLoadOrderNeighbour(const KestrelMod &mod, bool earlier, int loaded);
+
 enum class ConflictState {
     None,      // shares no path with another enabled mod
     WinsAll,   // shares paths, and the game takes every one of them from this mod

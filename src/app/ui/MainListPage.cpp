@@ -41,10 +41,7 @@ namespace {
 // How many mods the game loads (the last place in its order).
 int enabledCount(const catalogue::AppState &state)
 {
-    int count = 0;
-    for (const catalogue::KestrelModPtr &mod : state.FModList)
-        count = std::max(count, mod->LoadOrder);
-    return count;
+    return catalogue::loadedModCount(QList<catalogue::KestrelModPtr>(state.FModList.begin(), state.FModList.end()));
 }
 
 } // namespace
@@ -563,8 +560,9 @@ void MainListPage::fillMainPopupMenu(QMenu &menu)
             bool enabled;
             void (MainListPage::*handler)(const catalogue::KestrelModPtr &);
         } single[] = {
-            {"Load earlier", mod->Enabled && mod->LoadOrder > 1, &MainListPage::LoadEarlierActExecute},
-            {"Load later", mod->Enabled && mod->LoadOrder > 0 && mod->LoadOrder < enabledCount(m_state),
+            {"Load earlier", catalogue::hasLoadOrderNeighbour(*mod, true, enabledCount(m_state)),
+             &MainListPage::LoadEarlierActExecute},
+            {"Load later", catalogue::hasLoadOrderNeighbour(*mod, false, enabledCount(m_state)),
              &MainListPage::LoadLaterActExecute},
             {"Rename...", true, &MainListPage::RenameActExecute},
         };

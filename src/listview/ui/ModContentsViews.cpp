@@ -187,8 +187,8 @@ void ModContentsBox::showMod(const catalogue::KestrelMod &mod, const catalogue::
     m_text->setText(lines.join(u'\n'));
     m_files->setEnabled(contents && contents->error.isEmpty());
     m_conflicts->setEnabled(entry && entry->state != catalogue::ConflictState::None);
-    m_earlier->setEnabled(mod.Enabled && mod.LoadOrder > 1);
-    m_later->setEnabled(mod.Enabled && mod.LoadOrder > 0 && mod.LoadOrder < loaded);
+    m_earlier->setEnabled(catalogue::hasLoadOrderNeighbour(mod, true, loaded));
+    m_later->setEnabled(catalogue::hasLoadOrderNeighbour(mod, false, loaded));
     show();
 }
 
