@@ -1,8 +1,10 @@
 #include "core/TextFile.h"
 
+#include "core/CheckedWrite.h"
 #include "core/FileOps.h"
 #include "core/KestrelError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -182,19 +184,41 @@ QString cappedForDisplay(const QString &text, qsizetype maxChars)
     return text.left(cut) + QChar(0x2026);
 }
 
-void writeTextLines(const QString &path, const QStringList &lines, TextEncoding encoding)
+namespace {
+
+QString linesText(const QStringList &lines)
 {
     QString text;
     for (const QString &line : lines) {
         text += line;
         text += QStringLiteral("\r\n");
     }
+    return text;
+}
+
+[[noreturn]] void cannotWrite(const QString &path, const QString &reason)
+{
+    throw KestrelError(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+} // namespace
+
+void writeTextLines(const QString &path, const QStringList &lines, TextEncoding encoding)
+{
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered, so that each write meets the disk's answer at once.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw KestrelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
-    f.write(encodeText(text, encoding));
+    QString why = writeAll(f, encodeText(linesText(lines), encoding));
+    if (why.isEmpty())
+        why = syncToDisk(f); // QSaveFile syncs too, but ignores a failure
+    if (!why.isEmpty()) {
+        // The old file stays; the temporary one goes with f.
+        f.cancelWriting();
+        cannotWrite(path, why);
+    }
     if (!f.commit())
-        throw KestrelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+        cannotWrite(path, f.errorString());
 }
 
 TextEncoding kestrelEncodingFor(const QStringList &lines)
@@ -211,25 +235,24 @@ void writeKestrelTextFile(const QString &path, const QStringList &lines, Durabil
         writeTextLines(path, lines, kestrelEncodingFor(lines));
         return;
     }
-    QString text;
-    for (const QString &line : lines)
-        text += line + QStringLiteral("\r\n");
     // Written beside the target and renamed over it, without a flush: a crash
     // leaves the old file, no file, or an empty one, which readers rebuild.
     const QString temporary = path + QStringLiteral(".kestrel-tmp");
     QFile f(temporary);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw KestrelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
-    const QByteArray bytes = encodeText(text, kestrelEncodingFor(lines));
-    const bool written = f.write(bytes) == bytes.size();
+    QString why = writeAll(f, encodeText(linesText(lines), kestrelEncodingFor(lines)));
     f.close();
+    if (why.isEmpty() && f.error() != QFileDevice::NoError)
+        why = f.errorString();
     std::error_code renamed;
-    if (written && f.error() == QFileDevice::NoError)
+    if (why.isEmpty())
         std::filesystem::rename(nativePath(temporary), nativePath(path), renamed); // replaces an empty leftover
-    if (!written || f.error() != QFileDevice::NoError || renamed) {
-        const QString reason = renamed ? QString::fromStdString(renamed.message()) : f.errorString();
+    if (renamed)
+        why = QString::fromLocal8Bit(renamed.message().c_str());
+    if (!why.isEmpty()) {
         QFile::remove(temporary);
-        throw KestrelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+        cannotWrite(path, why);
     }
 }
 

@@ -47,7 +47,8 @@ QString cappedForDisplay(const QString &text, qsizetype maxChars);
 
 // Writes every line followed by CR LF in the given encoding, replacing the file
 // whole (through a temporary file, so a failed write leaves the old file).
-// Throws KestrelError when the file cannot be written.
+// Throws KestrelError naming the path and the system's reason when any write,
+// the flush or the replacement fails; the old file is then kept as it was.
 void writeTextLines(const QString &path, const QStringList &lines, TextEncoding encoding);
 
 // Kestrel's own files (settings, mod-info, patch): plain bytes when every line

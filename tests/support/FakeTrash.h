@@ -12,6 +12,10 @@
 // freedesktop trash takes their files and the user's trash stays untouched.
 class FakeTrash {
 public:
+    FakeTrash() = default;
+    // The data folder, and so the trash, at dataFolder (on a SmallDisk, say).
+    explicit FakeTrash(const QString &dataFolder) : m_data{"XDG_DATA_HOME", dataFolder} {}
+
     // Where trashed entries land (ends in "/").
     QString files() const
     {

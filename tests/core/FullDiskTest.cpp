@@ -1,0 +1,70 @@
+// A full disk: every write is checked, so a save that does not fit keeps the
+// old file and the error names the path and the system's reason.
+#include "FileTree.h"
+#include "SmallDisk.h"
+
+#include "core/KestrelError.h"
+#include "core/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace core;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+TEST(FullDisk, ASaveThatDoesNotFitKeepsTheOldFile)
+{
+    SmallDisk disk(128 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    struct Case {
+        const char *name;
+        Durability durability;
+        qint64 room;    // free bytes left on the disk
+        int lineLength; // of the one line saved
+    };
+    // With no room the first write fails; with some, the system writes a part
+    // and only the next write learns why the rest does not fit.
+    const Case cases[] = {
+        {"settings, no room", Durability::Durable, 0, 40},
+        {"settings, room for a part", Durability::Durable, 8192, 40000},
+        {"default mod-info, no room", Durability::Rebuildable, 0, 40},
+        {"default mod-info, room for a part", Durability::Rebuildable, 8192, 40000},
+    };
+    const QByteArray old = "Old=1\r\n";
+    const QString path = disk.path("Kestrel.cfg");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, old);
+        ASSERT_TRUE(disk.fill(c.room));
+        try {
+            writeKestrelTextFile(path, {QStringLiteral("New=") + QString(c.lineLength, u'n')}, c.durability);
+            ADD_FAILURE() << "no error";
+        } catch (const KestrelError &e) {
+            EXPECT_TRUE(e.message().contains("No space left on device")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.message().toStdString();
+        }
+        EXPECT_EQ(readAll(path), old);
+        EXPECT_EQ(entriesOf(disk.path()), (QStringList{"Kestrel.cfg", SmallDisk::kFiller}));
+        QFile::remove(disk.path(SmallDisk::kFiller));
+    }
+}
