@@ -1,10 +1,12 @@
 #include "platform/SteamLibraries.h"
 
 #include "platform/Platform.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -242,7 +244,9 @@ std::optional<VdfNode> readLibraryFile(const QString &root)
 QList<SteamLibrary> readLibraries(const QString &steamRoot)
 {
     QList<SteamLibrary> libraries{{cleanFolder(steamRoot), {}}};
-    QStringList identities{identity(steamRoot)};
+    // Each library's index by identity: a list searched per entry made a
+    // file of many thousand libraries take seconds.
+    QHash<QString, qsizetype> known{{identity(steamRoot), 0}};
     const std::optional<VdfNode> doc = readLibraryFile(libraries.first().path);
     const VdfNode *list = doc ? doc->child(u"libraryfolders") : nullptr;
     if (!list)
@@ -258,12 +262,12 @@ QList<SteamLibrary> readLibraries(const QString &steamRoot)
             for (const VdfNode &app : appList->children)
                 apps << app.key;
         const QString path = cleanFolder(pathNode->value);
-        const qsizetype known = identities.indexOf(identity(path));
-        if (known >= 0) {
-            libraries[known].apps << apps; // usually the installation's own entry
+        const QString id = identity(path);
+        if (const auto at = known.constFind(id); at != known.cend()) {
+            libraries[at.value()].apps << apps; // usually the installation's own entry
             continue;
         }
-        identities << identity(path);
+        known.insert(id, libraries.size());
         libraries.append({path, apps});
     }
     return libraries;
@@ -308,10 +312,11 @@ std::optional<VdfNode> parseVdf(const QByteArray &text, QString *error)
 
 std::optional<VdfNode> readVdfFile(const QString &path, QString *error)
 {
+    // Steam's folders are not Kestrel's: a FIFO or device there must not freeze the start.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (const QString why = openRegularFile(file); !why.isEmpty()) {
         if (error)
-            *error = file.errorString();
+            *error = why;
         return std::nullopt;
     }
     // One byte past the limit is enough to tell that the file is too large.

@@ -41,7 +41,8 @@ struct VdfNode {
 // more than kVdfMaxBytes) returns nothing and, when error is given, says why.
 std::optional<VdfNode> parseVdf(const QByteArray &text, QString *error = nullptr);
 
-// Reads and parses a KeyValues file, reading no more than kVdfMaxBytes.
+// Reads and parses a KeyValues file, reading no more than kVdfMaxBytes. Only a
+// regular file (or a link to one) is read: a FIFO or device is refused at once.
 std::optional<VdfNode> readVdfFile(const QString &path, QString *error = nullptr);
 
 // Existing Steam installation folders, most likely first, each listed once

@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::VdfNode;
 
@@ -231,6 +237,45 @@ TEST(SteamLibraryFolders, FallsBackToConfigWhenSteamappsCopyIsDamaged)
     temp.write("Steam/steamapps/libraryfolders.vdf", "\"libraryfolders\" {");
     temp.write("Steam/config/libraryfolders.vdf", oldLibraryFolders({lib}));
     EXPECT_EQ(platform::steamLibraryFolders(root), QStringList({root, lib}));
+}
+
+// Steam's folders are not Kestrel's: a FIFO where the library file or a
+// manifest should be is passed over without waiting for a writer, and the
+// copy in config (a link to a regular file, which is fine) is read instead.
+TEST(SteamLibraryFolders, AFifoIsPassedOverNotWaitedOn)
+{
+    TempGame temp;
+    const QString root = temp.mkdir("Steam");
+    const QString lib = temp.mkdir("SteamLibrary");
+    temp.mkdir("Steam/steamapps");
+    temp.mkdir("SteamLibrary/steamapps");
+    temp.mkdir("Steam/config");
+    const QStringList fifos = {root + "/steamapps/libraryfolders.vdf", lib + "/steamapps/appmanifest_440.acf"};
+    for (const QString &fifo : fifos)
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << fifo.toStdString();
+    const QString real = temp.write("elsewhere/libraryfolders.vdf", libraryFolders({{root, {}}, {lib, {"440"}}}));
+    ASSERT_TRUE(QFile::link(real, root + "/config/libraryfolders.vdf"));
+    temp.mkdir("SteamLibrary/" + kTf2);
+
+    auto found = std::async(std::launch::async, [&] {
+        return std::pair(platform::steamLibraryFolders(root), platform::gameFolderCandidates({root}));
+    });
+    // A guard against hanging, not a measure of speed: a reader stuck on a
+    // FIFO is let go by opening and closing its other end.
+    if (found.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading Steam's files waits on a FIFO";
+        while (found.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+            for (const QString &fifo : fifos)
+                if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close(fd);
+        return;
+    }
+    const auto [libraries, candidates] = found.get();
+    EXPECT_EQ(libraries, QStringList({root, lib}));
+    EXPECT_EQ(candidates, QStringList({lib + "/" + kTf2 + "/"}));
+    QString why;
+    EXPECT_FALSE(platform::readVdfFile(fifos[0], &why).has_value());
+    EXPECT_TRUE(why.contains("no regular file")) << why.toStdString();
 }
 
 // A second library (the Steam Deck's SD card) holding the game is found

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+namespace platform {
+
+// Opens file (its name already set) for reading only when it is a regular
+// file; a link to one counts. A FIFO, device or socket is refused without
+// being waited on, so a hostile file where Kestrel reads cannot freeze it.
+// Returns an empty text on success, otherwise why, naming the file.
+QString openRegularFile(QFile &file);
+
+} // namespace platform
