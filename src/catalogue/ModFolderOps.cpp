@@ -3,10 +3,10 @@
 #include "catalogue/SplitPackage.h"
 #include "core/FileOps.h"
 #include "core/Prompter.h"
+#include "core/Removal.h"
 #include "platform/Platform.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
 
 namespace catalogue {
 
@@ -81,15 +81,6 @@ QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bo
 
 namespace {
 
-void removeForGood(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        core::RemoveFolderTree(path);
-    else
-        QFile::remove(path);
-}
-
 // One Delete: the answer to "delete for good?" holds for every mod after it.
 class Deletion {
 public:
@@ -106,7 +97,7 @@ public:
             } else if (!core::pathExists(path)) {
                 continue; // already gone
             } else if (deleteForGood(mod, why)) {
-                removeForGood(path);
+                removeForGood(mod, path);
             } else {
                 // A mod is kept whole: its files that went to the trash come back.
                 for (const auto &[original, now] : trashed)
@@ -116,7 +107,32 @@ public:
         }
     }
 
+    // One message for the whole Delete: what could not be deleted for good
+    // is still there, and the user should know which files and why.
+    void reportLeftovers()
+    {
+        if (m_left.isEmpty())
+            return;
+        m_prompter.ask(QStringLiteral("Not deleted"),
+                       QStringLiteral("These could not be deleted and are still there:\n\n") + m_left.join(u"\n\n"),
+                       core::Prompter::Ok, core::Prompter::Icon::Warning);
+    }
+
 private:
+    void removeForGood(const KestrelMod &mod, const QString &path)
+    {
+        const core::RemovalLeft left = core::removeReporting(path, kShownPerFile);
+        if (left.gone())
+            return;
+        QString text = QStringLiteral("\"%1\": %2")
+                           .arg(mod.Title.isEmpty() ? mod.Name : mod.Title, QDir::toNativeSeparators(path));
+        for (const QString &entry : left.first)
+            text += QStringLiteral("\n  ") + entry;
+        if (left.count > left.first.size())
+            text += QStringLiteral("\n  and %1 more").arg(left.count - left.first.size());
+        m_left << text;
+    }
+
     bool deleteForGood(const KestrelMod &mod, const QString &why)
     {
         if (m_answer == core::Prompter::NoButton)
@@ -129,8 +145,11 @@ private:
         return m_answer == core::Prompter::Yes;
     }
 
+    static constexpr int kShownPerFile = 5;
+
     core::Prompter &m_prompter;
     core::Prompter::Button m_answer = core::Prompter::NoButton;
+    QStringList m_left; // per file deleted for good that stayed in part
 };
 
 } // namespace
@@ -149,6 +168,7 @@ void deleteMods(const AppState &state, const QList<KestrelModPtr> &mods, core::P
             paths << folder + name;
         deletion.deleteFiles(*mod, paths);
     }
+    deletion.reportLeftovers();
 }
 
 } // namespace catalogue

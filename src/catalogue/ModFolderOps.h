@@ -50,7 +50,8 @@ QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bo
 // stay. When the trash refuses one, the user is asked once whether to delete
 // for good what the trash refuses: Yes removes it (a link, never what it
 // points to); No keeps that mod whole (what of it went to the trash comes
-// back) and every later mod the trash refuses.
+// back) and every later mod the trash refuses. What could not be deleted for
+// good is told at the end in one message: the files that stay and why.
 void deleteMods(const AppState &state, const QList<KestrelModPtr> &mods, core::Prompter &prompter);
 
 } // namespace catalogue

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
 using namespace catalogue;
 
 namespace {
@@ -306,4 +312,57 @@ TEST(ModFolderOps, NoToDeletingForGoodKeepsASplitPackageWhole)
     EXPECT_EQ(entriesOf(game.custom()), QStringList({"Pack_000.vpk", "Pack_001.vpk", "Pack_dir.vpk"}));
     EXPECT_EQ(game.read("tf/custom/Pack_000.vpk"), "000");
     EXPECT_TRUE(entriesOf(trash.files()).isEmpty());
+}
+
+// Deleting for good can fail (files on a read-only file system, files held):
+// one message after the Delete names the mod, the files that stay and the
+// system's reason, the first few of them and how many more. What could go,
+// went; a mod deleted whole is not mentioned.
+TEST(ModFolderOps, AFailedDeletionForGoodSaysWhatStaysAndWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a read-only file system inside a mod needs root";
+    TempGame game;
+    game.write("tf/custom/hud/resource/ui.res", "ui");
+    game.write("tf/custom/other.vpk", "other");
+    const QString held = game.mkdir("tf/custom/hud/materials");
+    const QByteArray mountPoint = QFile::encodeName(held);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    for (int i = 1; i <= 7; ++i) {
+        QFile skin(held + QStringLiteral("/skin%1.vtf").arg(i));
+        ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+
+    FakeTrash trash;
+    trash.refuse();
+    ScriptedPrompter prompter;
+    prompter.answers = {core::Prompter::Yes};
+    AppState state;
+    setGameFolders(state, game.root());
+    auto hud = std::make_shared<KestrelMod>(QStringLiteral("hud"), QDateTime(), 0, true, true);
+    hud->Title = QStringLiteral("Blue HUD");
+    auto other = std::make_shared<KestrelMod>(QStringLiteral("other.vpk"), QDateTime(), 0, false, true);
+
+    deleteMods(state, {hud, other}, prompter);
+
+    EXPECT_FALSE(game.exists("tf/custom/other.vpk"));
+    EXPECT_FALSE(game.exists("tf/custom/hud/resource"));
+    EXPECT_EQ(entriesOf(held).size(), 7);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[0].caption, "Delete permanently?");
+    const ScriptedPrompter::Shown &told = prompter.shown[1];
+    EXPECT_EQ(told.caption, "Not deleted");
+    EXPECT_EQ(told.icon, core::Prompter::Icon::Warning);
+    EXPECT_TRUE(told.text.contains("\"Blue HUD\": " + game.custom() + "hud")) << told.text.toStdString();
+    EXPECT_EQ(told.text.count("Read-only file system"), 5) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(held + "/skin")) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains("and 2 more")) << told.text.toStdString();
+    EXPECT_FALSE(told.text.contains("other.vpk")) << told.text.toStdString();
 }
