@@ -109,11 +109,14 @@ QString moveToTrash(const QString &path, QString *pathInTrash)
 {
     if (!pathExists(path))
         return QStringLiteral("\"%1\" does not exist.").arg(shown(path));
-    const QString problem = userTrashProblem();
+    const QString problem = userTrashProblem(path);
     if (!problem.isEmpty())
         return QStringLiteral("\"%1\" cannot go to the trash: %2").arg(shown(path), problem);
     QFile file(path);
     if (file.moveToTrash()) {
+        const QString unrecorded = checkTrashRecord(path, file.fileName());
+        if (!unrecorded.isEmpty())
+            return QStringLiteral("\"%1\" cannot go to the trash: %2").arg(shown(path), unrecorded);
         if (pathInTrash)
             *pathInTrash = file.fileName();
         return {};

@@ -56,10 +56,16 @@ QString moveReplacingFile(const QString &source, const QString &target);
 // is none, it is on another file system...). pathInTrash, when given, is set
 // to where it went.
 QString moveToTrash(const QString &path, QString *pathInTrash = nullptr);
-// Why the user's own trash cannot take files, or an empty text; it is made
+// Why the user's own trash cannot take path, or an empty text; it is made
 // when missing. Qt 6.4 puts files in the working folder when it cannot
-// establish the freedesktop trash, so moveToTrash asks this first.
-QString userTrashProblem();
+// establish the freedesktop trash, and never returns when it cannot make the
+// entry's record, so moveToTrash asks this first.
+QString userTrashProblem(const QString &path);
+// Qt writes the freedesktop trash's record of where an entry came from
+// without checking it. Checks that the record of pathInTrash is whole and
+// writes it again when not; when that fails too, the entry goes back to
+// originalPath. Returns an empty text, or why the trash cannot keep it.
+QString checkTrashRecord(const QString &originalPath, const QString &pathInTrash);
 
 // Copies a file to target and never replaces: fails, changing nothing, when
 // anything is at the target. A partly written copy is removed. Returns an

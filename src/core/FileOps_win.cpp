@@ -23,9 +23,15 @@ void makeRemovable(const fs::path &path, fs::file_type type)
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add | fs::perm_options::nofollow, ec);
 }
 
-QString userTrashProblem()
+QString userTrashProblem(const QString &)
 {
     // The Recycle Bin is the shell's; Qt asks the shell and reports its refusal.
+    return {};
+}
+
+QString checkTrashRecord(const QString &, const QString &)
+{
+    // The Recycle Bin keeps its own records.
     return {};
 }
 

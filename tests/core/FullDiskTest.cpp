@@ -1,8 +1,10 @@
 // A full disk: every write is checked, so a save that does not fit keeps the
 // old file and the error names the path and the system's reason.
+#include "FakeTrash.h"
 #include "FileTree.h"
 #include "SmallDisk.h"
 
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "core/TextFile.h"
 
@@ -10,6 +12,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace core;
 
@@ -66,5 +70,43 @@ TEST(FullDisk, ASaveThatDoesNotFitKeepsTheOldFile)
         EXPECT_EQ(readAll(path), old);
         EXPECT_EQ(entriesOf(disk.path()), (QStringList{"Kestrel.cfg", SmallDisk::kFiller}));
         QFile::remove(disk.path(SmallDisk::kFiller));
+    }
+}
+
+// Qt writes an entry's record of where it came from without checking it (an
+// empty record: the entry can never be put back), and when it cannot make the
+// record at all it tries name after name for ever. The trash refuses instead.
+TEST(FullDisk, TheTrashRefusesWhatItCannotRecord)
+{
+    struct Case {
+        const char *name;
+        bool homeOnDisk; // the home trash, else a trash at the top of the disk
+        bool noInodes;   // else no byte left
+    };
+    const Case cases[] = {
+        {"home trash, no byte left", true, false},
+        {"home trash, no inode left", true, true},
+        {"trash of the disk, no byte left", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(128 * 1024, 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.whyNot().toStdString();
+        const std::unique_ptr<FakeTrash> trash =
+            c.homeOnDisk ? std::make_unique<FakeTrash>(disk.path("home")) : std::make_unique<FakeTrash>();
+        ASSERT_TRUE(QDir().mkpath(trash->files()) && QDir().mkpath(trash->files() + "../info"));
+        const QString mod = disk.path("custom/hud.vpk");
+        writeFile(mod, "package");
+        ASSERT_TRUE(c.noInodes ? disk.takeAllInodes() : disk.fill(0));
+
+        const QString why = moveToTrash(mod);
+        EXPECT_TRUE(why.contains("No space left on device")) << why.toStdString();
+        EXPECT_TRUE(why.contains(QDir::toNativeSeparators(mod))) << why.toStdString();
+        EXPECT_EQ(readAll(mod), "package");
+        // Neither a copy in a trash nor a record is left.
+        QStringList files = filesBelow(disk.path()).keys();
+        files.removeIf([](const QString &f) { return f.startsWith(SmallDisk::kFiller); });
+        EXPECT_EQ(files, QStringList{"custom/hud.vpk"});
     }
 }

@@ -13,8 +13,13 @@
 class FakeTrash {
 public:
     FakeTrash() = default;
-    // The data folder, and so the trash, at dataFolder (on a SmallDisk, say).
-    explicit FakeTrash(const QString &dataFolder) : m_data{"XDG_DATA_HOME", dataFolder} {}
+    // HOME, and so the trash, at home (on a SmallDisk, say). Qt then takes
+    // files on home's file system to the home trash, others to a trash at
+    // the top of their own file system.
+    explicit FakeTrash(const QString &home)
+        : m_home{home}, m_data{"XDG_DATA_HOME", home + QStringLiteral("/.local/share")}
+    {
+    }
 
     // Where trashed entries land (ends in "/").
     QString files() const

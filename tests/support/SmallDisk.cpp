@@ -10,7 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-SmallDisk::SmallDisk(qint64 bytes)
+SmallDisk::SmallDisk(qint64 bytes, qint64 inodes)
 {
     if (::geteuid() != 0) {
         m_whyNot = QStringLiteral("mounting a small file system needs root");
@@ -20,7 +20,9 @@ SmallDisk::SmallDisk(qint64 bytes)
         m_whyNot = QStringLiteral("no temporary folder for the mount point: ") + m_dir.errorString();
         return;
     }
-    const QByteArray options = "size=" + QByteArray::number(bytes);
+    QByteArray options = "size=" + QByteArray::number(bytes);
+    if (inodes > 0)
+        options += ",nr_inodes=" + QByteArray::number(inodes);
     if (::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", 0, options.constData()) != 0) {
         m_whyNot =
             QStringLiteral("cannot mount a small file system here: ") + QString::fromLocal8Bit(std::strerror(errno));
@@ -60,4 +62,17 @@ bool SmallDisk::fill(qint64 leaveFree) const
     }
     ::close(fd);
     return freeBytes() <= leaveFree;
+}
+
+bool SmallDisk::takeAllInodes() const
+{
+    if (!m_mounted)
+        return false;
+    for (int n = 1;; ++n) {
+        const QByteArray name = QFile::encodeName(path(QStringLiteral("%1-%2").arg(QLatin1String(kFiller)).arg(n)));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return errno == ENOSPC;
+        ::close(fd);
+    }
 }

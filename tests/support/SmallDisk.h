@@ -13,7 +13,8 @@
 //     disk.fill(0);
 class SmallDisk {
 public:
-    explicit SmallDisk(qint64 bytes);
+    // inodes, when given, bounds how many files and folders it can hold.
+    explicit SmallDisk(qint64 bytes, qint64 inodes = 0);
     ~SmallDisk(); // unmounts (lazily, so a file still open cannot keep it)
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
@@ -29,6 +30,10 @@ public:
     // the disk is as asked.
     bool fill(qint64 leaveFree) const;
     qint64 freeBytes() const;
+    // Takes every free inode with empty files named kFiller-1, kFiller-2...
+    // at the top, so that no file or folder can be made. Returns whether
+    // the system refused the next one for want of room.
+    bool takeAllInodes() const;
     static constexpr const char *kFiller = "filler";
 
 private:
