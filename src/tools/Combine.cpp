@@ -8,7 +8,66 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 namespace tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// True when anything but folders lies below folder (a link counts and is not
+// followed), or when the folder cannot be read through: then nothing in it
+// may be removed unseen.
+bool holdsFiles(const QString &folder)
+{
+    std::error_code ec;
+    fs::recursive_directory_iterator it(core::nativePath(folder), ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->symlink_status(ec).type() != fs::file_type::directory)
+            return true;
+    }
+    return static_cast<bool>(ec);
+}
+
+// A name not taken in folder (ends in "/"): name, else "name (2)", "name (3)"...
+QString freeNameIn(const QString &folder, const QString &name)
+{
+    QString free = name;
+    for (int n = 2; core::pathExists(folder + free); ++n)
+        free = name + QStringLiteral(" (%1)").arg(n);
+    return free;
+}
+
+// What is left of a source folder once the combined package exists goes to
+// the trash, where the user can take it back; a tree of empty folders goes
+// for good. When the trash refuses, the folder is kept disabled (or where it
+// is) and the returned text says where and why; otherwise it is empty.
+QString discardLeftover(const catalogue::AppState &state, const QString &folder)
+{
+    if (!core::pathExists(folder))
+        return {};
+    if (!holdsFiles(folder)) {
+        core::RemoveFolderTree(folder);
+        return {};
+    }
+    const QString refused = core::moveToTrash(folder);
+    if (refused.isEmpty())
+        return {};
+    QString kept = folder;
+    const QFileInfo info(folder);
+    if (info.path() + u'/' != state.FDisabledPath) {
+        const QString disabled = state.FDisabledPath + freeNameIn(state.FDisabledPath, info.fileName());
+        if (core::moveNoReplace(folder, disabled).isEmpty())
+            kept = disabled;
+    }
+    return QStringLiteral("%1\nIt is kept in \"%2\"%3.")
+        .arg(refused, QDir::toNativeSeparators(kept),
+             QFileInfo(kept).path() + u'/' == state.FDisabledPath ? QStringLiteral(", disabled") : QString());
+}
+
+} // namespace
 
 void MoveTree(const QString &root, const QString &current, const QString &destination)
 {
@@ -50,8 +109,8 @@ void checkCombinedNameFree(const catalogue::AppState &state, const QString &comb
     }
 }
 
-void CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first,
-                 catalogue::KestrelMod second)
+QString CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first,
+                    catalogue::KestrelMod second)
 {
     const QString firstFolder = (first.Enabled ? state.FCustomPath : state.FDisabledPath) + first.Name;
     const QString secondFolder = (second.Enabled ? state.FCustomPath : state.FDisabledPath) + second.Name;
@@ -91,13 +150,24 @@ void CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue:
         throw core::KestrelError(text);
     }
 
-    core::RemoveFolderTree(combinedFolder);
-    // The package holds everything now: the first mod's folder goes whole
-    // (what stayed in it was superseded by the second mod's files), as does
-    // an unpacked copy of the first package.
-    core::RemoveFolderTree(firstFolder);
-    if (secondWasPackage)
-        core::RemoveFolderTree(secondFolder);
+    // The package holds everything now. Unpacked copies of packages are
+    // Kestrel's own (the packages stay) and go for good; what came from a
+    // folder mod (the first mod's files the second mod also had, files that
+    // could not move, the merged folder itself) goes to the trash.
+    QStringList kept;
+    if (first.IsFolder || !secondWasPackage)
+        kept << discardLeftover(state, combinedFolder);
+    else
+        core::RemoveFolderTree(combinedFolder);
+    if (first.IsFolder)
+        kept << discardLeftover(state, firstFolder);
+    else
+        core::RemoveFolderTree(firstFolder);
+    kept.removeAll(QString());
+    if (kept.isEmpty())
+        return {};
+    return QStringLiteral("The mods were combined into \"%1\", but the trash refused what was left of them:\n\n%2")
+        .arg(QFileInfo(combinedPackage).fileName(), kept.join(QStringLiteral("\n\n")));
 }
 
 } // namespace tools

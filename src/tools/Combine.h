@@ -25,10 +25,14 @@ QString combinedModName(const QString &firstName, const QString &secondName);
 //
 // Nothing is lost: when a folder or package of the combined name exists in the
 // custom folder before the merge, nothing is moved; when packing fails, the
-// merged folder stays and the error says where. The merged folder is removed
-// only after its package exists. Throws KestrelError in both cases.
-void CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first,
-                 catalogue::KestrelMod second);
+// merged folder stays and the error says where. Throws KestrelError in both
+// cases. The merged folder is removed only after its package exists; what
+// came from a folder mod (the merged folder, what stayed in the first mod's
+// folder) goes to the trash, and what the trash refuses is kept in the
+// disabled folder under a free name (or where it is). Returns a text for the
+// user naming what was kept and why; empty when nothing was.
+[[nodiscard]] QString CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first,
+                                  catalogue::KestrelMod second);
 
 // Throws KestrelError when the custom folder already holds a folder or package
 // of the combined name.

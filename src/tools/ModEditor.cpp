@@ -1,10 +1,13 @@
 #include "tools/ModEditor.h"
 
 #include "catalogue/ModInfo.h"
+#include "core/FileOps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace tools {
 
@@ -72,29 +75,117 @@ void applyModEditorData(const ModEditorData &data, const catalogue::KestrelMod &
     }
 }
 
-void ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, const QString &infoFolder)
+namespace {
+
+// A thumbnail findThumbnail could take for the mod: its name and an image
+// extension in any letter case.
+bool isThumbnailOf(const QString &fileName, const QString &modName)
+{
+    static const QStringList exts = {QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".bmp")};
+    return fileName.startsWith(modName, Qt::CaseSensitive) &&
+           exts.contains(fileName.mid(modName.size()), Qt::CaseInsensitive);
+}
+
+// A free name beside path that neither the thumbnail nor the info lookup
+// matches: "x.png.old", else "x.png.old2"...
+QString outOfTheWayPath(const QString &path)
+{
+    QString free = path + QStringLiteral(".old");
+    for (int n = 2; core::pathExists(free); ++n)
+        free = path + QStringLiteral(".old%1").arg(n);
+    return free;
+}
+
+} // namespace
+
+QString ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, const QString &infoFolder)
 {
     const QString fileName = QFileInfo(imageFile).fileName();
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString ext = dot < 0 ? QString() : fileName.mid(dot);
-    const QString target = infoFolder + mod.Name + ext;
-    // A missing source copies nothing and keeps the old file; picking the
-    // thumbnail that is already in place copies nothing either (removing the
-    // target first would delete the source).
+    const QString newName = mod.Name + ext;
+    const QString target = infoFolder + newName;
+    // A missing source copies nothing and keeps the old file.
     const QString source = QFileInfo(imageFile).canonicalFilePath();
-    if (!ext.isEmpty() && !source.isEmpty() && source != QFileInfo(target).canonicalFilePath()) {
-        QFile::remove(target);
-        if (!QFile::copy(imageFile, target))
-            return;
-        // One thumbnail per mod: an older one of another type or letter case
-        // (M.png beside the new M.PNG) would be found first.
-        for (const QString &other : QDir(infoFolder).entryList(QDir::Files))
-            if (other != mod.Name + ext && other.startsWith(mod.Name, Qt::CaseSensitive) &&
-                QStringList{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".bmp")}.contains(
-                    other.mid(mod.Name.size()), Qt::CaseInsensitive))
-                QFile::remove(infoFolder + other);
+    if (ext.isEmpty() || source.isEmpty()) {
+        mod.ThumbExt = ext;
+        return {};
+    }
+    // Picking the thumbnail that is already in place copies nothing.
+    const bool copying = source != QFileInfo(target).canonicalFilePath();
+    // Copied in beside the target first, so a failed copy changes nothing.
+    const QString part = target + QStringLiteral(".kestrel-part");
+    if (copying) {
+        QFile::remove(part);
+        if (!core::copyNoReplace(imageFile, part).isEmpty()) {
+            QFile::remove(part);
+            return {};
+        }
+    }
+
+    // One thumbnail per mod: the older ones (of another type or letter case,
+    // or the one being replaced) go to the trash. What the trash refuses is
+    // kept, and moved out of the way where it holds the new one's name.
+    struct Kept {
+        QString name, why, path;
+    };
+    QList<Kept> kept;
+    const auto moveOutOfTheWay = [&](Kept &k) {
+        const QString free = outOfTheWayPath(infoFolder + k.name);
+        if (core::moveNoReplace(infoFolder + k.name, free).isEmpty())
+            k.path = free;
+    };
+    QStringList sameName, otherNames;
+    for (const QString &other : QDir(infoFolder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isThumbnailOf(other, mod.Name) && QFileInfo(infoFolder + other).canonicalFilePath() != source)
+            (other.compare(newName, Qt::CaseInsensitive) == 0 ? sameName : otherNames) << other;
+    }
+    const auto discard = [&](const QString &name) {
+        if (const QString why = core::moveToTrash(infoFolder + name); !why.isEmpty())
+            kept.append({name, why, infoFolder + name});
+    };
+    const auto keptText = [&] {
+        QStringList lines;
+        for (const Kept &k : kept)
+            lines << QStringLiteral("%1\nIt is kept as \"%2\".").arg(k.why, QDir::toNativeSeparators(k.path));
+        return lines.isEmpty() ? QString()
+                               : QStringLiteral("The old thumbnail of \"%1\" could not go to the trash.\n\n%2")
+                                     .arg(mod.Name, lines.join(QStringLiteral("\n\n")));
+    };
+
+    for (const QString &name : sameName) {
+        discard(name);
+        if (!kept.isEmpty() && kept.last().name == name)
+            moveOutOfTheWay(kept.last());
+    }
+    if (copying) {
+        if (const QString why = core::moveNoReplace(part, target); !why.isEmpty()) {
+            QFile::remove(part);
+            QString text = QStringLiteral("The thumbnail of \"%1\" could not be put in place: %2").arg(mod.Name, why);
+            if (const QString k = keptText(); !k.isEmpty())
+                text += QStringLiteral("\n\n") + k;
+            return text;
+        }
     }
     mod.ThumbExt = ext;
+    for (const QString &name : otherNames)
+        discard(name);
+
+    // The lookup takes .png before .jpg before .bmp: a kept one it would
+    // show instead of the new one is moved out of its way.
+    for (qsizetype round = 0; round < kept.size(); ++round) {
+        catalogue::KestrelMod probe(mod.Name, {}, 0, mod.IsFolder, mod.Enabled);
+        catalogue::findThumbnail(probe, infoFolder);
+        const QString shown = mod.Name + probe.ThumbExt;
+        const auto k =
+            std::find_if(kept.begin(), kept.end(), [&](const Kept &x) { return x.path == infoFolder + shown; });
+        if (shown == newName || k == kept.end())
+            break;
+        moveOutOfTheWay(*k);
+        if (k->path == infoFolder + shown)
+            break; // it could not move
+    }
+    return keptText();
 }
 
 } // namespace tools

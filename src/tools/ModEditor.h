@@ -40,8 +40,12 @@ QStringList modInfoLinesFor(const ModEditorData &data, const catalogue::KestrelM
 void applyModEditorData(const ModEditorData &data, const catalogue::KestrelMod &mod, const QString &infoFolder);
 
 // Copies an image to infoFolder + Name + the image's own extension (as its
-// name has it, e.g. ".PNG"), replacing a file of that name, and stores the
-// extension in ThumbExt. A failed copy is not reported.
-void ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, const QString &infoFolder);
+// name has it, e.g. ".PNG") and stores the extension in ThumbExt. The mod's
+// older thumbnails (that name, another type or letter case) go to the trash;
+// one the trash refuses is kept, renamed to "x.png.old" where it holds the
+// new one's name or the thumbnail lookup would show it instead. Returns a
+// text for the user naming what was kept and why; empty when nothing was. A
+// failed copy changes nothing and is not reported.
+[[nodiscard]] QString ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, const QString &infoFolder);
 
 } // namespace tools

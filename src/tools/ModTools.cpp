@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace tools {
 
 namespace {
@@ -192,7 +194,9 @@ void ModTools::FileListViewDragDrop(const catalogue::SelectedMod &firstRow, cons
                                          .arg(QDir::toNativeSeparators(unpacked)));
     }
 
-    core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
+    // Busy until the files are in place, not while the user reads what was kept.
+    std::optional<core::BusyScope> busy;
+    busy.emplace([this](bool on) { m_host.setBusy(on); });
     const std::unique_ptr<ModPacker> packer = makePacker();
     QStringList unpackedByUs;
     try {
@@ -218,7 +222,7 @@ void ModTools::FileListViewDragDrop(const catalogue::SelectedMod &firstRow, cons
     // The list shows the outcome either way, as after every other action.
     RescanOnExit rescan{m_host};
     const QString combined = combinedModName(a.Name, b.Name) + QStringLiteral(".vpk");
-    tools::CombineMods(m_state, *packer, a, b);
+    const QString kept = tools::CombineMods(m_state, *packer, a, b);
     // The combined mod carries the target mod's info file and thumbnail.
     const QString info = m_state.FInfoPath;
     for (const QString &ext : {QStringLiteral(".txt"), second->ThumbExt}) {
@@ -227,13 +231,21 @@ void ModTools::FileListViewDragDrop(const catalogue::SelectedMod &firstRow, cons
         QFile::remove(info + combined + ext);
         QFile::copy(info + second->Name + ext, info + combined + ext);
     }
+    busy.reset();
+    if (!kept.isEmpty())
+        m_prompter.notice(kept);
 }
 
 void ModTools::CombineMods(const catalogue::KestrelMod &first, const catalogue::KestrelMod &second)
 {
-    core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
-    const std::unique_ptr<ModPacker> packer = makePacker();
-    tools::CombineMods(m_state, *packer, first, second);
+    QString kept;
+    {
+        core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
+        const std::unique_ptr<ModPacker> packer = makePacker();
+        kept = tools::CombineMods(m_state, *packer, first, second);
+    }
+    if (!kept.isEmpty())
+        m_prompter.notice(kept);
 }
 
 // ---- Patcher ----
@@ -336,9 +348,13 @@ void ModTools::ImportThumbActExecute(const QList<catalogue::SelectedMod> &select
                                               QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
     if (image.isEmpty())
         return;
+    QStringList kept;
     for (const catalogue::SelectedMod &row : selected)
-        ImportThumbnail(*row.mod, image, m_state.FInfoPath);
+        if (const QString text = ImportThumbnail(*row.mod, image, m_state.FInfoPath); !text.isEmpty())
+            kept << text;
     m_host.scanModFolders(m_host.autoRefresh());
+    if (!kept.isEmpty())
+        m_prompter.notice(kept.join(QStringLiteral("\n\n")));
 }
 
 } // namespace tools

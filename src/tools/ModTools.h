@@ -38,9 +38,11 @@ public:
     // Drop rule of the main list: a row onto another row that is not an
     // "Override" mod.
     bool FileListViewDragOver(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) const;
-    // A row dropped onto another: asks "Combine?", unpacks packages, combines.
+    // A row dropped onto another: asks "Combine?", unpacks packages, combines
+    // as CombineMods does.
     void FileListViewDragDrop(const catalogue::SelectedMod &first, const catalogue::SelectedMod &second);
-    // Merges first into second and packs "first + second.vpk" in the custom folder.
+    // Merges first into second and packs "first + second.vpk" in the custom
+    // folder; a notice names what the trash refused of the sources (kept).
     void CombineMods(const catalogue::KestrelMod &first, const catalogue::KestrelMod &second);
 
     // "Patch" button, menu item and Ctrl+P.
@@ -53,7 +55,8 @@ public:
     void ExportButClick(const QList<catalogue::SelectedMod> &selected);
 
     // "Import Thumbnail" of the thumbnail context menu: one image for every
-    // selected mod, then a rescan with the "Auto Refresh" state.
+    // selected mod, then a rescan with the "Auto Refresh" state and one
+    // notice naming the old thumbnails the trash refused (kept).
     void ImportThumbActExecute(const QList<catalogue::SelectedMod> &selected);
 
 private:

@@ -1,11 +1,14 @@
 #include "ToolsTestSupport.h"
 
+#include "FakeTrash.h"
 #include "core/KestrelError.h"
 #include "tools/Combine.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace core;
 using namespace catalogue;
@@ -24,6 +27,7 @@ const Files kCombined = {{"materials/a.vtf", "A-vtf"},
                          {"models/m.mdl", "B-mdl"}};
 
 struct Combine : ::testing::Test, ToolsFixtureBase {
+    FakeTrash trash;
     ModTools tools{state, prompter, host};
 
     void SetUp() override
@@ -156,6 +160,75 @@ TEST_F(Combine, PackingFailureKeepsEveryFileAndSaysWhere)
     EXPECT_FALSE(game.exists("tf/custom/A + B.vpk"));
 }
 
+TEST_F(Combine, WhatIsLeftOfFolderModsGoesToTheTrashOrIsKeptDisabled)
+{
+    // A's own cfg/autoexec.cfg stays in A (B has one); the merged folder holds
+    // everything. Where each ends up below the game folder: "trash", "gone"
+    // (an unpacked copy of a package: the package stays) or the kept folder.
+    const Files leftInA = {{"cfg/autoexec.cfg", "A-cfg"}};
+    const struct {
+        const char *name;
+        bool firstFolder, firstEnabled, refuse, disabledATaken;
+        const char *leftOfA, *merged;
+    } cases[] = {
+        {"the trash takes both", true, true, false, false, "trash", "trash"},
+        {"refused: both kept disabled", true, true, true, false, "tf/custom_disabled/A", "tf/custom_disabled/A + B"},
+        {"refused: under a free name", true, true, true, true, "tf/custom_disabled/A (2)", "tf/custom_disabled/A + B"},
+        {"refused: a disabled A stays where it is", true, false, true, false, "tf/custom_disabled/A",
+         "tf/custom_disabled/A + B"},
+        {"refused: an unpacked copy still goes", false, true, true, false, "gone", "tf/custom_disabled/A + B"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTrash caseTrash;
+        if (c.refuse)
+            caseTrash.refuse();
+        const auto a = place("A", c.firstFolder, c.firstEnabled, kFilesA);
+        const auto b = place("B", true, true, kFilesB);
+        if (c.disabledATaken)
+            writeFiles(game.disabled() + "A", {{"mine.txt", "users"}});
+        prompter.shown.clear();
+
+        combine(a, b);
+
+        EXPECT_EQ(standInPackageFiles(game.custom() + "A + B.vpk"), kCombined);
+        EXPECT_EQ(entriesOf(game.custom()),
+                  c.firstFolder ? QStringList{"A + B.vpk"} : QStringList({"A + B.vpk", "A.vpk"}));
+        if (c.disabledATaken) {
+            EXPECT_EQ(filesBelow(game.disabled() + "A"), Files({{"mine.txt", "users"}}));
+        }
+        QStringList trashed;
+        QStringList keptPaths;
+        for (const auto &[where, files, trashName] :
+             {std::tuple{c.leftOfA, leftInA, "A"}, std::tuple{c.merged, kCombined, "A + B"}}) {
+            if (QString(where) == "trash") {
+                trashed << trashName;
+                EXPECT_EQ(filesBelow(caseTrash.files() + trashName), files);
+            } else if (QString(where) != "gone") {
+                keptPaths << QDir::toNativeSeparators(game.path(where));
+                EXPECT_EQ(filesBelow(game.path(where)), files) << where;
+            }
+        }
+        if (!c.refuse) {
+            EXPECT_EQ(entriesOf(caseTrash.files()), trashed);
+        }
+        // The user reads where each kept folder is.
+        const QStringList notices = prompter.textsOf("notice");
+        if (keptPaths.isEmpty()) {
+            EXPECT_TRUE(notices.isEmpty()) << notices.join("|").toStdString();
+        } else {
+            ASSERT_EQ(notices.size(), 1);
+            for (const QString &path : keptPaths)
+                EXPECT_TRUE(notices[0].contains("\"" + path + "\"")) << notices[0].toStdString();
+        }
+
+        for (const QString &folder : {game.custom(), game.disabled()}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+    }
+}
+
 TEST_F(Combine, ThrowingPackerKeepsTheMergedFolderAndLeavesNoPartialPackage)
 {
     // Kestrel's own packer reports failures by throwing, possibly after it
@@ -176,7 +249,7 @@ TEST_F(Combine, ThrowingPackerKeepsTheMergedFolderAndLeavesNoPartialPackage)
     const auto a = mod("A", true, true);
     const auto b = mod("B", true, true);
 
-    EXPECT_THROW(CombineMods(state, packer, *a, *b), KestrelError);
+    EXPECT_THROW(static_cast<void>(CombineMods(state, packer, *a, *b)), KestrelError);
 
     EXPECT_EQ(filesBelow(game.custom() + "A + B"), kCombined);
     EXPECT_FALSE(game.exists("tf/custom/A + B.vpk"));

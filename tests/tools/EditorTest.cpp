@@ -1,5 +1,6 @@
 #include "ToolsTestSupport.h"
 
+#include "FakeTrash.h"
 #include "catalogue/ModInfo.h"
 #include "catalogue/ModScan.h"
 #include "core/TextFile.h"
@@ -21,6 +22,7 @@ using namespace tools;
 namespace {
 
 struct Editor : ::testing::Test, ToolsFixtureBase {
+    FakeTrash trash;
     ModEditorPage page{state, prompter, host};
     ModTools tools{state, prompter, host};
 
@@ -253,6 +255,87 @@ TEST_F(Editor, ThumbnailImport)
     EXPECT_FALSE(game.exists("tf/custom_info/foo.vpk.PNG"));
     ScanModFolders(state);
     EXPECT_EQ(state.FModList.FindMod("foo.vpk")->ThumbExt, ".jpg");
+}
+
+TEST_F(Editor, OldThumbnailsGoToTheTrashOrOutOfTheNewOnesWay)
+{
+    // The lookup takes .png before .jpg before .bmp, whatever the letter case.
+    const struct {
+        const char *name;
+        QStringList old; // files of "m" in the info folder before, each holding its own name
+        const char *image;
+        bool refuse;
+        QStringList after;   // files of "m" in the info folder afterwards
+        QStringList trashed; // what went to the trash
+        QStringList kept;    // the old thumbnails the notice names, where they are now
+    } cases[] = {
+        {"another type goes to the trash", {"m.png", "m.BMP"}, "new.jpg", false, {"m.jpg"}, {"m.BMP", "m.png"}, {}},
+        {"the one replaced goes to the trash", {"m.png"}, "new.png", false, {"m.png"}, {"m.png"}, {}},
+        {"refused: one found first moves aside", {"m.png"}, "new.jpg", true, {"m.jpg", "m.png.old"}, {}, {"m.png.old"}},
+        {"refused: one found later stays", {"m.bmp"}, "new.jpg", true, {"m.bmp", "m.jpg"}, {}, {"m.bmp"}},
+        {"refused: the same name moves aside",
+         {"m.png", "m.png.old"},
+         "new.png",
+         true,
+         {"m.png", "m.png.old", "m.png.old2"},
+         {},
+         {"m.png.old2"}},
+        {"refused: the same name in another case",
+         {"m.PNG"},
+         "new.png",
+         true,
+         {"m.PNG.old", "m.png"},
+         {},
+         {"m.PNG.old"}},
+    };
+    game.write("tf/custom/m/x", "x");
+    host.selection = {mod("m", true, true)};
+    const auto filesOfM = [&] {
+        QStringList names = QDir(game.info()).entryList({"m.*"}, QDir::Files);
+        names.removeAll("m.txt");
+        names.sort();
+        return names;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTrash caseTrash;
+        if (c.refuse)
+            caseTrash.refuse();
+        for (const QString &name : filesOfM())
+            QFile::remove(game.info() + name);
+        for (const QString &old : c.old)
+            game.write("tf/custom_info/" + old, old.toUtf8());
+        prompter.paths.push_back(game.write(QString("pictures/") + c.image, "new picture"));
+        prompter.shown.clear();
+
+        tools.ImportThumbActExecute(host.rows());
+
+        EXPECT_EQ(filesOfM(), c.after);
+        EXPECT_EQ(entriesOf(caseTrash.files()), c.trashed);
+        // The scan shows the new picture, as the record does.
+        const KestrelModPtr m = rescanned("m");
+        ASSERT_TRUE(m);
+        EXPECT_EQ(game.read("tf/custom_info/m" + m->ThumbExt), "new picture");
+        EXPECT_EQ(host.selection[0]->ThumbExt, m->ThumbExt);
+        // Nothing old is lost: each is in the trash or in the info folder.
+        QList<QByteArray> found;
+        for (const QString &name : c.after)
+            found << game.read("tf/custom_info/" + name);
+        for (const QString &name : c.trashed)
+            found << filesBelow(caseTrash.files()).value(name);
+        for (const QString &old : c.old)
+            EXPECT_TRUE(found.contains(old.toUtf8())) << old.toStdString();
+        // The user reads which file stays.
+        const QStringList notices = prompter.textsOf("notice");
+        if (c.kept.isEmpty()) {
+            EXPECT_TRUE(notices.isEmpty()) << notices.join("|").toStdString();
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 1);
+        for (const QString &name : c.kept)
+            EXPECT_TRUE(notices[0].contains("\"" + QDir::toNativeSeparators(game.info() + name) + "\""))
+                << notices[0].toStdString();
+    }
 }
 
 TEST_F(Editor, ThumbnailForEverySelectedMod)

@@ -247,8 +247,10 @@ void ModEditorPage::ImportThumbButClick()
                                               QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
     if (image.isEmpty())
         return;
-    ImportThumbnail(*mod, image, m_state.FInfoPath);
+    const QString kept = ImportThumbnail(*mod, image, m_state.FInfoPath);
     showThumbnail(*mod);
+    if (!kept.isEmpty())
+        m_prompter.notice(kept);
 }
 
 void ModEditorPage::showThumbnail(const catalogue::KestrelMod &mod)
