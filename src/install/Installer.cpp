@@ -633,7 +633,8 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
     // never install the wrong one.
     int installed = 0;
     QStringList notInstalled;
-    QStringList namesKept; // installed under their own names: lower-casing them was refused
+    QStringList namesKept;          // installed under their own names: lower-casing them was refused
+    QStringList companionsNotMoved; // installed, but an info file or thumbnail stayed staged
     QList<catalogue::KestrelModPtr> removed;
     for (const catalogue::KestrelModPtr &mod : ticked) {
         if (mod->MissingDir) {
@@ -659,12 +660,15 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
         const bool group = !catalogue::splitDirBase(mod->Name).isEmpty();
         const QString groupFolder = existing.isEmpty() ? m_state.FCustomPath : existing.chopped(mod->Name.size());
         bool moved = false;
+        QString whyNotMoved;
         if (existing.isEmpty()) {
-            if (group)
+            if (group) {
                 moved =
                     catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder)).isEmpty();
-            else
-                MoveReplacing(source, m_state.FCustomPath + mod->Name, &moved);
+            } else {
+                whyNotMoved = MoveReplacing(source, m_state.FCustomPath + mod->Name);
+                moved = whyNotMoved.isEmpty();
+            }
         } else {
             // An update: the installed version goes only once the new one is
             // in its place, which keeps the old one's enabled or disabled state.
@@ -678,17 +682,24 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
         if (!moved) {
             // The candidate gone, or the old version could not be moved aside:
             // the candidate stays staged and its row stays.
-            notInstalled << mod->Name;
+            notInstalled << (whyNotMoved.isEmpty() ? mod->Name : mod->Name + QStringLiteral(" (") + whyNotMoved + u')');
             continue;
         }
         // The archive's info file and thumbnail replace the installed ones;
         // without them the installed ones stay.
-        MoveReplacing(source + QStringLiteral(".txt"), m_state.FInfoPath + mod->Name + QStringLiteral(".txt"));
+        const auto moveCompanion = [&](const QString &name, const QString &targetName) {
+            if (!core::pathExists(mod->SourceFolder + name))
+                return;
+            if (const QString why = MoveReplacing(mod->SourceFolder + name, m_state.FInfoPath + targetName);
+                !why.isEmpty())
+                companionsNotMoved << QStringLiteral("%1: %2").arg(mod->Title, why);
+        };
+        moveCompanion(mod->Name + QStringLiteral(".txt"), mod->Name + QStringLiteral(".txt"));
         // The thumbnail in any letter case ("x.vpk.PNG"), keeping the case found.
         for (const char *ext : {".png", ".jpg", ".bmp"}) {
             const QString found = core::existingNameIgnoringCase(mod->SourceFolder, mod->Name + QLatin1String(ext));
             if (!found.isEmpty()) {
-                MoveReplacing(mod->SourceFolder + found, m_state.FInfoPath + mod->Name + found.mid(mod->Name.size()));
+                moveCompanion(found, mod->Name + found.mid(mod->Name.size()));
                 break;
             }
         }
@@ -722,6 +733,12 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
                            QStringLiteral("These mods keep capital letters in their names, so the game on Linux will "
                                           "not find them:\n") +
                                namesKept.join(u'\n'),
+                           core::Prompter::Ok, core::Prompter::Icon::Warning);
+        if (!companionsNotMoved.isEmpty())
+            m_prompter.ask(QStringLiteral("Error"),
+                           QStringLiteral("These mods were installed, but their info file or thumbnail could not be "
+                                          "moved into place:\n") +
+                               companionsNotMoved.join(u'\n'),
                            core::Prompter::Ok, core::Prompter::Icon::Warning);
         if (!notInstalled.isEmpty())
             m_prompter.ask(QStringLiteral("Error"),

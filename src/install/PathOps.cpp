@@ -1,7 +1,6 @@
 #include "install/PathOps.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "core/FileNames.h"
@@ -113,21 +112,9 @@ QString fileExtension(const QString &path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-bool MoveReplacing(const QString &source, const QString &target, bool *moved)
+QString MoveReplacing(const QString &source, const QString &target)
 {
-    if (moved)
-        *moved = false;
-    if (!core::pathExists(source))
-        return false;
-    const QFileInfo t(target);
-    if (t.isSymLink() || (t.exists() && !t.isDir())) {
-        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
-        QFile::remove(target);
-    }
-    const bool ok = core::moveNoReplace(source, target).isEmpty();
-    if (moved)
-        *moved = ok;
-    return true;
+    return core::moveReplacingFile(source, target);
 }
 
 bool folderHoldsGameContent(const QString &folder)

@@ -25,11 +25,11 @@ QString LastFolderName(const QString &path);
 // last "." on, dot included; empty when the name has no ".".
 QString fileExtension(const QString &path);
 
-// Moves one candidate or companion file into place: false when nothing
-// exists at the source; otherwise a file at the target is deleted (a folder
-// there is not) and the source moved with a plain move. Returns whether the
-// source was there; moved (when given) tells whether the move succeeded.
-bool MoveReplacing(const QString &source, const QString &target, bool *moved = nullptr);
+// Moves one candidate or companion file into place in one step, replacing a
+// file or link at the target (never a folder, never through the link).
+// Returns an empty text on success, otherwise why (nothing at the source, a
+// folder at the target, the system's reason); the target is then as it was.
+[[nodiscard]] QString MoveReplacing(const QString &source, const QString &target);
 
 // True when folder directly holds game content: a folder named resource,
 // scripts, materials, models, sound, particles, cfg, maps, media, expressions

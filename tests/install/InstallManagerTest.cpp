@@ -153,6 +153,35 @@ TEST_F(InstallManagerTest, InstallSelectedMovesModInfoFileAndThumbnail)
     EXPECT_TRUE(QFileInfo::exists(stagingRoot()));
 }
 
+TEST_F(InstallManagerTest, InstallSelectedSaysWhyAFileStayedStaged)
+{
+    stage("x.vpk", "new");
+    stage("x.vpk.txt", "Title=X\r\n");
+    stage("ModB/cfg/b.cfg", "b");
+    // A folder holds the info file's name: it is never replaced.
+    game.write("tf/custom_info/x.vpk.txt/mine.txt", "users");
+    scan();
+    prompter.shown.clear();
+    installer->InstSelButClick({row("X")});
+
+    EXPECT_EQ(game.read("tf/custom/x.vpk"), "new");
+    EXPECT_EQ(game.read("tf/custom_info/x.vpk.txt/mine.txt"), "users");
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/x.vpk.txt"), "Title=X\r\n");
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    const QString companion = prompter.shown[1].caption + u'|' + prompter.shown[1].text;
+    EXPECT_TRUE(companion.startsWith("Error|These mods were installed, but their info file or thumbnail could not be "
+                                     "moved into place:\nX: "))
+        << companion.toStdString();
+    EXPECT_TRUE(companion.contains(QDir::toNativeSeparators(game.info() + "x.vpk.txt"))) << companion.toStdString();
+
+    // The custom folder went missing: the mod stays staged and the reason is shown.
+    QDir(game.custom()).removeRecursively();
+    installer->InstSelButClick({row("ModB")});
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/ModB/cfg/b.cfg"), "b");
+    EXPECT_TRUE(lastShown().startsWith("Error|These mods could not be installed:\nModB (Cannot move"))
+        << lastShown().toStdString();
+}
+
 TEST_F(InstallManagerTest, NothingTickedWarnsAndAnEmptyListCloses)
 {
     stage("ModA/cfg/a.cfg");

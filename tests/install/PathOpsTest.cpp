@@ -3,7 +3,9 @@
 
 #include "InstallTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -38,32 +40,72 @@ TEST(PathOps, RemoveExtensionTextRangeLastFolderName)
 TEST(PathOps, MoveReplacingReplacesFilesButNeverFolders)
 {
     TempGame g;
-    // Nothing at the source: false, nothing touched.
+    // Nothing at the source: refused, nothing touched.
     g.write("t/keep.txt", "old");
-    EXPECT_FALSE(MoveReplacing(g.path("s/missing"), g.path("t/keep.txt")));
+    EXPECT_NE(MoveReplacing(g.path("s/missing"), g.path("t/keep.txt")), QString());
     EXPECT_EQ(g.read("t/keep.txt"), "old");
 
     // A file replaces a file.
     g.write("s/a.vpk", "new");
     g.write("t/a.vpk", "old");
-    bool moved = false;
-    EXPECT_TRUE(MoveReplacing(g.path("s/a.vpk"), g.path("t/a.vpk"), &moved));
-    EXPECT_TRUE(moved);
+    EXPECT_EQ(MoveReplacing(g.path("s/a.vpk"), g.path("t/a.vpk")), QString());
     EXPECT_EQ(g.read("t/a.vpk"), "new");
     EXPECT_FALSE(g.exists("s/a.vpk"));
 
     // A folder moves whole; onto an existing folder (even an empty one) it fails
     // and stays at the source.
     g.write("s/ModA/materials/x.vtf", "x");
-    EXPECT_TRUE(MoveReplacing(g.path("s/ModA"), g.path("t/ModA"), &moved));
-    EXPECT_TRUE(moved);
+    EXPECT_EQ(MoveReplacing(g.path("s/ModA"), g.path("t/ModA")), QString());
     EXPECT_EQ(g.read("t/ModA/materials/x.vtf"), "x");
     g.write("s/ModB/cfg/a.cfg", "new");
     g.mkdir("t/ModB");
-    EXPECT_TRUE(MoveReplacing(g.path("s/ModB"), g.path("t/ModB"), &moved));
-    EXPECT_FALSE(moved);
+    EXPECT_NE(MoveReplacing(g.path("s/ModB"), g.path("t/ModB")), QString());
     EXPECT_TRUE(g.exists("s/ModB/cfg/a.cfg"));
     EXPECT_EQ(treeOf(g.path("t/ModB")), QStringList());
+}
+
+TEST(PathOps, MoveReplacingLeavesTheTargetAsItWasWhenItCannotMove)
+{
+    // Each move fails; the file at the target stays whole and the reason names it.
+    const struct {
+        const char *name, *source;
+        bool sourceIsFolder;
+    } cases[] = {
+        {"onto itself", "t/info.txt", false},
+        {"a folder onto a file", "s/info.txt", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGame g;
+        g.write("t/info.txt", "installed");
+        if (c.sourceIsFolder)
+            g.write(QString(c.source) + "/inner.txt", "staged");
+
+        const QString why = MoveReplacing(g.path(c.source), g.path("t/info.txt"));
+
+        EXPECT_TRUE(why.contains(QDir::toNativeSeparators(g.path(c.source)))) << why.toStdString();
+        EXPECT_EQ(g.read("t/info.txt"), "installed");
+        if (c.sourceIsFolder) {
+            EXPECT_EQ(g.read(QString(c.source) + "/inner.txt"), "staged");
+        }
+    }
+}
+
+TEST(PathOps, MoveReplacingReplacesALinkAndNeverWhatItPointsTo)
+{
+    TempGame g;
+    const QString outside = g.write("elsewhere/mine.txt", "mine");
+    ASSERT_TRUE(QFile::setPermissions(outside, QFile::ReadOwner));
+    g.write("s/info.txt", "staged");
+    g.mkdir("t");
+    ASSERT_TRUE(QFile::link(outside, g.path("t/info.txt")));
+
+    EXPECT_EQ(MoveReplacing(g.path("s/info.txt"), g.path("t/info.txt")), QString());
+
+    EXPECT_FALSE(QFileInfo(g.path("t/info.txt")).isSymLink());
+    EXPECT_EQ(g.read("t/info.txt"), "staged");
+    EXPECT_EQ(g.read("elsewhere/mine.txt"), "mine");
+    EXPECT_FALSE(QFile::permissions(outside) & QFile::WriteOwner);
 }
 
 TEST(PathOps, FlattenKeepsModsWholeAndOpensOnlyWrappers)
