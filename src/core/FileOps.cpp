@@ -1,5 +1,7 @@
 #include "core/FileOps.h"
 
+#include "core/CheckedWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,10 +134,45 @@ QString copyNoReplace(const QString &source, const QString &target)
         return QStringLiteral("\"%1\" is no file.").arg(shown(source));
     if (pathExists(target))
         return QStringLiteral("\"%1\" already exists.").arg(shown(target));
-    QFile file(source);
-    if (!file.copy(target))
-        return QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(shown(source), shown(target), file.errorString());
-    return {};
+    const auto failed = [&](const QString &why) {
+        return QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(shown(source), shown(target), why);
+    };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(in.errorString());
+    // Written beside the target, on the disk before it takes the target's
+    // name, so the target is never half a copy. Unbuffered, so that each
+    // write meets the disk's answer (Qt's copy loses the reason of a short one).
+    QString part;
+    for (int n = 1; part.isEmpty() || pathExists(part); ++n)
+        part = target + QStringLiteral(".kestrel-%1.part").arg(n);
+    QFile out(part);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return failed(out.errorString());
+    QString why;
+    while (why.isEmpty()) {
+        const QByteArray block = in.read(1 << 20);
+        if (in.error() != QFileDevice::NoError)
+            why = in.errorString();
+        else if (block.isEmpty())
+            break;
+        else
+            why = writeAll(out, block);
+    }
+    if (why.isEmpty() && !out.setPermissions(in.permissions()))
+        why = out.errorString();
+    if (why.isEmpty())
+        why = syncToDisk(out);
+    out.close();
+    if (why.isEmpty() && out.error() != QFileDevice::NoError)
+        why = out.errorString();
+    if (why.isEmpty())
+        why = moveNoReplace(part, target);
+    else
+        why = failed(why);
+    if (!why.isEmpty())
+        QFile::remove(part);
+    return why;
 }
 
 QString asidePath(const QString &path)

@@ -110,3 +110,21 @@ TEST(FullDisk, TheTrashRefusesWhatItCannotRecord)
         EXPECT_EQ(files, QStringList{"custom/hud.vpk"});
     }
 }
+
+// A copy that does not fit leaves nothing at the target, nor a part beside it.
+TEST(FullDisk, ACopyThatDoesNotFitNamesTheReason)
+{
+    SmallDisk disk(128 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    const QString source = disk.path("tf_english.txt");
+    writeFile(source, QByteArray(40000, 'a'));
+    for (const qint64 room : {0, 8192}) {
+        SCOPED_TRACE(room);
+        ASSERT_TRUE(disk.fill(room));
+        const QString why = copyNoReplace(source, disk.path("tf_english.txt.original"));
+        EXPECT_TRUE(why.contains("No space left on device")) << why.toStdString();
+        EXPECT_EQ(entriesOf(disk.path()), (QStringList{SmallDisk::kFiller, "tf_english.txt"}));
+        QFile::remove(disk.path(SmallDisk::kFiller));
+    }
+}
