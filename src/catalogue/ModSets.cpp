@@ -32,10 +32,50 @@ void sortIgnoringCase(QStringList &names)
     });
 }
 
-// The file name of an existing set named name in any letter case, else empty.
+QStringList setFiles(const AppState &state)
+{
+    return QDir(modSetsFolder(state)).entryList({QStringLiteral("*") + kSetSuffix}, QDir::Files);
+}
+
+// The listed set file of name, in any letter case (its own spelling first),
+// else empty. Only listed files are found, so every set listed can be used
+// and a name never reaches a device or leaves the folder.
+QString listedSetFile(const QStringList &files, const QString &name)
+{
+    const QString wanted = name + kSetSuffix;
+    if (files.contains(wanted))
+        return wanted;
+    for (const QString &file : files)
+        if (file.compare(wanted, Qt::CaseInsensitive) == 0)
+            return file;
+    return {};
+}
+
+// The file of an existing set: a listed name is its file's name as it stands
+// (on Linux "nul" and "a:b" too); a typed one is found by its safe form.
 QString existingSetFile(const AppState &state, const QString &name)
 {
-    return core::existingNameIgnoringCase(modSetsFolder(state), modSetName(name) + kSetSuffix);
+    const QStringList files = setFiles(state);
+    const QString file = listedSetFile(files, name);
+    return file.isEmpty() ? listedSetFile(files, modSetName(name)) : file;
+}
+
+// The name a new set is saved under. A Windows device name is refused rather
+// than changed: a set saved as "_nul" would not be found under "nul", and a
+// "nul.txt" could be used on Linux only.
+QString newSetName(const QString &typed)
+{
+    bool deviceName = false;
+    const QString safe = core::safeFileName(typed, 100, QString(), &deviceName);
+    if (safe.isEmpty())
+        throw core::KestrelError(QStringLiteral("A mod set needs a name."));
+    if (deviceName)
+        throw core::KestrelError(
+            QStringLiteral("\"%1\" cannot name a mod set: Windows keeps CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to "
+                           "LPT9 (in any letter case, with any extension) for devices, so the set could not be used "
+                           "there. Choose another name.")
+                .arg(typed.trimmed()));
+    return safe;
 }
 
 QString requireSetFile(const AppState &state, const QString &name)
@@ -92,8 +132,7 @@ QString modSetPath(const AppState &state, const QString &name)
 QStringList listModSets(const AppState &state)
 {
     QStringList names;
-    const QStringList files = QDir(modSetsFolder(state)).entryList({QStringLiteral("*") + kSetSuffix}, QDir::Files);
-    for (const QString &file : files)
+    for (const QString &file : setFiles(state))
         names << file.chopped(kSetSuffix.size());
     sortIgnoringCase(names);
     return names;
@@ -104,6 +143,7 @@ ModSetFile readModSetFile(const QString &path)
     bool truncated = false;
     QStringList lines = core::readTextLinesHead(path, kModSetFileLimit, &truncated);
     ModSetFile set;
+    set.cut = truncated;
     if (truncated) {
         // The cut may fall inside a name: the last line read is left out too.
         if (!lines.isEmpty())
@@ -146,7 +186,16 @@ ModSetFile readModSetFile(const QString &path)
 
 ModSetFile loadModSet(const AppState &state, const QString &name)
 {
-    return readModSetFile(requireSetFile(state, name));
+    const QString path = requireSetFile(state, name);
+    ModSetFile set = readModSetFile(path);
+    // Switching to the part that was read would disable every mod in the rest.
+    if (set.cut)
+        throw core::KestrelError(
+            QStringLiteral("The mod set \"%1\" cannot be used: its file \"%2\" is larger than %3 KB, the most "
+                           "Kestrel reads of a set, and using only its start would leave out the mods in the rest.")
+                .arg(name, QDir::toNativeSeparators(path))
+                .arg(kModSetFileLimit / 1024));
+    return set;
 }
 
 QStringList enabledModNames(const AppState &state)
@@ -176,9 +225,7 @@ QStringList missingMods(const AppState &state, const QStringList &mods)
 
 bool saveModSet(const AppState &state, const QString &name, const QStringList &mods, core::Prompter &prompter)
 {
-    const QString safe = modSetName(name);
-    if (safe.isEmpty())
-        throw core::KestrelError(QStringLiteral("A mod set needs a name."));
+    const QString safe = newSetName(name);
     const QString existing = existingSetFile(state, safe);
     // A set of the same name in another letter case is the same set on
     // Windows: it is replaced under its old name rather than kept beside.
@@ -201,9 +248,7 @@ bool saveModSet(const AppState &state, const QString &name, const QStringList &m
 void renameModSet(const AppState &state, const QString &from, const QString &to)
 {
     const QString source = requireSetFile(state, from);
-    const QString safe = modSetName(to);
-    if (safe.isEmpty())
-        throw core::KestrelError(QStringLiteral("A mod set needs a name."));
+    const QString safe = newSetName(to);
     const QString taken = existingSetFile(state, safe);
     // The set itself in other letters is no other set: "hud" may become "HUD".
     if (!taken.isEmpty() && modSetsFolder(state) + taken != source)

@@ -20,9 +20,11 @@ namespace catalogue {
 struct ModSetFile {
     QStringList mods;
     QStringList problems; // one text per line left out, and a cut for a file too large
+    bool cut = false;     // the file is larger than kModSetFileLimit: only its start was read
 };
 
-// Set files are bounded: a longer file is read up to this size only.
+// Set files are bounded: a longer file is read up to this size only, and a
+// saved set that long is not used (loadModSet).
 constexpr qint64 kModSetFileLimit = 1 << 20;
 
 // The folder holding the sets, ending in "/".
@@ -33,7 +35,10 @@ QString modSetPath(const AppState &state, const QString &name);
 // The name a set is saved under (the safe form of what was typed).
 QString modSetName(const QString &typed);
 
-// The saved sets' names, sorted ignoring letter case.
+// The saved sets' names (their files' names without ".txt"), sorted ignoring
+// letter case. Every name listed can be loaded, renamed, deleted and
+// exported: a name is looked up as it stands first (a "nul.txt" made on Linux
+// is the set "nul"), then in its safe form.
 QStringList listModSets(const AppState &state);
 
 // Reads a set file: trims the lines, drops empty ones and duplicates, refuses
@@ -41,7 +46,9 @@ QStringList listModSets(const AppState &state);
 // kModSetFileLimit bytes of a larger file. Throws KestrelError when the file
 // cannot be opened.
 ModSetFile readModSetFile(const QString &path);
-// The names of a saved set (readModSetFile of its file).
+// The names of a saved set (readModSetFile of its file). Throws KestrelError,
+// naming the file, when it is larger than kModSetFileLimit: a set read in
+// part must not be switched to.
 ModSetFile loadModSet(const AppState &state, const QString &name);
 
 // The mods now enabled (in the custom folder), as the catalogue names them,
@@ -55,11 +62,13 @@ QStringList missingMods(const AppState &state, const QStringList &mods);
 
 // Saves mods as the set name, creating the sets folder. When a set of that
 // name exists the user is asked before it is replaced; false when the answer
-// was no. Throws KestrelError when the file cannot be written.
+// was no. Throws KestrelError when the file cannot be written, and for an
+// empty name or one Windows keeps for a device ("nul", "COM1.txt").
 bool saveModSet(const AppState &state, const QString &name, const QStringList &mods, core::Prompter &prompter);
 
 // Renames a set; never replaces another set (throws KestrelError, as when the
-// set is gone or the file cannot be renamed).
+// set is gone, the new name is refused as saveModSet refuses it, or the file
+// cannot be renamed).
 void renameModSet(const AppState &state, const QString &from, const QString &to);
 // Deletes a set's file; the mods are not touched.
 void deleteModSet(const AppState &state, const QString &name);

@@ -63,8 +63,10 @@ QString cutToUtf8Bytes(const QString &text, int maxBytes)
     return text.left(i);
 }
 
-QString safeFileName(const QString &text, int maxBytes, const QString &fallback)
+QString safeFileName(const QString &text, int maxBytes, const QString &fallback, bool *deviceName)
 {
+    if (deviceName)
+        *deviceName = false;
     QString name;
     name.reserve(text.size());
     for (const QChar c : text) {
@@ -79,8 +81,11 @@ QString safeFileName(const QString &text, int maxBytes, const QString &fallback)
         name.chop(1);
     if (name.isEmpty())
         return fallback;
-    if (isDeviceName(name))
+    if (isDeviceName(name)) {
         name.prepend(QLatin1Char('_'));
+        if (deviceName)
+            *deviceName = true;
+    }
     return name;
 }
 

@@ -9,8 +9,10 @@ namespace core {
 // systems refuse, no control characters, no trailing dots or spaces, not "."
 // or "..", no device names, at most maxBytes bytes in UTF-8 (cut at a
 // character boundary: file systems count bytes). fallback stands in for a
-// text that leaves nothing.
-QString safeFileName(const QString &text, int maxBytes = 100, const QString &fallback = QStringLiteral("Mod"));
+// text that leaves nothing. A device name ("nul", "COM1.txt") is kept usable
+// by a leading "_"; deviceName, when given, tells whether that happened.
+QString safeFileName(const QString &text, int maxBytes = 100, const QString &fallback = QStringLiteral("Mod"),
+                     bool *deviceName = nullptr);
 
 // Why name cannot be one file or folder name on every platform, or an empty
 // text when it can: the same rules safeFileName makes a text keep (no length

@@ -7,11 +7,15 @@
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 using namespace catalogue;
@@ -295,7 +299,7 @@ TEST_F(ModSets, SetsAreListedSortedAndReplacedOnlyWhenTheUserSaysSo)
 // Whatever is typed, a set's file lies directly in the sets folder.
 TEST_F(ModSets, NamesNeverLeaveTheSetsFolder)
 {
-    for (const char *typed : {"../../evil", "a\\..\\b", "x/y", "C:stuff", "nul"}) {
+    for (const char *typed : {"../../evil", "a\\..\\b", "x/y", "C:stuff"}) {
         SCOPED_TRACE(typed);
         ASSERT_TRUE(saveModSet(state, typed, {"a"}, prompter));
     }
@@ -306,7 +310,76 @@ TEST_F(ModSets, NamesNeverLeaveTheSetsFolder)
     }
     EXPECT_EQ(treeOf(home.path("data")),
               QStringList({"Kestrel", "Kestrel/sets", "Kestrel/sets/.._.._evil.txt", "Kestrel/sets/C_stuff.txt",
-                           "Kestrel/sets/_nul.txt", "Kestrel/sets/a_.._b.txt", "Kestrel/sets/x_y.txt"}));
+                           "Kestrel/sets/a_.._b.txt", "Kestrel/sets/x_y.txt"}));
+}
+
+// A name Windows keeps for a device is refused for a new set, with the
+// reason; a set file that has such a name (or another name Linux allows and
+// Windows does not) is listed and used like any set: switched to, exported,
+// renamed, deleted.
+TEST_F(ModSets, EveryListedSetIsUsableAndDeviceNamesAreRefusedForNewOnes)
+{
+    ASSERT_TRUE(saveModSet(state, "mine", {"a"}, prompter));
+    for (const char *typed : {"nul", "CON", "Aux.txt", "com1", "LPT9.set", " prn "}) {
+        SCOPED_TRACE(typed);
+        for (const auto &[what, run] : std::initializer_list<std::pair<const char *, std::function<void()>>>{
+                 {"save", [&] { saveModSet(state, typed, {"a"}, prompter); }},
+                 {"rename", [&] { renameModSet(state, "mine", typed); }},
+                 {"import", [&] { importModSet(state, setsFolder() + "mine.txt", typed, prompter); }}}) {
+            try {
+                run();
+                ADD_FAILURE() << what << ": accepted";
+            } catch (const KestrelError &e) {
+                EXPECT_TRUE(e.message().contains("Windows keeps")) << what << ": " << e.message().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(listModSets(state), QStringList{"mine"});
+
+    const QStringList existing = {"nul", "com1.old", "a:b", "ends in a dot.", " spaced"};
+    for (const QString &name : existing)
+        home.write("data/Kestrel/sets/" + name + ".txt", "b.vpk\r\n");
+    QStringList listed = existing + QStringList{"mine"};
+    std::sort(listed.begin(), listed.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(listModSets(state), listed);
+    for (const QString &name : existing) {
+        SCOPED_TRACE(name.toStdString());
+        TempGame g;
+        lay(g, {"c/a.vpk", "d/b.vpk"});
+        const ModSetSwitch result = switchToModSet(gameState(g), loadModSet(state, name).mods);
+        EXPECT_EQ(entriesOf(g.custom()), QStringList{"b.vpk"});
+        EXPECT_EQ(result.enabled + result.disabled, 2);
+        exportModSet(state, name, home.path("out.txt"));
+        EXPECT_EQ(home.read("out.txt"), "b.vpk\r\n");
+        renameModSet(state, name, "renamed");
+        EXPECT_EQ(loadModSet(state, "renamed").mods, QStringList{"b.vpk"});
+        deleteModSet(state, "renamed");
+    }
+    EXPECT_EQ(listModSets(state), QStringList{"mine"});
+}
+
+// A set file beyond the bound is read only in part; switching to that part
+// would disable the mods in the rest, so the switch is refused before
+// anything moves, naming the file and why.
+TEST_F(ModSets, ASetFileTooLargeIsNotSwitchedTo)
+{
+    lay(game, {"c/kept.vpk", "d/wanted.vpk"});
+    QByteArray bytes = "wanted.vpk\r\n";
+    for (int i = 0; bytes.size() <= kModSetFileLimit; ++i)
+        bytes += QStringLiteral("mod%1.vpk\r\n").arg(i, 6, 10, QLatin1Char('0')).toLatin1();
+    bytes += "kept.vpk\r\n";
+    const QString file = home.write("data/Kestrel/sets/Big.txt", bytes);
+
+    try {
+        switchToModSet(state, loadModSet(state, "Big").mods);
+        ADD_FAILURE() << "switched to a set read in part";
+    } catch (const KestrelError &e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("larger than")) << e.message().toStdString();
+    }
+    EXPECT_EQ(entriesOf(game.custom()), QStringList{"kept.vpk"});
+    EXPECT_EQ(entriesOf(game.disabled()), QStringList{"wanted.vpk"});
 }
 
 TEST_F(ModSets, RenameDeleteExportImport)
