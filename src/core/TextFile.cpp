@@ -196,9 +196,9 @@ QString linesText(const QStringList &lines)
     return text;
 }
 
-[[noreturn]] void cannotWrite(const QString &path, const QString &reason)
+[[noreturn]] void cannotCreate(const QString &path, const QString &reason)
 {
-    throw KestrelError(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+    throw KestrelError(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 } // namespace
@@ -208,17 +208,17 @@ void writeTextLines(const QString &path, const QStringList &lines, TextEncoding 
     QSaveFile f(path);
     // Unbuffered, so that each write meets the disk's answer at once.
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw KestrelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+        cannotCreate(path, f.errorString());
     QString why = writeAll(f, encodeText(linesText(lines), encoding));
     if (why.isEmpty())
         why = syncToDisk(f); // QSaveFile syncs too, but ignores a failure
     if (!why.isEmpty()) {
         // The old file stays; the temporary one goes with f.
         f.cancelWriting();
-        cannotWrite(path, why);
+        cannotCreate(path, why);
     }
     if (!f.commit())
-        cannotWrite(path, f.errorString());
+        cannotCreate(path, f.errorString());
 }
 
 TextEncoding kestrelEncodingFor(const QStringList &lines)
@@ -240,7 +240,7 @@ void writeKestrelTextFile(const QString &path, const QStringList &lines, Durabil
     const QString temporary = path + QStringLiteral(".kestrel-tmp");
     QFile f(temporary);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw KestrelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+        cannotCreate(path, f.errorString());
     QString why = writeAll(f, encodeText(linesText(lines), kestrelEncodingFor(lines)));
     f.close();
     if (why.isEmpty() && f.error() != QFileDevice::NoError)
@@ -252,7 +252,7 @@ void writeKestrelTextFile(const QString &path, const QStringList &lines, Durabil
         why = QString::fromLocal8Bit(renamed.message().c_str());
     if (!why.isEmpty()) {
         QFile::remove(temporary);
-        cannotWrite(path, why);
+        cannotCreate(path, why);
     }
 }
 
