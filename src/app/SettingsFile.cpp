@@ -51,10 +51,13 @@ void applySettingsLines(const QStringList &lines, SettingsTarget &target)
     QString theme;
     QRect window;
     bool maximized = false;
+    QString path;
+    bool hasPath = false;
     for (const QString &line : lines) {
         const auto [key, value] = core::splitKeyValue(line);
         if (key == u"Path") {
-            target.applyGameFolder(value);
+            path = value;
+            hasPath = true;
             continue;
         }
         if (key == u"Theme") {
@@ -89,6 +92,10 @@ void applySettingsLines(const QStringList &lines, SettingsTarget &target)
     target.applyTheme(theme);
     if (window.isValid())
         target.restoreWindow(window, maximized);
+    // The game folder last: applying it may ask questions and save the
+    // settings, which must then hold the window as it was restored.
+    if (hasPath)
+        target.applyGameFolder(path);
 }
 
 QStringList settingsLines(const SettingsValues &v)

@@ -2,13 +2,15 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace app {
 
 // One Kestrel at a time per user: the first start listens on a local socket;
-// a later start hands its command-line file to it and ends. Two Kestrels on
+// a later start hands its command-line files to it and ends. Two Kestrels on
 // one game folder would share one staging folder and undo each other's work.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -17,22 +19,38 @@ public:
     explicit SingleInstance(const QString &key, QObject *parent = nullptr);
     ~SingleInstance() override;
 
+    enum class HandOver {
+        Taken,       // a running Kestrel took the file: this start ends
+        NoneRunning, // nobody listens: this start becomes the running Kestrel
+        Busy,        // a Kestrel runs but has not answered yet; it reads the file when it is free
+    };
     // Hands file (may be empty: only bring the window up) to a running
-    // Kestrel. True when one took it; this start should then end.
-    bool handToRunning(const QString &file, int timeoutMs = 3000);
-    // Becomes the running Kestrel. False when the socket cannot be made (the
-    // program then runs on, unreachable by later starts).
+    // Kestrel, waiting up to answerMs for it to confirm.
+    HandOver handToRunning(const QString &file, int answerMs = 10000);
+    // Becomes the running Kestrel. False when the socket cannot be made, or a
+    // live Kestrel holds it (the program then runs on, unreachable by later
+    // starts). A socket is taken over only when nothing answers at it.
     bool listen();
+
+    // Files handed over before this are kept (the window may still be in the
+    // making, asking questions of its own) and emitted now; later ones as
+    // they come.
+    void startDelivering();
 
     QString serverName() const { return m_name; }
 
 signals:
-    // A later start handed this file over ("" when it had none).
+    // A later start handed this file over ("" when it had none). Always
+    // emitted from the event loop, never from inside the socket's handler.
     void fileHandedOver(const QString &file);
 
 private:
+    void readHandOver(QLocalSocket *socket);
+
     QString m_name;
     QLocalServer *m_server = nullptr;
+    bool m_delivering = false;
+    QStringList m_pending;
 };
 
 } // namespace app

@@ -6,7 +6,29 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
 #include <QTimer>
+
+namespace {
+
+// A running Kestrel took the connection but has not answered: it is alive and
+// busy (a large archive, a slow disk), and reads the file when it is free.
+void tellRunningKestrelBusy(const QString &file)
+{
+    const QString text =
+        file.isEmpty() ? QStringLiteral("Kestrel is busy.\nIts window comes up when it has finished its current work.")
+                       : QStringLiteral("Kestrel is busy.\nIt will open \"%1\" when it has finished its current work.")
+                             .arg(QDir::toNativeSeparators(file));
+    qInfo("Kestrel: %s", qPrintable(QString(text).replace(u'\n', u' ')));
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Kestrel"), text, QMessageBox::Ok);
+    const int quitAfter = qEnvironmentVariableIntValue("KESTREL_QUIT_AFTER_MS");
+    if (quitAfter > 0)
+        QTimer::singleShot(quitAfter, &box, &QDialog::accept);
+    box.exec();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -26,8 +48,21 @@ int main(int argc, char **argv)
     // runs) hands its file to the running Kestrel and ends.
     const QStringList arguments = QApplication::arguments().mid(1);
     app::SingleInstance instance(platform::dataFolderBase());
-    if (instance.handToRunning(arguments.join(QString())))
+    const QString handed = arguments.join(QString());
+    const int answerMs = qEnvironmentVariableIsSet("KESTREL_HANDOVER_WAIT_MS")
+                             ? qEnvironmentVariableIntValue("KESTREL_HANDOVER_WAIT_MS")
+                             : 10000;
+    switch (instance.handToRunning(handed, answerMs)) {
+    case app::SingleInstance::HandOver::Taken:
         return 0;
+    case app::SingleInstance::HandOver::Busy:
+        // Never a second Kestrel beside a busy one: the two would share the
+        // game folder's staging area.
+        tellRunningKestrelBusy(handed);
+        return 0;
+    case app::SingleInstance::HandOver::NoneRunning:
+        break;
+    }
     instance.listen();
 
     app::MainWindow::Options options;
@@ -37,6 +72,7 @@ int main(int argc, char **argv)
     window.placeOnScreen();
     window.show();
     QObject::connect(&instance, &app::SingleInstance::fileHandedOver, &window, &app::MainWindow::HandOver);
+    instance.startDelivering();
     // For the start-up smoke test: close again after the given time.
     const int quitAfter = qEnvironmentVariableIntValue("KESTREL_QUIT_AFTER_MS");
     if (quitAfter > 0)

@@ -1,5 +1,7 @@
 #include "catalogue/ContentIndex.h"
 
+#include "catalogue/ModScan.h"
+#include "platform/Platform.h"
 #include "vpk/VpkError.h"
 #include "vpk/VpkReader.h"
 
@@ -36,7 +38,13 @@ ModContents folderContents(const QString &folder)
     // it; links below it are never followed, so the walk cannot loop.
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
     const qsizetype prefix = fromPath(root).size() + (folder.endsWith(u'/') ? 0 : 1);
+    qint64 entriesLeft = platform::kMaxWalkEntries;
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (--entriesLeft < 0) {
+            result.paths.clear();
+            result.error = readError(folder, tooLargeText());
+            return result;
+        }
         std::error_code typeError;
         // is_directory follows a link: a link to a folder is neither walked
         // (the iterator does not follow links) nor listed as a file.

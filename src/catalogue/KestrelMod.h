@@ -24,6 +24,7 @@ struct KestrelMod {
     bool IsFolder = false;
     bool Enabled = false;
     bool MissingDir = false; // Parts whose directory file Name is not there: no loadable mod
+    bool TooLarge = false;   // a folder (a link to "/"...) too large to walk: its size is not known
     QString ThumbExt;        // ".png", ".jpg", ".bmp"... with the dot; empty when none
     // Why the game on Linux will not load the mod as it is (capital letters in
     // its names); empty when it will, and always on Windows.

@@ -270,10 +270,17 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
 
     FixPlan plan;
     const QString root = folder + mod.Name;
-    if (mod.IsFolder)
+    // A mod folder that is a link (a HUD kept in a checkout elsewhere) is
+    // renamed as a link; nothing is ever written through it.
+    const QFileInfo rootInfo(root);
+    const bool linked = mod.IsFolder && rootInfo.isSymLink();
+    if (mod.IsFolder && !linked)
         plan.check({{root, QString()}});
 
     QStringList problems;
+    if (!own.isEmpty())
+        if (const QString reserved = core::reservedNameProblem(lowerAscii(mod.Name)); !reserved.isEmpty())
+            problems << reserved.chopped(1);
     if (!taken.isEmpty())
         problems << QStringLiteral("the new name is taken by %1").arg(taken.join(QStringLiteral(", ")));
     if (!plan.clashes.isEmpty())
@@ -300,6 +307,13 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
             part = lowerAscii(part);
     }
 
+    if (linked && platform::walkFolder(root, 1).capitalNames > 0) {
+        fix.error = QStringLiteral("the folder is a link to %1, and Kestrel changes nothing there: lower-case the "
+                                   "names inside it yourself")
+                        .arg(quoted(shown(rootInfo.symLinkTarget())));
+        if (!own.isEmpty())
+            fix.error += QStringLiteral(" (the link's own name is lower case now)");
+    }
     if (mod.IsFolder && plan.renames > 0) {
         FixRun run;
         run.lowerInside(folder + fix.newName);

@@ -172,6 +172,8 @@ ModRename renameMod(const AppState &state, const KestrelMod &mod, const QString 
                            .arg(missing.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder))});
 
     const QString newName = renamedFileName(mod, newBaseName);
+    if (const QString reserved = core::reservedNameProblem(newName); !reserved.isEmpty())
+        return refuse({reserved});
     const QStringList newParts = renamedParts(mod, newBaseName);
     const QStringList modTargets = QStringList{newName} + newParts;
     QStringList infoTargets;

@@ -90,10 +90,14 @@ KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled, bool checkNames
         std::make_shared<KestrelMod>(entry.name, entry.entry.lastModified(), own + entry.partsSize, isDir, enabled);
     mod->Parts = entry.parts;
     mod->MissingDir = entry.missingDir;
+    mod->TooLarge = walk.tooLarge;
     if (mod->MissingDir)
         markMissingDir(*mod);
     else if (checkNames)
         mod->LinuxNameProblem = linuxNameProblemOf(*mod, walk);
+    if (isDir && walk.capitalNames > 0 && entry.entry.isSymLink())
+        mod->LinuxNameProblem += QStringLiteral(". The folder is a link to \"%1\", where Kestrel changes nothing")
+                                     .arg(QDir::toNativeSeparators(entry.entry.symLinkTarget()));
     return mod;
 }
 

@@ -51,5 +51,10 @@ qint64 GetFolderSize(const QString &path);
 // "512 B", "1.5 KB", "4.7 MB", "1.9 GB": cut (not rounded) to one decimal,
 // with the user's decimal separator.
 QString FormatSize(qint64 bytes);
+// What the list shows for a mod whose folder was too large to walk.
+inline QString tooLargeText()
+{
+    return QStringLiteral("too large to read");
+}
 
 } // namespace catalogue

@@ -183,9 +183,48 @@ QString asidePath(const QString &path)
     return aside;
 }
 
+namespace {
+
+// The leftover shapes, with the name they belong to as the first capture.
+const QRegularExpression &leftoverShape()
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^(.+)\\.kestrel-(?:old\\d*|unpack\\d*|part|tmp|\\d+\\.part)$"));
+    return shape;
+}
+
+// True when both are regular files with the same bytes.
+bool sameFileBytes(const QString &a, const QString &b)
+{
+    const QFileInfo ia(a), ib(b);
+    if (!ia.isFile() || ia.isSymLink() || !ib.isFile() || ib.isSymLink() || ia.size() != ib.size())
+        return false;
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray ca = fa.read(kChunk);
+        if (ca.isEmpty() || ca != fb.read(kChunk))
+            return false;
+    }
+    return fb.atEnd();
+}
+
+} // namespace
+
 bool isKestrelLeftover(const QString &name)
 {
-    return name.contains(QLatin1String(".kestrel-"));
+    return leftoverShape().match(name).hasMatch();
+}
+
+QString reservedNameProblem(const QString &name)
+{
+    if (!isKestrelLeftover(name) && !isKestrelLeftover(name.toLower()))
+        return {};
+    return QStringLiteral("\"%1\" ends like a file Kestrel leaves while it works (\".kestrel-old\", "
+                          "\".kestrel-part\"...); Kestrel would take it for one. Choose another name.")
+        .arg(name);
 }
 
 QStringList cleanLeftovers(const QString &folder)
@@ -195,15 +234,22 @@ QStringList cleanLeftovers(const QString &folder)
     const QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
-        if (!isKestrelLeftover(name))
+        const QRegularExpressionMatch leftover = leftoverShape().match(name);
+        if (!leftover.hasMatch())
             continue;
-        const QRegularExpressionMatch old = oldVersion.match(name);
-        const QString original = old.hasMatch() ? folder + old.captured(1) : QString();
-        if (!original.isEmpty() && moveNoReplace(folder + name, original).isEmpty()) {
-            done << name;
+        const QString path = folder + name;
+        const QString original = folder + leftover.captured(1);
+        if (oldVersion.match(name).hasMatch() && !pathExists(original)) {
+            if (moveNoReplace(path, original).isEmpty())
+                done << name;
             continue;
         }
-        if (RemoveFolderTree(folder + name))
+        if (sameFileBytes(path, original)) {
+            if (QFile::remove(path))
+                done << name;
+            continue;
+        }
+        if (moveToTrash(path).isEmpty())
             done << name;
     }
     return done;

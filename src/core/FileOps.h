@@ -32,11 +32,18 @@ bool renameWithoutReplacing(const std::filesystem::path &source, const std::file
 bool RemoveFolderTree(const QString &path);
 bool removeTreeNative(const std::filesystem::path &path);
 
-// Kestrel's own temporary names beside the files it works on carry
-// ".kestrel-": "x.kestrel-unpack" (a package being unpacked), "x.kestrel-old"
-// (the old version while a new one takes its place), "x.vpk.kestrel-1.part"
-// (a package being written), "x.txt.kestrel-tmp". They are never mods.
+// Kestrel's own temporary names beside the files it works on end in one of
+// these exact suffixes: "x.kestrel-unpack" (a package being unpacked),
+// "x.kestrel-old" (the old version while a new one takes its place; also
+// "-old2"...), "x.vpk.kestrel-1.part" (a package being written),
+// "x.kestrel-part" (a file being copied in), "x.txt.kestrel-tmp". They are
+// never mods. A name that merely holds ".kestrel-" elsewhere
+// ("sniper.kestrel-v2") is a user's name like any other.
 bool isKestrelLeftover(const QString &name);
+
+// Why a mod, file or folder must not be given this name, or an empty text:
+// Kestrel would take it for one of its leftovers.
+QString reservedNameProblem(const QString &name);
 
 // True when something (file, folder or link, even a dangling one) is at path.
 bool pathExists(const QString &path);
@@ -78,7 +85,10 @@ QString asidePath(const QString &path);
 
 // Cleans what an interrupted run left in a folder (ending in "/"): an
 // "x.kestrel-old" whose x is missing is the only copy of x and is renamed
-// back; every other leftover is removed. Returns the names it acted on.
+// back; a leftover file with the very bytes of the file it belongs to is
+// removed; everything else goes to the trash, and stays where it is when the
+// trash refuses it. Nothing is deleted for good that is not a copy of
+// something that exists. Returns the names it acted on.
 QStringList cleanLeftovers(const QString &folder);
 
 // The name of the entry of folder that is name in any letter case (name

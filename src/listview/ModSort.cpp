@@ -72,7 +72,7 @@ QString modColumnText(const catalogue::KestrelMod &mod, int column)
     case 1:
         return mod.IsFolder ? QStringLiteral("Folder") : QStringLiteral("VPK");
     case 2:
-        return catalogue::FormatSize(mod.Size);
+        return mod.TooLarge ? catalogue::tooLargeText() : catalogue::FormatSize(mod.Size);
     case 3:
         return QLocale::system().toString(mod.Date.date(), QLocale::ShortFormat);
     case 4:

@@ -11,6 +11,16 @@ namespace platform {
 // ~/.config), created when missing. No trailing separator.
 QString dataFolderBase();
 
+// Where the single-instance socket called name lives: a folder only this user
+// can create entries in ($XDG_RUNTIME_DIR, else a 0700 folder of Kestrel's own
+// in the temporary folder) on Linux, the user's pipe namespace on Windows.
+// Empty when no such place can be made safe (the folder belongs to someone else).
+QString privateSocketName(const QString &name);
+
+// True when the process at the other end of a connected local socket runs as
+// the same user as this one.
+bool peerIsSameUser(qintptr socketDescriptor);
+
 // Steam's installation folder as Steam records it, or empty.
 QString steamPath();
 
@@ -34,11 +44,17 @@ qint64 folderSize(const QString &path);
 // their own names and never followed.
 struct FolderWalk {
     qint64 size = 0;
+    // The walk stopped at its bound of entries: a mod folder that is a link to
+    // "/" or a whole drive would otherwise be walked for minutes.
+    bool tooLarge = false;
     int capitalNames = 0;      // entries with capitals
     QStringList firstCapitals; // the first of them, relative to the folder ("Resource/UI")
 };
+// How many entries a walk of one mod visits at most. The largest real mods
+// (texture packs, sound packs) hold tens of thousands.
+constexpr qint64 kMaxWalkEntries = 250000;
 // namesKept: how many names with capitals to keep; 0 looks at no names.
-FolderWalk walkFolder(const QString &path, int namesKept);
+FolderWalk walkFolder(const QString &path, int namesKept, qint64 maxEntries = kMaxWalkEntries);
 
 // Shows a file or folder selected in the platform's file manager.
 void showInFileManager(const QString &path);

@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,34 @@ QString dataFolderBase()
         base = QDir::homePath() + QStringLiteral("/.config");
     QDir().mkpath(base);
     return base;
+}
+
+QString privateSocketName(const QString &name)
+{
+    const uid_t uid = ::getuid();
+    // Only a real folder of this user that nobody else may write into: in a
+    // shared folder another user could make the socket first and be handed
+    // every file Kestrel is started with.
+    const auto isPrivate = [uid](const QString &folder) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+               (st.st_mode & 077) == 0;
+    };
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && isPrivate(runtime))
+        return runtime + u'/' + name;
+    const QString own = QDir::tempPath() + QStringLiteral("/kestrel-%1").arg(uid);
+    ::mkdir(QFile::encodeName(own).constData(), 0700); // fails harmlessly when it is there
+    return isPrivate(own) ? own + u'/' + name : QString();
+}
+
+bool peerIsSameUser(qintptr socketDescriptor)
+{
+    struct ucred peer {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+        return false;
+    return peer.uid == ::getuid();
 }
 
 QStringList steamRootCandidates()
@@ -85,6 +114,8 @@ struct SizeWalk {
     int capitalNames = 0;
     QStringList firstCapitals;
     std::string rel;
+    qint64 entriesLeft = 0;
+    bool tooLarge = false;
 
     void checkName(const char *n)
     {
@@ -108,6 +139,10 @@ struct SizeWalk {
             const char *n = e->d_name;
             if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
                 continue;
+            if (--entriesLeft < 0) {
+                tooLarge = true;
+                break;
+            }
             if (namesKept > 0)
                 checkName(n);
             struct stat st;
@@ -140,7 +175,7 @@ qint64 folderSize(const QString &path)
     return walkFolder(path, 0).size;
 }
 
-FolderWalk walkFolder(const QString &path, int namesKept)
+FolderWalk walkFolder(const QString &path, int namesKept, qint64 maxEntries)
 {
     // The folder itself may be a link (a mod kept elsewhere): it is sized by its target.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -148,11 +183,12 @@ FolderWalk walkFolder(const QString &path, int namesKept)
         return {};
     SizeWalk walk;
     walk.namesKept = namesKept;
+    walk.entriesLeft = maxEntries;
     struct stat st;
     if (fstat(fd, &st) == 0)
         walk.folders.insert({st.st_dev, st.st_ino});
     walk.below(fd);
-    return {walk.total, walk.capitalNames, walk.firstCapitals};
+    return {walk.total, walk.tooLarge, walk.capitalNames, walk.firstCapitals};
 }
 
 void showInFileManager(const QString &path)

@@ -21,6 +21,18 @@
 
 namespace platform {
 
+QString privateSocketName(const QString &name)
+{
+    // Pipe names are per machine; the server admits only this user's
+    // processes (QLocalServer::UserAccessOption).
+    return name;
+}
+
+bool peerIsSameUser(qintptr)
+{
+    return true;
+}
+
 QString dataFolderBase()
 {
     QString base = qEnvironmentVariable("APPDATA");
@@ -66,7 +78,7 @@ qint64 folderSize(const QString &path)
     return walkFolder(path, 0).size;
 }
 
-FolderWalk walkFolder(const QString &path, int namesKept)
+FolderWalk walkFolder(const QString &path, int namesKept, qint64 maxEntries)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -74,6 +86,10 @@ FolderWalk walkFolder(const QString &path, int namesKept)
     const fs::path start(path.toStdWString());
     fs::recursive_directory_iterator it(start, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (--maxEntries < 0) {
+            walk.tooLarge = true;
+            break;
+        }
         std::error_code fec;
         if (it->is_regular_file(fec))
             walk.size += static_cast<qint64>(it->file_size(fec));

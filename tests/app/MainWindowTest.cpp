@@ -2,6 +2,7 @@
 #include "app/ui/MainListPage.h"
 #include "listview/ui/ModListView.h"
 
+#include "FakeTrash.h"
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
 #include "WindowOptions.h"
@@ -14,10 +15,12 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -167,6 +170,42 @@ TEST_F(WindowFixture, SettingsFileAppliesAtCreationAndSavesBack)
             QString("LowerCaseNames=1\r\nWindow=%1,%2,1000,700\r\nMaximized=0\r\n").arg(g.x()).arg(g.y()).toUtf8());
 }
 
+// A game folder that is not there at start (an SD card not mounted) stays the
+// setting: no question, a line over the list with Retry, and the settings file
+// keeps it (and the window's place) through the load and the next save. A theme
+// applied from the file saves nothing half-read either.
+TEST_F(WindowFixture, AGameFolderNotThereAtStartIsKept)
+{
+    const QString card = home.path("media/deck/SteamLibrary/steamapps/common/Team Fortress 2");
+    const QByteArray file = "[Settings]\r\nPath=" + card.toUtf8() +
+                            "\r\nTheme=Light\r\nAutoRefresh=1\r\nAutoUpdate=0\r\nUpdated=0\r\nGrouping=0\r\n"
+                            "LowerCaseNames=1\r\nWindow=20,30,1000,700\r\nMaximized=0\r\n";
+    writeSettings(file);
+    MainWindow &w = open();
+    EXPECT_EQ(home.read("data/Kestrel/Kestrel.cfg"), file);
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.texts().join(" | ").toStdString();
+    QFrame *bar = w.findChild<QFrame *>("FolderBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_TRUE(bar->findChild<QLabel *>("FolderBarText")->text().contains(card));
+    EXPECT_TRUE(w.state().FCustomPath.isEmpty());
+
+    w.SaveSettings();
+    EXPECT_TRUE(home.read("data/Kestrel/Kestrel.cfg").contains("Path=" + card.toUtf8() + "\r\n"));
+    EXPECT_TRUE(home.read("data/Kestrel/Kestrel.cfg").contains("Window=20,30,1000,700\r\n"));
+
+    // Retry while it is still missing says so and keeps it; once it is there the list uses it.
+    QPushButton *retry = bar->findChild<QPushButton *>("FolderRetryBut");
+    retry->click();
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_FALSE(bar->isHidden());
+    QDir().mkpath(card + "/tf/custom/hud");
+    retry->click();
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(w.state().FCustomPath, card + "/tf/custom/");
+    EXPECT_EQ(w.state().FModList.Count(), 1);
+}
+
 // The window comes back where it was left, as long as that place is on a
 // screen; its size is never below the designed one.
 TEST_F(WindowFixture, TheWindowsPlaceAndSizeComeBack)
@@ -253,7 +292,13 @@ TEST_F(WindowFixture, OnlyGameFoldersAreTakenWhereverTheFolderIsSet)
                 EXPECT_TRUE(w.state().FInfoPath.isEmpty()) << label;
                 const bool told = std::any_of(prompter.shown.begin(), prompter.shown.end(),
                                               [](const auto &s) { return s.caption == "Game folder"; });
-                EXPECT_EQ(told, !c.given.isEmpty()) << label;
+                // A missing folder read from the settings file is kept and shown
+                // over the list instead (and typing it again adds nothing to that).
+                const bool kept = !c.given.isEmpty() && !QFileInfo::exists(c.given) && where != std::string("picker");
+                EXPECT_EQ(told, !c.given.isEmpty() && !kept) << label;
+                if (kept) {
+                    EXPECT_FALSE(w.findChild<QFrame *>("FolderBar")->isHidden()) << label;
+                }
             } else {
                 EXPECT_EQ(w.state().GameFolder, c.expected) << label;
                 EXPECT_EQ(w.state().FCustomPath, c.expected + "/tf/custom/") << label;
@@ -276,6 +321,7 @@ TEST_F(WindowFixture, TheWindowStartsInTheMiddleOfTheScreen)
 // goes too, and the only copy of a mod that was being replaced comes back.
 TEST_F(WindowFixture, LeftoversOfAnInterruptedRunAreCleanedAtStart)
 {
+    FakeTrash trash;
     home.write("outside/precious.txt", "keep me");
     game.write("tf/custom_info/unzip/pack/Mod/cfg/a.cfg", "staged");
     ASSERT_TRUE(QFile::link(home.path("outside/precious.txt"), game.path("tf/custom_info/unzip/pack/Mod/link.txt")));
@@ -287,7 +333,30 @@ TEST_F(WindowFixture, LeftoversOfAnInterruptedRunAreCleanedAtStart)
     EXPECT_FALSE(QFileInfo::exists(game.path("tf/custom_info/unzip")));
     EXPECT_EQ(home.read("outside/precious.txt"), "keep me");
     EXPECT_FALSE(QFileInfo::exists(game.path("tf/custom/hud.kestrel-unpack")));
+    EXPECT_TRUE(QFileInfo::exists(trash.files() + "hud.kestrel-unpack/resource/a.res"));
     EXPECT_EQ(game.read("tf/custom/sounds/sound/a.wav"), "the only copy");
+}
+
+// Only the holder of the staging lock cleans: a second Kestrel on the same
+// game folder (a first one busy for a while) leaves the first one's staging
+// folder and work under way alone.
+TEST_F(WindowFixture, StagingInUseByAnotherKestrelIsLeftAlone)
+{
+    FakeTrash trash;
+    game.write("tf/custom_info/unzip/pack/hud/a.res", "staged by the first");
+    game.write("tf/custom/big.vpk.kestrel-1.part", "being written by the first");
+    QLockFile first(game.path("tf/custom_info/unzip.lock"));
+    first.setStaleLockTime(0);
+    ASSERT_TRUE(first.tryLock(0));
+    writeSettings("[Settings]\r\nPath=" + game.root().toUtf8() + "\r\n");
+    open();
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/hud/a.res"), "staged by the first");
+    EXPECT_TRUE(game.exists("tf/custom/big.vpk.kestrel-1.part"));
+    window.reset();
+    first.unlock();
+    open();
+    EXPECT_FALSE(game.exists("tf/custom_info/unzip"));
+    EXPECT_FALSE(game.exists("tf/custom/big.vpk.kestrel-1.part"));
 }
 
 TEST_F(WindowFixture, ApplyGameFolderCreatesOneLevelOnly)

@@ -49,13 +49,16 @@ TEST(SettingsFile, ReadsKeysAsWritten)
     } cases[] = {
         {{"[Settings]"}, {"theme:"}},
         {{"path=C:/Games", "Path = C:/Games"}, {"theme:"}},
-        {{"Path=C:/Games=Old"}, {"folder:C:/Games=Old", "theme:"}},
+        {{"Path=C:/Games=Old"}, {"theme:", "folder:C:/Games=Old"}},
         {{"Grouping=2"}, {"grouping:2", "theme:"}},
         {{"Grouping=0", "Grouping=7"}, {"theme:"}},
         {{"AutoRefresh=5", "AutoUpdate=0"}, {"autorefresh:1", "autoupdate:0", "theme:"}},
         {{"Updated=2"}, {"theme:"}},
         {{"Updated=1"}, {"updated", "theme:"}},
-        {{"Theme=Light", "Path=a", "Theme=Cobalt", "Path=b"}, {"folder:a", "folder:b", "theme:Cobalt"}},
+        // The game folder is applied last, once: applying it may save the
+        // settings, which must then hold the theme and the window as read.
+        {{"Theme=Light", "Path=a", "Theme=Cobalt", "Path=b"}, {"theme:Cobalt", "folder:b"}},
+        {{"Path=g", "Window=10,-20,1280,800"}, {"theme:", "window:10,-20,1280x800", "folder:g"}},
         // A value that is not a number is skipped; the lines after it still apply.
         {{"AutoRefresh=yes", "Grouping= 1", "AutoUpdate=0", "Theme=Light"}, {"autoupdate:0", "theme:Light"}},
         // The window comes last, after the theme, and only with a usable size.
@@ -88,7 +91,8 @@ TEST(SettingsFile, WritesSevenLines)
     const QStringList lines = settingsLines(v);
     EXPECT_EQ(lines.mid(0, 8), settingsLines(SettingsValues{v.path, v.theme, false, true, false, 3, {}, false}));
     EXPECT_EQ(lines.mid(7), QStringList({"LowerCaseNames=1", "Window=-5,40,1280,800", "Maximized=1"}));
-    EXPECT_EQ(apply(lines).last(), "window:-5,40,1280x800 max");
+    const QStringList calls = apply(lines);
+    EXPECT_EQ(calls.mid(calls.size() - 2), QStringList({"window:-5,40,1280x800 max", "folder:C:/Games/TF2"}));
 }
 
 TEST(SettingsFile, MigratesFromTheWorkingFolderOnlyWhenNoneExists)

@@ -1,7 +1,9 @@
+#include "FakeTrash.h"
 #include "TempGame.h"
 
 #include "core/FileOps.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -79,4 +81,59 @@ TEST(Moves, ReplaceOnlyWhatTheirRuleAllows)
         // A link at the target is replaced as a link: what it pointed at stays.
         EXPECT_EQ(g.read("elsewhere.txt"), "outside");
     }
+}
+
+// Only Kestrel's exact leftover shapes are its own; a user's name that merely
+// holds ".kestrel-" is a mod like any other. Cleaning deletes for good only a
+// copy of what exists; the rest goes to the trash, or stays when the trash
+// refuses it.
+TEST(Leftovers, OnlyExactShapesAndNothingLostForGood)
+{
+    const struct {
+        const char *name;
+        bool leftover;
+        bool reserved; // refused as a new name: a leftover in any letter case
+    } shapes[] = {
+        {"hud.kestrel-old", true, true},        {"hud.kestrel-old3", true, true},
+        {"hud.kestrel-unpack2", true, true},    {"x.vpk.kestrel-1.part", true, true},
+        {"x.vpk.kestrel-part", true, true},     {"x.txt.kestrel-tmp", true, true},
+        {"HUD.KESTREL-OLD", false, true},       {"sniper.kestrel-v2", false, false},
+        {"cool.kestrel-edition", false, false}, {"hud.kestrel-old-style", false, false},
+        {"kestrel-old", false, false},          {"x.kestrel-1.partial", false, false},
+    };
+    for (const auto &s : shapes) {
+        EXPECT_EQ(isKestrelLeftover(s.name), s.leftover) << s.name;
+        EXPECT_EQ(!reservedNameProblem(s.name).isEmpty(), s.reserved) << s.name;
+    }
+
+    TempGame game;
+    const QString custom = game.custom();
+    {
+        // A trash that refuses leaves the leftover where it is.
+        FakeTrash refusing;
+        refusing.refuse();
+        game.write("tf/custom/maps.kestrel-unpack/maps/a.bsp", "half");
+        cleanLeftovers(custom);
+        EXPECT_EQ(game.read("tf/custom/maps.kestrel-unpack/maps/a.bsp"), "half");
+        QDir(custom + "maps.kestrel-unpack").removeRecursively();
+    }
+    FakeTrash trash;
+    game.write("tf/custom/sniper.kestrel-v2/cfg/a.cfg", "a user's mod");
+    game.write("tf/custom/cool.kestrel-edition/cfg/a.cfg", "a user's mod");
+    game.write("tf/custom/only.kestrel-old/cfg/a.cfg", "the only copy");
+    game.write("tf/custom/hud/a.res", "new");
+    game.write("tf/custom/hud.kestrel-old/a.res", "old");
+    game.write("tf/custom/same.txt", "same bytes");
+    game.write("tf/custom/same.txt.kestrel-tmp", "same bytes");
+    game.write("tf/custom/other.txt", "new text");
+    game.write("tf/custom/other.txt.kestrel-tmp", "half a text");
+    cleanLeftovers(custom);
+    EXPECT_EQ(game.read("tf/custom/sniper.kestrel-v2/cfg/a.cfg"), "a user's mod");
+    EXPECT_EQ(game.read("tf/custom/cool.kestrel-edition/cfg/a.cfg"), "a user's mod");
+    EXPECT_EQ(game.read("tf/custom/only/cfg/a.cfg"), "the only copy");
+    EXPECT_EQ(game.read("tf/custom/hud/a.res"), "new");
+    EXPECT_EQ(QFile(trash.files() + "hud.kestrel-old/a.res").size(), 3);
+    EXPECT_FALSE(game.exists("tf/custom/same.txt.kestrel-tmp"));
+    EXPECT_FALSE(QFile::exists(trash.files() + "same.txt.kestrel-tmp"));
+    EXPECT_TRUE(QFile::exists(trash.files() + "other.txt.kestrel-tmp"));
 }

@@ -1,3 +1,4 @@
+#include "FakeTrash.h"
 #include "ToolsTestSupport.h"
 
 #include "catalogue/ModScan.h"
@@ -378,9 +379,12 @@ TEST_F(Conversion, UnpackingIsWholeAndLeftoversAreNoMods)
     names.sort();
     EXPECT_EQ(names, (QStringList{"bad.vpk", "kept"}));
 
+    FakeTrash trash;
     cleanLeftovers(game.custom());
     EXPECT_EQ(QDir(game.custom()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"bad.vpk", "gone", "kept"}));
+    EXPECT_EQ(QDir(trash.files()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"big.vpk.kestrel-0.part", "half.kestrel-unpack", "kept.kestrel-old"}));
     EXPECT_EQ(game.read("tf/custom/gone/cfg/a.cfg"), "the only copy");
     EXPECT_EQ(game.read("tf/custom/kept/cfg/a.cfg"), "new");
 }

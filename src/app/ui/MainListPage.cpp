@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -143,8 +145,26 @@ void MainListPage::build()
     connect(m_groupCheck, &QCheckBox::clicked, this, [this] { guarded([this] { GroupCheckBoxClick(); }); });
 
     m_gameBar = new GameBar(this);
+    m_folderBar = new QFrame(this);
+    m_folderBar->setObjectName(QStringLiteral("FolderBar"));
+    m_folderBar->setAccessibleName(QStringLiteral("Game folder not available"));
+    m_folderBar->setFrameShape(QFrame::StyledPanel);
+    m_folderText = new QLabel(m_folderBar);
+    m_folderText->setObjectName(QStringLiteral("FolderBarText"));
+    m_folderText->setWordWrap(true);
+    m_folderText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *retry = makePageButton(QStringLiteral("FolderRetryBut"), QStringLiteral("Retry"), m_folderBar);
+    auto *change = makePageButton(QStringLiteral("FolderChangeBut"), QStringLiteral("Change folder"), m_folderBar);
+    connect(retry, &QPushButton::clicked, this, &MainListPage::retryFolderRequested);
+    connect(change, &QPushButton::clicked, this, &MainListPage::changeFolderRequested);
+    auto *folderRow = new QHBoxLayout(m_folderBar);
+    folderRow->addWidget(m_folderText, 1);
+    folderRow->addWidget(retry);
+    folderRow->addWidget(change);
+    m_folderBar->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_gameBar);
+    layout->addWidget(m_folderBar);
     layout->addLayout(top, 1);
     layout->addLayout(m_buttonGrid);
     layout->addLayout(grouping);
@@ -239,6 +259,16 @@ void MainListPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrangeButtons();
+}
+
+void MainListPage::showFolderUnavailable(const QString &folder)
+{
+    m_folderBar->setVisible(!folder.isEmpty());
+    if (folder.isEmpty())
+        return;
+    m_folderText->setText(QStringLiteral("The game folder \"%1\" is not available. If it is on a drive or SD card, "
+                                         "connect it and press Retry, or choose another folder.")
+                              .arg(QDir::toNativeSeparators(folder)));
 }
 
 QList<QAction *> MainListPage::windowActions() const

@@ -11,6 +11,7 @@
 
 class QAction;
 class QCheckBox;
+class QFrame;
 class QGridLayout;
 class QResizeEvent;
 class QLabel;
@@ -100,9 +101,18 @@ public:
     QLabel *versionInfo() const { return m_versionInfo; }
     QLineEdit *filterEdit() const { return m_filterEdit; }
     GameBar *gameBar() const { return m_gameBar; }
+    // The line above the list that says the game folder in the settings is
+    // not there now (a drive or SD card not mounted); empty folder hides it.
+    void showFolderUnavailable(const QString &folder);
+    QFrame *folderBar() const { return m_folderBar; }
     // What the mods hold and their conflicts, read in the background after
     // each scan.
     catalogue::BackgroundIndex *contentIndex() const { return m_contentIndex; }
+
+signals:
+    // The folder line's buttons.
+    void retryFolderRequested();
+    void changeFolderRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -140,6 +150,8 @@ private:
     QRadioButton *m_groupRadios[3] = {};
     QLabel *m_versionInfo = nullptr;
     GameBar *m_gameBar = nullptr;
+    QFrame *m_folderBar = nullptr;
+    QLabel *m_folderText = nullptr;
     catalogue::BackgroundIndex *m_contentIndex = nullptr;
     QGridLayout *m_buttonGrid = nullptr;
     QList<QPushButton *> m_buttons;

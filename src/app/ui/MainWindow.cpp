@@ -34,10 +34,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
@@ -132,6 +134,10 @@ void MainWindow::FormCreate()
         if (p.name == kMainPage) {
             m_mainList = new MainListPage(m_state, *m_prompter, [this] { return m_refCheck->isChecked(); });
             addActions(m_mainList->windowActions());
+            connect(m_mainList, &MainListPage::retryFolderRequested, this,
+                    [this] { guarded([this] { retryUnavailableFolder(); }); });
+            connect(m_mainList, &MainListPage::changeFolderRequested, this,
+                    [this] { guarded([this] { OpenFoldButClick(); }); });
             w = m_mainList;
         } else {
             w = new QWidget;
@@ -472,7 +478,8 @@ bool MainWindow::FormCloseQuery()
         if (m_prompter->confirm(
                 QStringLiteral("Finish installation"),
                 QStringLiteral("Installing process is not finished.\nDo you want to finish installing?"))) {
-            core::RemoveFolderTree(m_state.stagingRoot());
+            if (!m_stagingLock || m_stagingLock->isLocked())
+                core::RemoveFolderTree(m_state.stagingRoot());
         } else {
             canClose = false;
         }
@@ -494,8 +501,37 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::applyGameFolder(const QString &given)
 {
     // An empty Path line is a game folder not chosen yet: nothing to tell.
-    if (!given.trimmed().isEmpty())
-        useGameFolder(given);
+    if (given.trimmed().isEmpty())
+        return;
+    // A folder that is not there now (an SD card or drive not mounted) stays
+    // the setting: the list says so and offers Retry, and nothing is written
+    // over it.
+    const GameFolderCheck check = checkGameFolder(given);
+    if (!QFileInfo(check.folder).isDir()) {
+        m_unavailableFolder = check.folder;
+        m_foldEdit->setText(check.folder);
+        m_mainList->showFolderUnavailable(check.folder);
+        qWarning("Kestrel: the game folder \"%s\" is not available",
+                 qPrintable(QDir::toNativeSeparators(check.folder)));
+        return;
+    }
+    useGameFolder(given);
+}
+
+void MainWindow::retryUnavailableFolder()
+{
+    if (m_unavailableFolder.isEmpty())
+        return;
+    if (!QFileInfo(m_unavailableFolder).isDir()) {
+        m_prompter->ask(QStringLiteral("Game folder"),
+                        QStringLiteral("The game folder \"%1\" is still not available. Connect the drive or SD card "
+                                       "that holds it, or choose another folder.")
+                            .arg(QDir::toNativeSeparators(m_unavailableFolder)),
+                        core::Prompter::Ok, core::Prompter::Icon::Warning);
+        return;
+    }
+    if (useGameFolder(m_unavailableFolder))
+        m_mainList->ScanModFolders(true);
 }
 
 bool MainWindow::useGameFolder(const QString &given)
@@ -509,6 +545,8 @@ bool MainWindow::useGameFolder(const QString &given)
         return false;
     }
     const QString folder = check.folder;
+    m_unavailableFolder.clear();
+    m_mainList->showFolderUnavailable(QString());
     m_foldEdit->setText(folder);
     m_state.GameFolder = folder;
     catalogue::setGameFolders(m_state, folder);
@@ -520,10 +558,19 @@ bool MainWindow::useGameFolder(const QString &given)
     // waits for any more) before anything is scanned or staged.
     if (m_cleanedGameFolder != folder) {
         m_cleanedGameFolder = folder;
-        for (const QString &p : {m_state.FCustomPath, m_state.FDisabledPath, m_state.FInfoPath})
-            core::cleanLeftovers(p);
-        if (!m_state.FInstalling)
-            core::RemoveFolderTree(m_state.stagingRoot());
+        // What a live Kestrel on the same game folder is working on is not
+        // left over: only the holder of the staging lock cleans.
+        m_stagingLock = std::make_unique<QLockFile>(m_state.FInfoPath + QStringLiteral("unzip.lock"));
+        m_stagingLock->setStaleLockTime(0); // a long installation is no sign of a dead Kestrel
+        if (m_stagingLock->tryLock(0)) {
+            for (const QString &p : {m_state.FCustomPath, m_state.FDisabledPath, m_state.FInfoPath})
+                core::cleanLeftovers(p);
+            if (!m_state.FInstalling)
+                core::RemoveFolderTree(m_state.stagingRoot());
+        } else {
+            qWarning("Kestrel: another Kestrel uses \"%s\"; its staging folder and leftovers are kept",
+                     qPrintable(QDir::toNativeSeparators(folder)));
+        }
     }
     return true;
 }
@@ -655,6 +702,10 @@ void MainWindow::LoadSettings()
     migrateSettingsFile(m_options.workingDir, m_state.FSettingsPath);
     const bool exists = QFileInfo::exists(m_state.FSettingsPath);
     if (exists) {
+        // Nothing is saved while the file is applied: a save then (a theme's
+        // radio button set) would write the window and folder not yet read.
+        m_applyingSettings = true;
+        const auto applied = qScopeGuard([this] { m_applyingSettings = false; });
         // Only its start is read: a huge value (an edited or damaged file) is cut, never parsed whole.
         applySettingsLines(core::readTextLinesHead(m_state.FSettingsPath, 64 * 1024), *this);
         m_state.FSettingsLoaded = true;
@@ -690,6 +741,8 @@ void MainWindow::LoadSettings()
 
 void MainWindow::SaveSettings()
 {
+    if (m_applyingSettings)
+        return;
     SettingsValues v;
     v.path = m_foldEdit->text();
     v.theme = activeStyleName();
@@ -728,7 +781,8 @@ QString MainWindow::pickerStartFolder() const
 
 void MainWindow::SetPageExit()
 {
-    if (m_foldEdit->text().isEmpty())
+    // The kept folder of a drive not mounted is asked about by Retry only.
+    if (m_foldEdit->text().isEmpty() || m_foldEdit->text() == m_unavailableFolder)
         return;
     if (useGameFolder(m_foldEdit->text())) {
         SaveSettings();

@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 
+class QLockFile;
+
 #include <functional>
 #include <memory>
 
@@ -134,6 +136,8 @@ private:
     // Checks a game folder and applies it; a folder that is no game folder is
     // refused with a message and changes nothing.
     bool useGameFolder(const QString &folder);
+    // The list's Retry for a game folder that was not there.
+    void retryUnavailableFolder();
     void FormCreate();
     void buildSettingsPage(QWidget *page);
     void onPageChanged(int index);
@@ -147,7 +151,12 @@ private:
 
     Options m_options;
     catalogue::AppState m_state;
-    QString m_cleanedGameFolder; // the game folder whose leftovers were cleaned this run
+    bool m_applyingSettings = false; // the settings file is being applied: nothing is saved
+    QString m_unavailableFolder;     // the game folder of the settings, not there now; empty when in use
+    QString m_cleanedGameFolder;     // the game folder whose leftovers were cleaned this run
+    // Held while this Kestrel uses the game folder's staging area; another
+    // Kestrel cleans nothing there while it is held.
+    std::unique_ptr<QLockFile> m_stagingLock;
     std::unique_ptr<core::Prompter> m_ownPrompter;
     core::Prompter *m_prompter = nullptr;
     NoWindowCommands m_noCommands;
