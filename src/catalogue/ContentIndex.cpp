@@ -1,7 +1,6 @@
 #include "catalogue/ContentIndex.h"
 
 #include "catalogue/ModScan.h"
-#include "platform/Platform.h"
 #include "vpk/VpkError.h"
 #include "vpk/VpkReader.h"
 
@@ -29,7 +28,7 @@ QString readError(const QString &path, const QString &reason)
     return QStringLiteral("%1 could not be read: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
-ModContents folderContents(const QString &folder)
+ModContents folderContents(const QString &folder, qint64 maxEntries)
 {
     ModContents result;
     std::error_code ec;
@@ -38,7 +37,7 @@ ModContents folderContents(const QString &folder)
     // it; links below it are never followed, so the walk cannot loop.
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
     const qsizetype prefix = fromPath(root).size() + (folder.endsWith(u'/') ? 0 : 1);
-    qint64 entriesLeft = platform::kMaxWalkEntries;
+    qint64 entriesLeft = maxEntries;
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (--entriesLeft < 0) {
             result.paths.clear();
@@ -79,9 +78,9 @@ ModContents packageContents(const QString &file)
 
 } // namespace
 
-ModContents readModContents(const QString &path, bool isFolder)
+ModContents readModContents(const QString &path, bool isFolder, qint64 maxEntries)
 {
-    ModContents result = isFolder ? folderContents(path) : packageContents(path);
+    ModContents result = isFolder ? folderContents(path, maxEntries) : packageContents(path);
     if (!result.error.isEmpty()) {
         result.paths.clear();
         return result;

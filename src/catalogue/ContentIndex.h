@@ -2,6 +2,7 @@
 
 #include "catalogue/AppState.h"
 #include "catalogue/KestrelMod.h"
+#include "platform/Platform.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -27,7 +28,7 @@ struct ModContents {
 // neither as files nor walked into, so link loops end) or a package (its
 // directory tree; a split package through its "_dir.vpk"). Never throws: a
 // damaged, missing or changing mod gives an error text and no paths.
-ModContents readModContents(const QString &path, bool isFolder);
+ModContents readModContents(const QString &path, bool isFolder, qint64 maxEntries = platform::kMaxWalkEntries);
 
 // Where a record's folder or package lies: its staging folder when
 // fromStaging, else the custom or disabled folder by Enabled.

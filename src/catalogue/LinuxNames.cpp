@@ -274,13 +274,14 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
     // renamed as a link; nothing is ever written through it.
     const QFileInfo rootInfo(root);
     const bool linked = mod.IsFolder && rootInfo.isSymLink();
+    const QString linkTarget = linked ? rootInfo.symLinkTarget() : QString();
     if (mod.IsFolder && !linked)
         plan.check({{root, QString()}});
 
     QStringList problems;
     if (!own.isEmpty())
         if (const QString reserved = core::reservedNameProblem(lowerAscii(mod.Name)); !reserved.isEmpty())
-            problems << reserved.chopped(1);
+            problems << QStringLiteral("the new name %1 %2").arg(quoted(lowerAscii(mod.Name)), reserved);
     if (!taken.isEmpty())
         problems << QStringLiteral("the new name is taken by %1").arg(taken.join(QStringLiteral(", ")));
     if (!plan.clashes.isEmpty())
@@ -307,10 +308,10 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
             part = lowerAscii(part);
     }
 
-    if (linked && platform::walkFolder(root, 1).capitalNames > 0) {
+    if (linked && platform::walkFolder(folder + fix.newName, 1).capitalNames > 0) {
         fix.error = QStringLiteral("the folder is a link to %1, and Kestrel changes nothing there: lower-case the "
                                    "names inside it yourself")
-                        .arg(quoted(shown(rootInfo.symLinkTarget())));
+                        .arg(quoted(shown(linkTarget)));
         if (!own.isEmpty())
             fix.error += QStringLiteral(" (the link's own name is lower case now)");
     }

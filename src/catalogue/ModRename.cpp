@@ -173,7 +173,7 @@ ModRename renameMod(const AppState &state, const KestrelMod &mod, const QString 
 
     const QString newName = renamedFileName(mod, newBaseName);
     if (const QString reserved = core::reservedNameProblem(newName); !reserved.isEmpty())
-        return refuse({reserved});
+        return refuse({QStringLiteral("The name %1 %2.").arg(quoted(newBaseName), reserved)});
     const QStringList newParts = renamedParts(mod, newBaseName);
     const QStringList modTargets = QStringList{newName} + newParts;
     QStringList infoTargets;

@@ -222,9 +222,8 @@ QString reservedNameProblem(const QString &name)
 {
     if (!isKestrelLeftover(name) && !isKestrelLeftover(name.toLower()))
         return {};
-    return QStringLiteral("\"%1\" ends like a file Kestrel leaves while it works (\".kestrel-old\", "
-                          "\".kestrel-part\"...); Kestrel would take it for one. Choose another name.")
-        .arg(name);
+    return QStringLiteral("ends like a file Kestrel leaves while it works (\".kestrel-old\", \".kestrel-part\"...), "
+                          "which it would clean away");
 }
 
 QStringList cleanLeftovers(const QString &folder)

@@ -41,8 +41,8 @@ bool removeTreeNative(const std::filesystem::path &path);
 // ("sniper.kestrel-v2") is a user's name like any other.
 bool isKestrelLeftover(const QString &name);
 
-// Why a mod, file or folder must not be given this name, or an empty text:
-// Kestrel would take it for one of its leftovers.
+// Why a mod, file or folder must not be given this name ("ends like..."), or
+// an empty text: Kestrel would take it for one of its leftovers.
 QString reservedNameProblem(const QString &name);
 
 // True when something (file, folder or link, even a dangling one) is at path.

@@ -641,6 +641,11 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
             notInstalled << mod->Title + QStringLiteral(" (its directory file %1 is missing)").arg(mod->Name);
             continue;
         }
+        // Kestrel would take such a mod for one of its leftovers at the next start.
+        if (const QString reserved = core::reservedNameProblem(mod->Name); !reserved.isEmpty()) {
+            notInstalled << mod->Title + QStringLiteral(" (its name ") + reserved + u')';
+            continue;
+        }
         QString keptBecause;
         if (lowerCaseOnInstall()) {
             // Lower-cased where it is staged, with its info file and thumbnail

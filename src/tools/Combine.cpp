@@ -121,6 +121,16 @@ QString CombineMods(const catalogue::AppState &state, ModPacker &packer, catalog
     // A folder or package of that name belongs to the user: never merge into,
     // pack or remove it.
     checkCombinedNameFree(state, name);
+    // Combining moves files out of one mod into the other: never through a
+    // link, whose files live elsewhere (a checkout, another drive).
+    for (const QString &folder : {firstFolder, secondFolder}) {
+        const QFileInfo entry(folder);
+        if (entry.isSymLink())
+            throw core::KestrelError(
+                QStringLiteral("Cannot combine the mods: \"%1\" is a link to \"%2\", and Kestrel changes nothing "
+                               "there.\nCopy that mod into the game's folder to combine it.")
+                    .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(entry.symLinkTarget())));
+    }
 
     MoveTree(firstFolder, firstFolder, secondFolder);
 

@@ -1,5 +1,6 @@
 #include "catalogue/LinuxNames.h"
 
+#include "catalogue/ContentIndex.h"
 #include "catalogue/ModFolderOps.h"
 #include "catalogue/ModScan.h"
 #include "core/FileOps.h"
@@ -347,4 +348,60 @@ TEST(LinuxNames, SummaryNamesFixedAndRefused)
     EXPECT_TRUE(text.contains(QStringLiteral("Hud: 4 names"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Not fixed:\nPack: the new name is taken"))) << text.toStdString();
     EXPECT_FALSE(nameFixSummary({fixed}).contains(QStringLiteral("Not fixed")));
+}
+
+// A mod that is a link (a HUD kept in a git checkout) is renamed as a link
+// and nothing is written through it: the names inside keep their capitals,
+// and both the reason and the fix's answer say where it points.
+TEST(LinuxNames, ALinkedModIsNeverWrittenThrough)
+{
+    TempGame game;
+    TempGame checkout;
+    checkout.write(QStringLiteral("MyHud/Docs/Readme.TXT"), "read me");
+    checkout.write(QStringLiteral("MyHud/resource/ui/hudplayerhealth.res"), "ui");
+    AppState state = stateOf(game, true);
+    ASSERT_TRUE(QFile::link(checkout.path(QStringLiteral("MyHud")), game.custom() + QStringLiteral("MyHud")));
+
+    const KestrelModPtr mod = scannedMod(state, QStringLiteral("MyHud"));
+    ASSERT_TRUE(mod);
+    for (const QString &part :
+         {QStringLiteral("Docs/Readme.TXT"), QStringLiteral("is a link to"), checkout.path(QStringLiteral("MyHud"))})
+        EXPECT_TRUE(mod->LinuxNameProblem.contains(part)) << mod->LinuxNameProblem.toStdString();
+
+    const NameFix fix = fixNamesForLinux(state, *mod);
+    EXPECT_TRUE(fix.error.contains(QStringLiteral("is a link to"))) << fix.error.toStdString();
+    EXPECT_TRUE(fix.error.contains(QStringLiteral("changes nothing there"))) << fix.error.toStdString();
+    EXPECT_EQ(fix.newName, QStringLiteral("myhud"));
+    const QFileInfo renamed(game.custom() + QStringLiteral("myhud"));
+    EXPECT_TRUE(renamed.isSymLink());
+    EXPECT_EQ(renamed.symLinkTarget(), checkout.path(QStringLiteral("MyHud")));
+    EXPECT_EQ(checkout.read(QStringLiteral("MyHud/Docs/Readme.TXT")), "read me");
+    EXPECT_FALSE(checkout.exists(QStringLiteral("MyHud/docs")));
+}
+
+// Every walk through a link is bounded: a mod linked to "/" is not walked for
+// minutes, and the list shows it as too large to read.
+TEST(LinuxNames, WalksStopAtTheirBound)
+{
+    TempGame game;
+    for (int i = 0; i < 20; ++i)
+        game.write(QStringLiteral("big/f%1.txt").arg(i), "x");
+    EXPECT_TRUE(platform::walkFolder(game.path(QStringLiteral("big")), 0, 10).tooLarge);
+    const platform::FolderWalk whole = platform::walkFolder(game.path(QStringLiteral("big")), 0, 100);
+    EXPECT_FALSE(whole.tooLarge);
+    EXPECT_EQ(whole.size, 20);
+
+    const ModContents listed = readModContents(game.path(QStringLiteral("big")), true, 10);
+    EXPECT_TRUE(listed.error.contains(tooLargeText())) << listed.error.toStdString();
+    EXPECT_TRUE(listed.paths.isEmpty());
+    EXPECT_EQ(readModContents(game.path(QStringLiteral("big")), true, 100).paths.size(), 20);
+
+    // The whole file system holds more entries than any mod.
+    if (!platform::walkFolder(QStringLiteral("/"), 0).tooLarge)
+        GTEST_SKIP() << "this machine's file system holds fewer entries than the bound";
+    AppState state = stateOf(game, true);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), game.custom() + QStringLiteral("everything")));
+    const KestrelModPtr mod = scannedMod(state, QStringLiteral("everything"));
+    ASSERT_TRUE(mod);
+    EXPECT_TRUE(mod->TooLarge);
 }

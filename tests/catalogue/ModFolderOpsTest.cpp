@@ -1,4 +1,5 @@
 #include "catalogue/ModFolderOps.h"
+#include "core/FileOps.h"
 
 #include "FakeTrash.h"
 #include "FileTree.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -365,4 +367,31 @@ TEST(ModFolderOps, AFailedDeletionForGoodSaysWhatStaysAndWhy)
     EXPECT_TRUE(told.text.contains(held + "/skin")) << told.text.toStdString();
     EXPECT_TRUE(told.text.contains("and 2 more")) << told.text.toStdString();
     EXPECT_FALSE(told.text.contains("other.vpk")) << told.text.toStdString();
+}
+
+// A mod that is a link is deleted as a link, into the trash or for good: what
+// it points to stays whole.
+TEST(ModFolderOps, ALinkedModIsDeletedAsALink)
+{
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse);
+        TempGame game;
+        TempGame checkout;
+        checkout.write("hud/resource/ui.res", "ui");
+        FakeTrash trash;
+        if (refuse)
+            trash.refuse();
+        ScriptedPrompter prompter;
+        prompter.answers = {core::Prompter::Yes};
+        AppState state;
+        setGameFolders(state, game.root());
+        ASSERT_TRUE(QFile::link(checkout.path("hud"), game.custom() + "hud"));
+        auto hud = std::make_shared<KestrelMod>(QStringLiteral("hud"), QDateTime(), 0, true, true);
+        deleteMods(state, {hud}, prompter);
+        EXPECT_FALSE(core::pathExists(game.custom() + "hud"));
+        EXPECT_EQ(checkout.read("hud/resource/ui.res"), "ui");
+        if (!refuse) {
+            EXPECT_TRUE(QFileInfo(trash.files() + "hud").isSymLink());
+        }
+    }
 }

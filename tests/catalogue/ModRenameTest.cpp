@@ -238,8 +238,29 @@ TEST(ModRename, InvalidNamesAreRefused)
 {
     const RenameFixture fixture;
     const auto before = fixture.listing();
-    for (const char *name : {"",    ".",    "..",        "a/b",  "a\\b",   "a:b", "a<b",     "a>b",  "a|b", "a?b",
-                             "a*b", "a\"b", "tab\tname", "dot.", "space ", "CON", "con.hud", "Lpt9", "nul", "COM1"}) {
+    for (const char *name : {"",
+                             ".",
+                             "..",
+                             "a/b",
+                             "a\\b",
+                             "a:b",
+                             "a<b",
+                             "a>b",
+                             "a|b",
+                             "a?b",
+                             "a*b",
+                             "a\"b",
+                             "tab\tname",
+                             "dot.",
+                             "space ",
+                             "CON",
+                             "con.hud",
+                             "Lpt9",
+                             "nul",
+                             "COM1",
+                             "hud.kestrel-old",
+                             "Hud.Kestrel-Unpack2",
+                             "x.kestrel-part"}) {
         SCOPED_TRACE(name);
         const ModRename result = renameMod(fixture.state, record("hud", true), QLatin1String(name));
         EXPECT_TRUE(result.error.startsWith(QStringLiteral("The name \"%1\" ").arg(QLatin1String(name))))

@@ -406,3 +406,21 @@ TEST_F(InstallManagerTest, ReadmeAndThumbnailAreFoundInAnyLetterCase)
     installer->InstSelButClick({row("x.vpk")});
     EXPECT_EQ(game.read("tf/custom_info/x.vpk.PNG"), "png");
 }
+
+// A staged mod whose name is one of Kestrel's leftover shapes is not
+// installed (the next start would clean it away); a name that merely holds
+// ".kestrel-" installs like any other and is listed after a scan.
+TEST_F(InstallManagerTest, LeftoverShapedNamesAreRefusedOthersInstall)
+{
+    stage("hud.kestrel-old/resource/a.res", "a");
+    stage("sniper.kestrel-v2/cfg/a.cfg", "b");
+    scan();
+    prompter.shown.clear();
+    installer->InstSelButClick({row("hud.kestrel-old"), row("sniper.kestrel-v2")});
+    EXPECT_EQ(game.read("tf/custom/sniper.kestrel-v2/cfg/a.cfg"), "b");
+    EXPECT_FALSE(game.exists("tf/custom/hud.kestrel-old"));
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/hud.kestrel-old/resource/a.res"), "a");
+    EXPECT_TRUE(lastShown().startsWith("Error|These mods could not be installed:\nhud.kestrel-old (its name ends like "
+                                       "a file Kestrel leaves"))
+        << lastShown().toStdString();
+}

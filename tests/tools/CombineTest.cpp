@@ -5,6 +5,8 @@
 #include "tools/Combine.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -347,4 +349,29 @@ TEST_F(Combine, TheCombinedModKeepsTheTargetsInfoFileAndThumbnail)
     combine(a, b);
     EXPECT_TRUE(game.read("tf/custom_info/A + B.vpk.txt").contains("Title=Edited B"));
     EXPECT_EQ(game.read("tf/custom_info/A + B.vpk.png"), "thumbnail of B");
+}
+
+// Combining moves files between the two mods' folders: a mod that is a link
+// (its files live elsewhere) is refused before anything moves, either way round.
+TEST_F(Combine, ALinkedFolderModIsNeverWrittenThrough)
+{
+    for (const bool linkedFirst : {true, false}) {
+        SCOPED_TRACE(linkedFirst);
+        TempGame checkout;
+        writeFiles(checkout.path("hud"), kFilesA);
+        ASSERT_TRUE(QFile::link(checkout.path("hud"), game.custom() + "A"));
+        const auto linked = mod("A", true, true);
+        const auto other = place("B", true, true, kFilesB);
+        try {
+            linkedFirst ? combine(linked, other) : combine(other, linked);
+            ADD_FAILURE() << "combined through a link";
+        } catch (const KestrelError &e) {
+            EXPECT_TRUE(e.message().contains("is a link to")) << e.message().toStdString();
+        }
+        EXPECT_EQ(filesBelow(checkout.path("hud")), kFilesA);
+        EXPECT_EQ(filesBelow(game.custom() + "B"), kFilesB);
+        EXPECT_TRUE(QFileInfo(game.custom() + "A").isSymLink());
+        QFile::remove(game.custom() + "A");
+        QDir(game.custom() + "B").removeRecursively();
+    }
 }
