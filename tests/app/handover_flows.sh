@@ -29,7 +29,7 @@ export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 
 wait_for_start() {
   for _ in $(seq 1 150); do
-    [ -f "$work/game/tf/custom_info/mastercomfig.txt" ] && [ -n "$(ls "$work/run")" ] && return 0
+    [ -f "$work/game/tf/custom_info/mastercomfig.txt" ] && sleep 1 && return 0
     sleep 0.2
   done
   fail "the first Kestrel did not start"
@@ -71,13 +71,14 @@ else
 fi
 
 # ---- 2. a busy Kestrel keeps its socket and staging folder ----------------
-rm -f "$work/run"/* "$work"/*.log
+rm -f "$work/run"/* "$work"/*.log "$work/game/tf/custom_info/mastercomfig.txt"
 export QT_QPA_PLATFORM=offscreen
 KESTREL_QUIT_AFTER_MS=90000 "$kestrel" > "$work/first.log" 2>&1 &
 first=$!
 pids+=("$first")
 wait_for_start
 socket="$(ls "$work/run")"
+[ -n "$socket" ] || fail "no socket in the runtime folder"
 mkdir -p "$work/game/tf/custom_info/unzip/pack/hud"
 echo staged > "$work/game/tf/custom_info/unzip/pack/hud/a.res"
 kill -STOP "$first"
