@@ -1,6 +1,7 @@
 #include "catalogue/LinuxNames.h"
 
 #include "catalogue/ModRename.h"
+#include "catalogue/MoveJournal.h"
 #include "catalogue/SplitPackage.h"
 #include "core/FileOps.h"
 
@@ -154,25 +155,36 @@ struct FixPlan {
     }
 };
 
-// Renames one entry to a name that differs only in letter case. A
-// case-insensitive file system sees the new name as taken by the entry
-// itself, so the entry goes there by a name aside.
-QString renameCase(const QString &from, const QString &to)
-{
-    if (!core::pathExists(to))
-        return core::moveNoReplace(from, to);
-    const QString aside = core::asidePath(from);
-    if (QString error = core::moveNoReplace(from, aside); !error.isEmpty())
-        return error;
-    const QString error = core::moveNoReplace(aside, to);
-    if (!error.isEmpty())
-        core::moveNoReplace(aside, from);
-    return error;
-}
-
 struct FixRun {
     int renamed = 0;
     QString error;
+    // Each move is written down before it is made, so a kill half-way is put
+    // back at the next start.
+    MoveJournal *journal = nullptr;
+
+    QString move(const QString &from, const QString &to)
+    {
+        if (journal)
+            if (QString error = journal->record({{from, to}}); !error.isEmpty())
+                return error;
+        return core::moveNoReplace(from, to);
+    }
+
+    // Renames one entry to a name that differs only in letter case. A
+    // case-insensitive file system sees the new name as taken by the entry
+    // itself, so the entry goes there by a name aside.
+    QString renameCase(const QString &from, const QString &to)
+    {
+        if (!core::pathExists(to))
+            return move(from, to);
+        const QString aside = core::asidePath(from);
+        if (QString error = move(from, aside); !error.isEmpty())
+            return error;
+        const QString error = move(aside, to);
+        if (!error.isEmpty())
+            move(aside, from);
+        return error;
+    }
 
     // Moves everything of folder from into folder to (both lower case inside
     // already), then removes the emptied from.
@@ -188,7 +200,7 @@ struct FixRun {
             if (present.contains(name) && isRealFolder(source) && isRealFolder(target))
                 merge(source, target);
             else
-                error = core::moveNoReplace(source, target);
+                error = move(source, target);
         }
         if (error.isEmpty() && QDir(from).isEmpty()) {
             core::RemoveFolderTree(from);
@@ -316,7 +328,9 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
             fix.error += QStringLiteral(" (the link's own name is lower case now)");
     }
     if (mod.IsFolder && plan.renames > 0) {
+        MoveJournal journal(folder);
         FixRun run;
+        run.journal = &journal;
         run.lowerInside(folder + fix.newName);
         fix.renamed += run.renamed;
         if (!run.error.isEmpty())

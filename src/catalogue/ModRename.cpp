@@ -3,10 +3,12 @@
 #include "catalogue/LinuxNames.h"
 #include "catalogue/LoadOrder.h"
 #include "catalogue/ModInfo.h"
+#include "catalogue/MoveJournal.h"
 #include "core/FileNames.h"
 #include "core/FileOps.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -127,6 +129,8 @@ QList<FileMove> modRenameMoves(const QString &folder, const QString &infoFolder,
 
 QString renameFileGroup(const QList<FileMove> &moves)
 {
+    if (moves.isEmpty())
+        return {};
     QList<FileMove> toAside;
     QList<FileMove> fromAside;
     for (const FileMove &m : moves) {
@@ -134,6 +138,11 @@ QString renameFileGroup(const QList<FileMove> &moves)
         toAside.append({m.from, aside});
         fromAside.append({aside, m.to});
     }
+    // Both steps as one change: a kill between them (the mod renamed, its
+    // info file not yet) is put back whole at the next start.
+    MoveJournal journal(QFileInfo(moves.first().to).absolutePath() + u'/');
+    if (QString error = journal.record(toAside + fromAside); !error.isEmpty())
+        return error + QStringLiteral("; nothing was renamed");
     if (QString error = moveFileGroup(toAside); !error.isEmpty())
         return error;
     const QString error = moveFileGroup(fromAside);
@@ -141,7 +150,8 @@ QString renameFileGroup(const QList<FileMove> &moves)
         QList<FileMove> back;
         for (const FileMove &m : std::as_const(toAside))
             back.append({m.to, m.from});
-        moveFileGroup(back);
+        if (!moveFileGroup(back).isEmpty())
+            journal.keep();
     }
     return error;
 }

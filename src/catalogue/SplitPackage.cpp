@@ -1,10 +1,12 @@
 #include "catalogue/SplitPackage.h"
 
+#include "catalogue/MoveJournal.h"
 #include "core/FileOps.h"
 #include "core/KestrelError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <filesystem>
@@ -151,24 +153,28 @@ void requireCompletePackage(const KestrelMod &mod, const QString &action)
 
 QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)
 {
+    if (moves.isEmpty())
+        return {};
+    QList<FileMove> planned;
+    for (const QString &path : replaced)
+        if (core::pathExists(path))
+            planned.append({path, core::asidePath(path)});
+    const qsizetype asides = planned.size();
+    planned += moves;
+    // Written before the first move: a kill half-way is put back at the next start.
+    MoveJournal journal(QFileInfo(moves.first().to).absolutePath() + u'/');
+    if (QString error = journal.record(planned); !error.isEmpty())
+        return error + QStringLiteral("; nothing was moved");
+
     QList<FileMove> done;
-    const auto undo = [&done] {
+    const auto undo = [&done, &journal] {
+        bool whole = true;
         for (auto it = done.crbegin(); it != done.crend(); ++it)
-            core::moveNoReplace(it->to, it->from);
+            whole = core::moveNoReplace(it->to, it->from).isEmpty() && whole;
+        if (!whole)
+            journal.keep();
     };
-    for (const QString &path : replaced) {
-        if (!core::pathExists(path))
-            continue;
-        const QString aside = core::asidePath(path);
-        const QString error = core::moveNoReplace(path, aside);
-        if (!error.isEmpty()) {
-            undo();
-            return error;
-        }
-        done.append({path, aside});
-    }
-    const qsizetype asides = done.size();
-    for (const FileMove &move : moves) {
+    for (const FileMove &move : std::as_const(planned)) {
         const QString error = core::moveNoReplace(move.from, move.to);
         if (!error.isEmpty()) {
             undo();
@@ -176,6 +182,7 @@ QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)
         }
         done.append(move);
     }
+    journal.finish();
     for (qsizetype i = 0; i < asides; ++i)
         core::RemoveFolderTree(done[i].to);
     return {};

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <system_error>
 
 namespace core {
@@ -76,7 +77,20 @@ bool pathExists(const QString &path)
     return !ec && status.type() != fs::file_type::not_found && status.type() != fs::file_type::none;
 }
 
-QString moveNoReplace(const QString &source, const QString &target)
+namespace {
+
+// Fault injection for the tests of changes cut short: with
+// KESTREL_KILL_AFTER_MOVES=n the process ends at once, running nothing more
+// (as a kill would), right after its n-th move.
+void endHereWhenAsked()
+{
+    static const int killAfter = qEnvironmentVariableIntValue("KESTREL_KILL_AFTER_MOVES");
+    static int moves = 0;
+    if (killAfter > 0 && ++moves >= killAfter)
+        std::_Exit(137);
+}
+
+QString moveNoReplaceOnce(const QString &source, const QString &target)
 {
     // Where the system can refuse to replace in the rename itself, that one
     // call decides; the checks below only find the words for a refusal.
@@ -91,6 +105,16 @@ QString moveNoReplace(const QString &source, const QString &target)
         return renameFailure(source, target, ec);
     fs::rename(nativePath(source), nativePath(target), ec);
     return ec ? renameFailure(source, target, ec) : QString();
+}
+
+} // namespace
+
+QString moveNoReplace(const QString &source, const QString &target)
+{
+    const QString error = moveNoReplaceOnce(source, target);
+    if (error.isEmpty())
+        endHereWhenAsked();
+    return error;
 }
 
 QString moveReplacingFile(const QString &source, const QString &target)

@@ -6,6 +6,8 @@
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
 #include "WindowOptions.h"
+#include "catalogue/ModFolderOps.h"
+#include "catalogue/ModRename.h"
 #include "core/KestrelError.h"
 #include "platform/Platform.h"
 
@@ -30,6 +32,11 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace core;
 using namespace catalogue;
@@ -335,6 +342,82 @@ TEST_F(WindowFixture, LeftoversOfAnInterruptedRunAreCleanedAtStart)
     EXPECT_FALSE(QFileInfo::exists(game.path("tf/custom/hud.kestrel-unpack")));
     EXPECT_TRUE(QFileInfo::exists(trash.files() + "hud.kestrel-unpack/resource/a.res"));
     EXPECT_EQ(game.read("tf/custom/sounds/sound/a.wav"), "the only copy");
+}
+
+// A rename (the mod, its info file and thumbnail) and a split package moved to
+// the other folder are several moves each. A Kestrel killed after any one of
+// them leaves a record, and the next start puts the change back whole: one
+// mod under one name, its info file and thumbnail beside it, nothing listed twice.
+TEST_F(WindowFixture, ChangesCutShortByAKillArePutBackAtTheNextStart)
+{
+    FakeTrash trash;
+    const QStringList parts = {"sounds_000.vpk", "sounds_001.vpk", "sounds_dir.vpk"};
+    const auto layOut = [&] {
+        QDir(game.path("tf")).removeRecursively();
+        game.write("tf/custom/budhud/resource/ui/hudplayerhealth.res", "ui");
+        game.write("tf/custom_info/budhud.txt", "Title=BudHUD\r\nDescription=mine\r\n");
+        game.write("tf/custom_info/budhud.png", "png");
+        for (const QString &part : parts)
+            game.write("tf/custom/" + part, part.toUtf8());
+        QDir().mkpath(game.disabled());
+    };
+    const auto namesIn = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const struct {
+        const char *label;
+        std::function<QString(const AppState &)> change;
+    } changes[] = {
+        {"rename",
+         [](const AppState &st) { return renameMod(st, KestrelMod("budhud", {}, 0, true, true), "hud2").error; }},
+        {"split package disabled",
+         [](const AppState &st) {
+             KestrelMod pack("sounds_dir.vpk", {}, 0, false, true);
+             pack.Parts = {"sounds_000.vpk", "sounds_001.vpk"};
+             return moveModFiles(st, pack, false);
+         }},
+    };
+    writeSettings("[Settings]\r\nPath=" + game.root().toUtf8() + "\r\n");
+    for (const auto &c : changes) {
+        for (int killAfter = 1; killAfter <= 7; ++killAfter) {
+            SCOPED_TRACE(std::string(c.label) + " killed after move " + std::to_string(killAfter));
+            layOut();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                qputenv("KESTREL_KILL_AFTER_MOVES", QByteArray::number(killAfter));
+                AppState st;
+                setGameFolders(st, game.root());
+                ::_exit(c.change(st).isEmpty() ? 0 : 1);
+            }
+            ASSERT_GT(child, 0);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            const bool killed = WIFEXITED(status) && WEXITSTATUS(status) == 137;
+            ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+
+            open();
+            window.reset();
+            QStringList custom = namesIn(game.custom());
+            const QStringList disabled = namesIn(game.disabled());
+            const QStringList info = namesIn(game.info());
+            // Nothing of the change's own is left: no record, no name aside.
+            for (const QString &name : custom + disabled + info)
+                EXPECT_FALSE(name.contains(".kestrel-")) << name.toStdString();
+            if (std::string(c.label) == "rename") {
+                const QString name = killed ? "budhud" : "hud2";
+                EXPECT_EQ(custom, (QStringList{name} + parts));
+                EXPECT_TRUE(info.contains(name + ".txt") && info.contains(name + ".png"))
+                    << info.join(' ').toStdString();
+                EXPECT_TRUE(game.read("tf/custom_info/" + name + ".txt").contains("Description=mine"));
+                EXPECT_EQ(game.read("tf/custom/" + name + "/resource/ui/hudplayerhealth.res"), "ui");
+            } else {
+                custom.removeAll("budhud");
+                // Whole in one folder: where it was when killed, where it went when done.
+                EXPECT_EQ(custom, killed ? parts : QStringList());
+                EXPECT_EQ(disabled, killed ? QStringList() : parts);
+            }
+        }
+    }
 }
 
 // Only the holder of the staging lock cleans: a second Kestrel on the same

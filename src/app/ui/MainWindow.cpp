@@ -10,6 +10,7 @@
 #include "KestrelVersion.h"
 #include "catalogue/ModFolderOps.h"
 #include "catalogue/ModScan.h"
+#include "catalogue/MoveJournal.h"
 #include "catalogue/SplitPackage.h"
 #include "core/FileOps.h"
 #include "core/HandlerGuard.h"
@@ -563,6 +564,10 @@ bool MainWindow::useGameFolder(const QString &given)
         m_stagingLock = std::make_unique<QLockFile>(m_state.FInfoPath + QStringLiteral("unzip.lock"));
         m_stagingLock->setStaleLockTime(0); // a long installation is no sign of a dead Kestrel
         if (m_stagingLock->tryLock(0)) {
+            // A change a kill cut short (a rename with its info file, a split
+            // package half moved) is put back first; then its leftovers go.
+            for (const QString &p : {m_state.FCustomPath, m_state.FDisabledPath, m_state.FInfoPath})
+                catalogue::undoInterruptedChanges(p);
             for (const QString &p : {m_state.FCustomPath, m_state.FDisabledPath, m_state.FInfoPath})
                 core::cleanLeftovers(p);
             if (!m_state.FInstalling)
