@@ -1,6 +1,7 @@
 #include "tools/VpkConversion.h"
 
 #include "catalogue/SplitPackage.h"
+#include "core/FileOps.h"
 #include "core/KestrelError.h"
 #include "core/TextFile.h"
 
@@ -107,6 +108,12 @@ void ConvertMod(const catalogue::AppState &state, ModPacker &packer, const catal
             return RemoveTrailingWord(value, QStringLiteral("Folder")) + QStringLiteral(" VPK");
         });
     } else {
+        // A folder of that name would be taken for one of Kestrel's leftovers
+        // at the next start.
+        if (const QString reserved = core::reservedNameProblem(removeExtensionOf(mod.Name)); !reserved.isEmpty())
+            throw core::KestrelError(QStringLiteral("\"%1\" is not unpacked: the folder's name %2. Rename the "
+                                                    "package first.")
+                                         .arg(mod.Name, reserved));
         packer.unpack(source);
         const QString stem = removeExtensionOf(mod.Name);
         copyReplacing(info + mod.Name + QStringLiteral(".txt"), info + stem + QStringLiteral(".txt"));

@@ -367,6 +367,18 @@ TEST_F(Conversion, UnpackingIsWholeAndLeftoversAreNoMods)
     EXPECT_THROW(tools.ConvButClick(host.rows()), KestrelError);
     EXPECT_EQ(QDir(game.custom()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"bad.vpk"});
 
+    // A package whose folder would be one of Kestrel's leftover shapes is not unpacked.
+    makeStandInPackage(game.custom() + "hud.kestrel-old.vpk", {{"resource/a.res", "a"}});
+    host.selection = {mod("hud.kestrel-old.vpk", false, true)};
+    try {
+        tools.ConvButClick(host.rows());
+        ADD_FAILURE() << "unpacked into a leftover's name";
+    } catch (const KestrelError &e) {
+        EXPECT_TRUE(e.message().contains("ends like a file Kestrel leaves")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(game.exists("tf/custom/hud.kestrel-old"));
+    QFile::remove(game.custom() + "hud.kestrel-old.vpk");
+
     game.write("tf/custom/half.kestrel-unpack/materials/a.vtf", "half");
     game.write("tf/custom/big.vpk.kestrel-0.part", "half a package");
     game.write("tf/custom/gone.kestrel-old/cfg/a.cfg", "the only copy");
