@@ -1,8 +1,8 @@
 #include "tools/ZipExport.h"
 
 #include "catalogue/SplitPackage.h"
+#include "core/CheckedWrite.h"
 #include "core/KestrelError.h"
-#include "vpk/VpkFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -36,6 +36,7 @@ struct ZipWriter::Impl {
     QByteArray buffer;
     qint64 written = 0;
     bool closed = false;
+    QString writeError; // the system's reason when a write failed
 
     ~Impl()
     {
@@ -51,7 +52,9 @@ struct ZipWriter::Impl {
     [[noreturn]] void fail(const QString &what)
     {
         QString text = what;
-        if (a && archive_error_string(a))
+        if (!writeError.isEmpty())
+            text += QStringLiteral("\n") + writeError;
+        else if (a && archive_error_string(a))
             text += QStringLiteral("\n") + QString::fromLocal8Bit(archive_error_string(a));
         else if (file.error() != QFileDevice::NoError)
             text += QStringLiteral("\n") + file.errorString();
@@ -61,9 +64,9 @@ struct ZipWriter::Impl {
     static la_ssize_t writeCallback(archive *, void *self, const void *data, size_t size)
     {
         auto *impl = static_cast<Impl *>(self);
-        return vpk::writeAll(impl->file, static_cast<const char *>(data), static_cast<qint64>(size))
-                   ? static_cast<la_ssize_t>(size)
-                   : -1;
+        impl->writeError =
+            core::writeAll(impl->file, QByteArrayView(static_cast<const char *>(data), static_cast<qsizetype>(size)));
+        return impl->writeError.isEmpty() ? static_cast<la_ssize_t>(size) : -1;
     }
 };
 
@@ -71,7 +74,9 @@ ZipWriter::ZipWriter(const QString &target) : d(std::make_unique<Impl>())
 {
     d->target = target;
     d->file.setFileName(target);
-    if (!d->file.open(QIODevice::WriteOnly))
+    // Unbuffered: each write meets the disk's answer, so a full disk is told
+    // where it happens and never committed as a cut-off archive.
+    if (!d->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw core::KestrelError(
             QStringLiteral("Cannot create the archive \"%1\".\n%2").arg(native(target), d->file.errorString()));
     d->a = archive_write_new();
@@ -137,6 +142,9 @@ void ZipWriter::close()
 {
     if (archive_write_close(d->a) != ARCHIVE_OK)
         d->fail(QStringLiteral("Cannot write the archive \"%1\".").arg(native(d->target)));
+    // QSaveFile syncs too, but ignores a failure.
+    if (const QString why = core::syncToDisk(d->file); !why.isEmpty())
+        throw core::KestrelError(QStringLiteral("Cannot write the archive \"%1\".\n%2").arg(native(d->target), why));
     if (!d->file.commit())
         throw core::KestrelError(
             QStringLiteral("Cannot write the archive \"%1\".\n%2").arg(native(d->target), d->file.errorString()));

@@ -5,11 +5,13 @@
 #include "install/ArchiveExtract.h"
 #include "tools/ZipExport.h"
 
+#include "SmallDisk.h"
 #include "SplitVpk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -279,6 +281,36 @@ TEST_F(Export, FailedExportKeepsAnOlderArchiveAndLeavesNoPartialFile)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "earlier archive");
     EXPECT_EQ(QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"keep.zip"}));
+}
+
+// An archive that does not fit is told with the system's reason, and neither
+// it nor a part of it is left; small enough to sit whole in a write buffer,
+// it would otherwise be committed cut off.
+TEST_F(Export, AFullDiskIsToldAndLeavesNoArchive)
+{
+    SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    ASSERT_TRUE(disk.fill(4096));
+    QByteArray noise(10000, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (char &byte : noise)
+        byte = static_cast<char>(random.bounded(256));
+    game.write("tf/custom/hitsound.vpk", noise);
+    host.selection = {mod("hitsound.vpk", false, true)};
+    answerExport(disk.path("hitsound.zip"));
+
+    try {
+        tools.ExportButClick(host.rows());
+        FAIL() << "the export was taken for done";
+    } catch (const KestrelError &e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(disk.path("hitsound.zip"))))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("No space left on device")) << e.message().toStdString();
+    }
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{SmallDisk::kFiller});
+    for (const auto &s : prompter.shown)
+        EXPECT_FALSE(s.text.startsWith("Exported")) << s.text.toStdString();
 }
 
 TEST_F(Export, CancelledSaveDialogWritesNothing)
