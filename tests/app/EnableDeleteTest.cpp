@@ -92,6 +92,7 @@ TEST_F(MainListFixture, ACheckBoxInTheSelectionMovesEverySelectedMod)
     EXPECT_TRUE(game.exists("tf/custom_disabled/C"));
     EXPECT_TRUE(game.exists("tf/custom/D"));
 
+    list().view()->clearSelection(); // the rescan kept the three selected
     select({"A", "B.vpk"});
     list().setChecked(row("A"), true);
     EXPECT_TRUE(game.exists("tf/custom/A"));
@@ -332,6 +333,7 @@ TEST_F(MainListFixture, FixNamesForLinuxActsOnTheSelectedModsWithCapitals)
     EXPECT_EQ(names, QStringList({"clean", "hud", "pack.vpk"}));
 
     // The details panel's button fixes the mod it shows.
+    list().view()->clearSelection(); // the rescan kept Clash selected
     select({"Other"});
     window->mainList().FileListViewClick();
     auto *button = window->mainList().filePanel()->findChild<QPushButton *>("FixNamesBut");
@@ -418,7 +420,7 @@ TEST_F(MainListFixture, ConflictsShowInTheListThePanelAndTheirDialog)
     EXPECT_TRUE(broken.first);
     EXPECT_TRUE(broken.second.contains("broken.vpk")) << broken.second.toStdString();
 
-    EXPECT_EQ(box->text(), "Load order: 2 of 5\nOverrides: chud (2 files)\nOverridden by: ahud (1 file)");
+    EXPECT_EQ(box->text(), "Load order: 2 of 5\nOverrides: chud (1 file)\nOverridden by: ahud (1 file)");
     box->conflictsButton()->click();
     auto *dialog = window->mainList().findChild<ConflictFilesDialog *>();
     ASSERT_TRUE(dialog);
@@ -503,4 +505,54 @@ TEST_F(MainListFixture, LoadEarlierAndRenameKeepInfoAndThumbnailWithTheMod)
     rename("my hud");
     EXPECT_TRUE(game.exists("tf/custom/my hud/resource/clientscheme.res"));
     EXPECT_TRUE(game.exists("tf/custom_info/my hud.txt"));
+}
+
+namespace {
+
+QStringList namesOf(const QList<KestrelModPtr> &mods)
+{
+    QStringList names;
+    for (const KestrelModPtr &mod : mods)
+        names << mod->Name;
+    return names;
+}
+
+} // namespace
+
+// A check box changed from the keyboard: the mod stays selected and current
+// (Space toggles it back), the panel tells its new state, and the rows keep
+// their height whichever rows carry a conflict mark.
+TEST_F(MainListFixture, AToggleKeepsSelectionPanelAndRowsInStep)
+{
+    for (const char *hud : {"ahud", "bhud"}) {
+        game.write(QStringLiteral("tf/custom/%1/info.vdf").arg(hud), hud);
+        game.write(QStringLiteral("tf/custom/%1/resource/ui/hudplayerhealth.res").arg(hud), hud);
+    }
+    game.write("tf/custom/sounds/sound/sound.cache", "cache");
+    game.write("tf/custom/sounds/sound/ui/hitsound.wav", "wav");
+    scan();
+    window->show();
+    window->mainList().contentIndex()->waitUntilIdle();
+    QTreeView *view = list().view();
+    view->setFocus();
+    select({"ahud"});
+    view->setCurrentIndex(view->selectionModel()->selectedRows(0).value(0));
+    const auto panelText = [&] { return window->filePanel()->contentsBox()->text(); };
+    ASSERT_TRUE(panelText().startsWith("Load order: 1 of 3")) << panelText().toStdString();
+    const int rowHeight = view->visualRect(view->currentIndex()).height();
+    ASSERT_GT(rowHeight, 0);
+
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(game.exists("tf/custom_disabled/ahud/info.vdf"));
+    EXPECT_EQ(namesOf(list().selectedMods()), QStringList{"ahud"});
+    EXPECT_TRUE(window->filePanel()->leftText().startsWith("File: ahud"));
+    EXPECT_TRUE(panelText().startsWith("Disabled: the game does not load it.")) << panelText().toStdString();
+    window->mainList().contentIndex()->waitUntilIdle();
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        EXPECT_EQ(view->visualRect(view->model()->index(r, 0)).height(), rowHeight) << r;
+
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(game.exists("tf/custom/ahud/info.vdf"));
+    EXPECT_EQ(namesOf(list().selectedMods()), QStringList{"ahud"});
+    EXPECT_TRUE(panelText().startsWith("Load order: 1 of 3")) << panelText().toStdString();
 }

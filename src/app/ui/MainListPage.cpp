@@ -6,6 +6,7 @@
 #include "catalogue/BackgroundIndex.h"
 #include "catalogue/LinuxNames.h"
 #include "catalogue/LoadOrder.h"
+#include "catalogue/ModCatalogue.h"
 #include "catalogue/ModFolderOps.h"
 #include "catalogue/ModRename.h"
 #include "catalogue/ModScan.h"
@@ -77,6 +78,8 @@ void MainListPage::build()
     m_fileList->setContentIndex(m_contentIndex);
     connect(m_contentIndex, &catalogue::BackgroundIndex::updated, this,
             [this] { guarded([this] { showContents(); }); });
+    m_catalogue = new catalogue::ModCatalogue(m_state, this);
+    connect(m_catalogue, &catalogue::ModCatalogue::changed, this, [this] { guarded([this] { refreshViews(); }); });
     m_filePanel = new listview::ModDetailsPanel(this);
     m_filePanel->setObjectName(QStringLiteral("FilePanel"));
     // At least as tall as the designed window makes it; both grow with the window.
@@ -291,12 +294,7 @@ void MainListPage::ScanModFolders(bool doScan)
     if (!doScan)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList problems = catalogue::ScanModFolders(m_state);
-    m_fileList->refill();
-    ApplyGrouping();
-    // What the mods hold is read on a worker: the list is usable meanwhile,
-    // and the marks appear when the read ends.
-    m_contentIndex->refresh(m_state, QList<catalogue::KestrelModPtr>(m_state.FModList.begin(), m_state.FModList.end()));
+    const QStringList problems = m_catalogue->rescan();
     QApplication::restoreOverrideCursor();
     // Each problem is told once per run, not at every rescan.
     QStringList fresh;
@@ -311,6 +309,15 @@ void MainListPage::ScanModFolders(bool doScan)
                            fresh.mid(0, 20).join(u'\n') + (fresh.size() > 20 ? QStringLiteral("\n...") : QString()),
                        core::Prompter::Ok, core::Prompter::Icon::Warning);
     }
+}
+
+void MainListPage::refreshViews()
+{
+    m_fileList->refill(listview::ModListView::Selection::KeptByName);
+    // What the mods hold is read on a worker: the list is usable meanwhile,
+    // and the marks appear when the read ends.
+    m_contentIndex->refresh(m_state, QList<catalogue::KestrelModPtr>(m_state.FModList.begin(), m_state.FModList.end()));
+    FileListViewClick();
 }
 
 void MainListPage::GroupCheckBoxClick()

@@ -21,7 +21,8 @@ class QPushButton;
 class QRadioButton;
 namespace catalogue {
 class BackgroundIndex;
-}
+class ModCatalogue;
+} // namespace catalogue
 namespace listview {
 class ModDetailsPanel;
 }
@@ -108,6 +109,8 @@ public:
     // What the mods hold and their conflicts, read in the background after
     // each scan.
     catalogue::BackgroundIndex *contentIndex() const { return m_contentIndex; }
+    // Every rescan of the mod folders goes through it; its changed() refreshes the page's views.
+    catalogue::ModCatalogue *modCatalogue() const { return m_catalogue; }
 
 signals:
     // The folder line's buttons.
@@ -134,6 +137,9 @@ private:
     // Shows what the index knows of the shown mod in the details panel.
     void showContents();
     void moveInLoadOrder(const catalogue::KestrelModPtr &mod, bool earlier);
+    // After each rescan: the list (keeping the selection and the current row
+    // by name), the details panel and the index, in that order.
+    void refreshViews();
     // Rescans and selects the mod now called name (after a rename).
     void rescanAndSelect(const QString &name);
 
@@ -153,6 +159,7 @@ private:
     QFrame *m_folderBar = nullptr;
     QLabel *m_folderText = nullptr;
     catalogue::BackgroundIndex *m_contentIndex = nullptr;
+    catalogue::ModCatalogue *m_catalogue = nullptr;
     QGridLayout *m_buttonGrid = nullptr;
     QList<QPushButton *> m_buttons;
     int m_buttonColumns = 0;

@@ -4,10 +4,13 @@
 #include "listview/ModSort.h"
 #include "listview/ui/ModListModel.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QSet>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -32,6 +35,26 @@ protected:
     }
 };
 
+// Rows as tall as one that carries an icon (a conflict mark, a name warning),
+// whether this one does or not: the view takes the first row's height for
+// all, and would change it with the marks of whichever row comes first.
+class ModRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem marked = option;
+        initStyleOption(&marked, index);
+        marked.features |= QStyleOptionViewItem::HasDecoration;
+        const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        size.setHeight(std::max(
+            size.height(), style->sizeFromContents(QStyle::CT_ItemViewItem, &marked, QSize(), option.widget).height()));
+        return size;
+    }
+};
+
 } // namespace
 
 ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &records, QWidget *parent)
@@ -40,6 +63,7 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
     auto *tree = new ModTreeView(this);
     m_view = tree;
     m_view->setModel(m_model);
+    m_view->setItemDelegate(new ModRowDelegate(m_view));
     m_view->setRootIsDecorated(false);
     m_view->setItemsExpandable(false);
     m_view->setUniformRowHeights(true);
@@ -102,7 +126,10 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { emit contextMenuRequested(m_view->viewport()->mapToGlobal(pos)); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_view->expandAll(); });
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ModListView::selectionChanged);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_keepingSelection)
+            emit selectionChanged();
+    });
 }
 
 ModListView::~ModListView() = default;
@@ -116,8 +143,20 @@ void ModListView::setContentIndex(const catalogue::BackgroundIndex *index)
     m_model->contentIndexUpdated();
 }
 
-void ModListView::refill()
+void ModListView::refill(Selection selection)
 {
+    QSet<QString> selectedNames;
+    QString currentName;
+    int currentColumn = 0;
+    if (selection == Selection::KeptByName) {
+        for (const catalogue::KestrelModPtr &mod : selectedMods())
+            selectedNames.insert(mod->Name);
+        const QModelIndex current = m_view->currentIndex();
+        if (const int r = m_model->rowOf(current); r >= 0) {
+            currentName = m_model->rows()[r].mod->Name;
+            currentColumn = current.column();
+        }
+    }
     m_state.FListFilling = true;
     m_model->filling = true;
     std::vector<ModListModel::Row> rows;
@@ -135,6 +174,21 @@ void ModListView::refill()
     m_model->filling = false;
     m_state.FListFilling = false;
     setGrouping(m_grouping);
+    if (selection == Selection::Cleared)
+        return;
+    m_keepingSelection = true;
+    QItemSelection kept;
+    const auto &newRows = m_model->rows();
+    for (int r = 0; r < static_cast<int>(newRows.size()); ++r) {
+        const QString &name = newRows[r].mod->Name;
+        if (name == currentName)
+            m_view->selectionModel()->setCurrentIndex(m_model->indexOfRow(r, currentColumn),
+                                                      QItemSelectionModel::NoUpdate);
+        if (const QModelIndex index = m_model->indexOfRow(r); index.isValid() && selectedNames.contains(name))
+            kept.select(index, index);
+    }
+    m_view->selectionModel()->select(kept, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_keepingSelection = false;
 }
 
 void ModListView::resort()

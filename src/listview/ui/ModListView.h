@@ -30,10 +30,13 @@ public:
     ModListView(catalogue::AppState &state, const catalogue::TModList &records, QWidget *parent = nullptr);
     ~ModListView() override;
 
+    enum class Selection { Cleared, KeptByName };
     // Rebuilds every row from the record list (check box = Enabled), sorted
     // by the shared sort state, grouping re-applied. Raises FListFilling for
-    // its duration; the selection is cleared.
-    void refill();
+    // its duration. The selection is cleared, or kept with the current row
+    // on the mods of the same names (a rescan makes new records); a kept
+    // selection emits no selectionChanged: the caller refreshes once.
+    void refill(Selection selection = Selection::Cleared);
     // Re-sorts by the current sort state (and regroups).
     void resort();
 
@@ -89,6 +92,7 @@ private:
     ModListModel *m_model;
     QTreeView *m_view;
     Grouping m_grouping = Grouping::None;
+    bool m_keepingSelection = false;
 };
 
 } // namespace listview
