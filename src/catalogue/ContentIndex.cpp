@@ -1,15 +1,18 @@
 #include "catalogue/ContentIndex.h"
 
+#include "catalogue/LinuxNames.h"
 #include "catalogue/ModScan.h"
 #include "vpk/VpkError.h"
 #include "vpk/VpkReader.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace catalogue {
 
@@ -38,6 +41,7 @@ ModContents folderContents(const QString &folder, qint64 maxEntries)
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
     const qsizetype prefix = fromPath(root).size() + (folder.endsWith(u'/') ? 0 : 1);
     qint64 entriesLeft = maxEntries;
+    std::vector<bool> capital; // whether each of paths is spelled with capitals on disk
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (--entriesLeft < 0) {
             result.paths.clear();
@@ -49,13 +53,26 @@ ModContents folderContents(const QString &folder, qint64 maxEntries)
         // (the iterator does not follow links) nor listed as a file.
         if (it->is_directory(typeError) || !it->is_regular_file(typeError))
             continue;
-        result.paths.append(fromPath(it->path()).mid(prefix).toLower());
+        const QString relative = fromPath(it->path()).mid(prefix);
+        capital.push_back(hasCapitals(relative));
+        result.paths.append(relative.toLower());
     }
     if (ec) {
         // The folder vanished or changed under the walk: an error, not half a list.
         result.paths.clear();
         result.error = readError(folder, QString::fromStdString(ec.message()));
+        return result;
     }
+    if (std::find(capital.begin(), capital.end(), true) == capital.end())
+        return result;
+    // A path also spelled in lower case is found through that spelling.
+    QSet<QString> lowerSpelled;
+    for (qsizetype i = 0; i < result.paths.size(); ++i)
+        if (!capital[size_t(i)])
+            lowerSpelled.insert(result.paths[i]);
+    for (qsizetype i = 0; i < result.paths.size(); ++i)
+        if (capital[size_t(i)] && !lowerSpelled.contains(result.paths[i]))
+            result.capitalPaths.append(result.paths[i]);
     return result;
 }
 
@@ -83,12 +100,26 @@ ModContents readModContents(const QString &path, bool isFolder, qint64 maxEntrie
     ModContents result = isFolder ? folderContents(path, maxEntries) : packageContents(path);
     if (!result.error.isEmpty()) {
         result.paths.clear();
+        result.capitalPaths.clear();
         return result;
     }
     // A package may store one path in two letter cases; the game sees one.
-    result.paths.sort();
-    result.paths.erase(std::unique(result.paths.begin(), result.paths.end()), result.paths.end());
+    for (QStringList *list : {&result.paths, &result.capitalPaths}) {
+        list->sort();
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
     return result;
+}
+
+bool gameReadsPath(const QString &path)
+{
+    // A file directly in the mod's folder lies at the game's top level, where
+    // the game looks for none of a mod's files.
+    if (!path.contains(u'/'))
+        return false;
+    if (path.startsWith(QLatin1String(".git")) || path.contains(QLatin1String("/.git")))
+        return false;
+    return path != QLatin1String("sound/sound.cache");
 }
 
 QString modLocation(const AppState &state, const KestrelMod &mod, bool fromStaging)

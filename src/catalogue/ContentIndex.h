@@ -17,12 +17,20 @@ namespace catalogue {
 
 // The game paths one mod provides. Paths are relative to the mod, lower case
 // with "/" separators, sorted and without repeats: the game looks files up
-// that way (on Linux it takes only the exact name, but two names that differ
-// only in letter case are treated as one path here, as on Windows).
+// that way (two names that differ only in letter case are one path).
 struct ModContents {
     QStringList paths;
+    // Paths of a folder mod held only under names with capital letters
+    // ("resource/UI/x.res"), in the form of paths: the game on Linux, which
+    // takes the exact lower-case name, never finds them.
+    QStringList capitalPaths;
     QString error; // why the mod could not be read; paths is then empty
 };
+
+// Whether the game ever asks for path (a path of ModContents): files at a
+// mod's top level (readme.txt, info.vdf), anything named ".git*" and
+// sound/sound.cache are never looked up, so they override nothing.
+bool gameReadsPath(const QString &path);
 
 // Reads one mod: a folder (every file below it; links to folders are listed
 // neither as files nor walked into, so link loops end) or a package (its

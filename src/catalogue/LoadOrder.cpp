@@ -1,5 +1,6 @@
 #include "catalogue/LoadOrder.h"
 
+#include "catalogue/LinuxNames.h"
 #include "catalogue/SplitPackage.h"
 
 #include <QHash>
@@ -14,6 +15,13 @@ QString loadOrderName(const KestrelMod &mod)
     return (base.isEmpty() ? mod.Name : base + QStringLiteral(".vpk")).toLower();
 }
 
+bool gameMounts(const KestrelMod &mod)
+{
+    if (!mod.Enabled || mod.MissingDir)
+        return false;
+    return mod.LinuxNameProblem.isEmpty() || !hasCapitals(mod.Name);
+}
+
 QList<KestrelModPtr> loadOrder(const QList<KestrelModPtr> &mods)
 {
     struct Keyed {
@@ -23,7 +31,7 @@ QList<KestrelModPtr> loadOrder(const QList<KestrelModPtr> &mods)
     };
     std::vector<Keyed> keyed;
     for (const KestrelModPtr &mod : mods)
-        if (mod && mod->Enabled && !mod->MissingDir)
+        if (mod && gameMounts(*mod))
             keyed.push_back({loadOrderName(*mod).toUtf8(), mod->Name.toUtf8(), mod});
     // QByteArray compares bytes as unsigned: UTF-8 byte order.
     std::stable_sort(keyed.begin(), keyed.end(),
@@ -41,6 +49,19 @@ const ModConflicts *ConflictReport::find(const KestrelMod &mod) const
         if (entry.mod.get() == &mod)
             return &entry;
     return nullptr;
+}
+
+QList<ConflictingFile> ConflictReport::filesOf(const KestrelMod &mod) const
+{
+    QList<ConflictingFile> found;
+    for (const ConflictingFile &file : files) {
+        bool involved = file.winner->Name == mod.Name;
+        for (qsizetype i = 0; i < file.losers.size() && !involved; ++i)
+            involved = file.losers[i]->Name == mod.Name;
+        if (involved)
+            found.append(file);
+    }
+    return found;
 }
 
 int loadedModCount(const QList<KestrelModPtr> &mods)
@@ -82,22 +103,31 @@ ConflictReport findConflicts(const ContentIndex &index, const QList<KestrelModPt
 {
     ConflictReport report;
     const QList<KestrelModPtr> ordered = loadOrder(mods);
-    QList<const QStringList *> paths;
+    QList<const ModContents *> contents;
     qsizetype total = 0;
     for (const KestrelModPtr &mod : ordered) {
-        const ModContents *contents = index.contents(*mod);
-        paths.append(contents ? &contents->paths : nullptr);
-        total += contents ? contents->paths.size() : 0;
+        contents.append(index.contents(*mod));
+        total += contents.last() ? contents.last()->paths.size() : 0;
     }
 
-    // Game path -> the load-order positions of the mods holding it; mods are
-    // added in load order, so each list is in load order too.
+    // Game path -> the load-order positions of the mods the game could take
+    // it from; mods are added in load order, so each list is in load order too.
     QHash<QString, QList<int>> holders;
     holders.reserve(total);
-    for (int m = 0; m < ordered.size(); ++m)
-        if (paths[m])
-            for (const QString &path : *paths[m])
-                holders[path].append(m);
+    QList<int> counted(ordered.size(), 0);
+    for (int m = 0; m < ordered.size(); ++m) {
+        if (!contents[m])
+            continue;
+        // Only a record made where names are case sensitive carries a problem.
+        const bool caseSensitive = !ordered[m]->LinuxNameProblem.isEmpty();
+        const QStringList &unfound = contents[m]->capitalPaths;
+        for (const QString &path : contents[m]->paths) {
+            if (!gameReadsPath(path) || (caseSensitive && std::binary_search(unfound.cbegin(), unfound.cend(), path)))
+                continue;
+            holders[path].append(m);
+            ++counted[m];
+        }
+    }
 
     // Paths with the same holders count the same for every pair of them:
     // mods sharing many files share them mostly as whole sets, so the pairs
@@ -113,6 +143,8 @@ ConflictReport findConflicts(const ContentIndex &index, const QList<KestrelModPt
             file.losers.append(ordered[held[i]]);
         report.files.append(std::move(file));
     }
+    // The game takes each of these paths from the first holder: it overrides
+    // every other holder, and the others do not meet on that path.
     QHash<quint64, int> shared;
     QList<int> lost(ordered.size(), 0), won(ordered.size(), 0);
     for (auto it = sets.cbegin(); it != sets.cend(); ++it) {
@@ -120,8 +152,7 @@ ConflictReport findConflicts(const ContentIndex &index, const QList<KestrelModPt
         won[held[0]] += it.value();
         for (int i = 1; i < held.size(); ++i) {
             lost[held[i]] += it.value();
-            for (int j = 0; j < i; ++j)
-                shared[pairKey(held[j], held[i])] += it.value();
+            shared[pairKey(held[0], held[i])] += it.value();
         }
     }
     std::sort(report.files.begin(), report.files.end(),
@@ -139,7 +170,7 @@ ConflictReport findConflicts(const ContentIndex &index, const QList<KestrelModPt
         report.mods[later].overriddenBy.append({ordered[earlier], files});
     }
     for (int m = 0; m < ordered.size(); ++m)
-        report.mods[m].state = stateOf(report.mods[m], paths[m] ? static_cast<int>(paths[m]->size()) : 0);
+        report.mods[m].state = stateOf(report.mods[m], counted[m]);
     return report;
 }
 

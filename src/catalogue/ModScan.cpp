@@ -117,7 +117,10 @@ QStringList ScanModFolders(AppState &state)
     return problems;
 }
 
-QString classifyPaths(const QStringList &paths)
+namespace {
+
+// The highest subfolderRank among the top folders of paths; 0 when none is ranked.
+int categoryRank(const QStringList &paths)
 {
     int rank = 0;
     for (const QString &path : paths) {
@@ -125,7 +128,14 @@ QString classifyPaths(const QStringList &paths)
         if (slash > 0)
             rank = std::max(rank, subfolderRank(path.left(slash)));
     }
-    return CategoryNames().at(rank);
+    return rank;
+}
+
+} // namespace
+
+QString classifyPaths(const QStringList &paths)
+{
+    return CategoryNames().at(categoryRank(paths));
 }
 
 QString classifyFolder(const QString &folderPath)
@@ -145,10 +155,12 @@ void ClassifyFolderMod(const AppState &state, KestrelMod &mod, bool fromStaging)
         mod.Category = classifyFolder(location + u'/');
         return;
     }
-    // A package is classified by its directory tree; one that cannot be read
-    // tells nothing about its kind.
+    // A package is classified by its directory tree. It is a mod of its own,
+    // never an override to merge into another: a tree with no ranked folder,
+    // like one that cannot be read, tells nothing about its kind.
     const ModContents contents = readModContents(location, false);
-    mod.Category = contents.error.isEmpty() ? classifyPaths(contents.paths) : QStringLiteral("Unknown");
+    const int rank = contents.error.isEmpty() ? categoryRank(contents.paths) : 0;
+    mod.Category = rank > 0 ? CategoryNames().at(rank) : QStringLiteral("Unknown");
 }
 
 qint64 GetFolderSize(const QString &path)

@@ -37,7 +37,8 @@ KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled, bool checkNames
 // Category of a mod from the top folders of its files: the highest ranked of
 // resource, models, materials, particles, cfg, sound ("Override" otherwise).
 // A folder mod is judged by its subfolders, a package by its directory tree
-// ("Unknown" when it cannot be read). The mod lies in the record's
+// ("Unknown" when it has no ranked folder or cannot be read: a package is
+// never an "Override" to merge into another mod). The mod lies in the record's
 // SourceFolder when fromStaging, else in the custom or disabled folder by
 // Enabled.
 void ClassifyFolderMod(const AppState &state, KestrelMod &mod, bool fromStaging);

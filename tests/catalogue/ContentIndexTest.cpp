@@ -45,12 +45,14 @@ struct Catalogue {
     AppState state;
     ContentIndex index;
 
-    Catalogue()
+    // linuxNames: scan as on Linux, where the game takes names exactly.
+    explicit Catalogue(bool linuxNames = false)
     {
         state.GameFolder = game.root();
         state.FCustomPath = game.custom();
         state.FDisabledPath = game.disabled();
         state.FInfoPath = game.info();
+        state.FCheckLinuxNames = linuxNames;
     }
 
     QString folderOf(bool enabled) const { return enabled ? game.custom() : game.disabled(); }
@@ -135,7 +137,26 @@ struct ConflictCase {
     QStringList order;
     QStringList perMod;
     QStringList files;
+    bool linuxNames = false;
 };
+
+// The panel's counts and the Conflicts dialog's rows of each mod tell the
+// same files: per overlap, the rows the earlier mod wins with the later among
+// the losers; in all, the files it wins and loses.
+void expectPanelAgreesWithDialog(const ConflictReport &report, const char *label)
+{
+    for (const ModConflicts &entry : report.mods) {
+        const QList<ConflictingFile> rows = report.filesOf(*entry.mod);
+        EXPECT_EQ(rows.size(), entry.filesWon + entry.filesLost) << label << " " << entry.mod->Name.toStdString();
+        for (const ModOverlap &overlap : entry.overrides) {
+            int taken = 0;
+            for (const ConflictingFile &row : rows)
+                taken += row.winner == entry.mod && row.losers.contains(overlap.mod) ? 1 : 0;
+            EXPECT_EQ(taken, overlap.files)
+                << label << " " << entry.mod->Name.toStdString() << " over " << overlap.mod->Name.toStdString();
+        }
+    }
+}
 
 } // namespace
 
@@ -172,9 +193,45 @@ TEST(ContentIndex, ConflictsFollowTheGamesLoadOrder)
           {"alpha", Kind::Folder, {"cfg/x.cfg"}}},
          {"alpha", "Beta", "charlie"},
          {"alpha: wins all, won 1 lost 0; over Betax1,charliex1; under ",
-          "Beta: loses some, won 1 lost 1; over charliex2; under alphax1",
-          "charlie: loses all, won 0 lost 2; over ; under alphax1,Betax2"},
+          "Beta: loses some, won 1 lost 1; over charliex1; under alphax1",
+          "charlie: loses all, won 0 lost 2; over ; under alphax1,Betax1"},
          {"cfg/x.cfg <- alpha (Beta,charlie)", "cfg/y.cfg <- Beta (charlie)"}},
+        // The game takes every shared file from ahud.vpk: budhud overrides
+        // rayshud only where ahud.vpk has no file of its own.
+        {"three HUDs on the same files",
+         {{"rayshud",
+           Kind::Split,
+           {"resource/clientscheme.res", "resource/ui/hudammo.res", "resource/ui/hudplayerhealth.res",
+            "scripts/hudlayout.res"}},
+          {"budhud",
+           Kind::Folder,
+           {"resource/clientscheme.res", "resource/ui/hudammo.res", "resource/ui/hudplayerhealth.res",
+            "scripts/hudlayout.res"}},
+          {"ahud",
+           Kind::Package,
+           {"resource/clientscheme.res", "resource/ui/hudplayerhealth.res", "scripts/hudlayout.res"}}},
+         {"ahud.vpk", "budhud", "rayshud_dir.vpk"},
+         {"ahud.vpk: wins all, won 3 lost 0; over budhudx3,rayshud_dir.vpkx3; under ",
+          "budhud: loses some, won 1 lost 3; over rayshud_dir.vpkx1; under ahud.vpkx3",
+          "rayshud_dir.vpk: loses all, won 0 lost 4; over ; under ahud.vpkx3,budhudx1"},
+         {"resource/clientscheme.res <- ahud.vpk (budhud,rayshud_dir.vpk)",
+          "resource/ui/hudammo.res <- budhud (rayshud_dir.vpk)",
+          "resource/ui/hudplayerhealth.res <- ahud.vpk (budhud,rayshud_dir.vpk)",
+          "scripts/hudlayout.res <- ahud.vpk (budhud,rayshud_dir.vpk)"}},
+        // Files at a mod's top, ".git*" and the sound cache are never looked
+        // up; bhud gives the game nothing ahud does not.
+        {"files the game never reads",
+         {{"ahud", Kind::Folder, {"readme.txt", "info.vdf", ".gitattributes", ".git/head", "resource/ui/a.res"}},
+          {"bhud",
+           Kind::Folder,
+           {"readme.txt", "info.vdf", ".gitattributes", ".github/workflows/build.yml", "resource/ui/a.res",
+            "resource/ui/.gitkeep"}},
+          {"asounds", Kind::Folder, {"readme.txt", "sound/sound.cache", "sound/ui/hitsound.wav"}},
+          {"bsounds", Kind::Package, {"sound/sound.cache", "sound/ui/killsound.wav"}}},
+         {"ahud", "asounds", "bhud", "bsounds.vpk"},
+         {"ahud: wins all, won 1 lost 0; over bhudx1; under ", "asounds: none, won 0 lost 0; over ; under ",
+          "bhud: loses all, won 0 lost 1; over ; under ahudx1", "bsounds.vpk: none, won 0 lost 0; over ; under "},
+         {"resource/ui/a.res <- ahud (bhud)"}},
         {"disabled mods take no part",
          {{"main", Kind::Folder, {"sound/s.wav"}},
           {"0first", Kind::Folder, {"sound/s.wav"}, false},
@@ -187,9 +244,36 @@ TEST(ContentIndex, ConflictsFollowTheGamesLoadOrder)
          {"one", "two"},
          {"one: wins all, won 1 lost 0; over twox1; under ", "two: loses all, won 0 lost 1; over ; under onex1"},
          {"materials/foo.vtf <- one (two)"}},
+        // On Linux the game mounts no mod with capitals in its name and finds
+        // no file spelled with capitals; a lower-case spelling beside it is found.
+        {"capital letters, on Linux",
+         {{"AHud", Kind::Folder, {"resource/ui/a.res"}},
+          {"Sounds", Kind::Package, {"sound/ui/hitsound.wav"}},
+          {"bhud", Kind::Folder, {"resource/UI/A.res", "resource/ui/b.res", "Resource/ui/c.res", "resource/ui/c.res"}},
+          {"chud", Kind::Folder, {"resource/ui/a.res", "resource/ui/b.res", "resource/ui/c.res"}},
+          {"dsounds", Kind::Folder, {"sound/ui/hitsound.wav"}}},
+         {"bhud", "chud", "dsounds"},
+         {"bhud: wins all, won 2 lost 0; over chudx2; under ", "chud: loses some, won 0 lost 2; over ; under bhudx2",
+          "dsounds: none, won 0 lost 0; over ; under "},
+         {"resource/ui/b.res <- bhud (chud)", "resource/ui/c.res <- bhud (chud)"},
+         true},
+        {"capital letters, on Windows",
+         {{"AHud", Kind::Folder, {"resource/ui/a.res"}},
+          {"Sounds", Kind::Package, {"sound/ui/hitsound.wav"}},
+          {"bhud", Kind::Folder, {"resource/UI/A.res", "resource/ui/b.res", "Resource/ui/c.res", "resource/ui/c.res"}},
+          {"chud", Kind::Folder, {"resource/ui/a.res", "resource/ui/b.res", "resource/ui/c.res"}},
+          {"dsounds", Kind::Folder, {"sound/ui/hitsound.wav"}}},
+         {"AHud", "bhud", "chud", "dsounds", "Sounds.vpk"},
+         {"AHud: wins all, won 1 lost 0; over bhudx1,chudx1; under ",
+          "bhud: loses some, won 2 lost 1; over chudx2; under AHudx1",
+          "chud: loses all, won 0 lost 3; over ; under AHudx1,bhudx2",
+          "dsounds: wins all, won 1 lost 0; over Sounds.vpkx1; under ",
+          "Sounds.vpk: loses all, won 0 lost 1; over ; under dsoundsx1"},
+         {"resource/ui/a.res <- AHud (bhud,chud)", "resource/ui/b.res <- bhud (chud)",
+          "resource/ui/c.res <- bhud (chud)", "sound/ui/hitsound.wav <- dsounds (Sounds.vpk)"}},
     };
     for (const ConflictCase &c : cases) {
-        Catalogue fixture;
+        Catalogue fixture(c.linuxNames);
         for (const ModLayout &layout : c.mods)
             fixture.add(layout);
         const QList<KestrelModPtr> mods = fixture.scan();
@@ -204,6 +288,12 @@ TEST(ContentIndex, ConflictsFollowTheGamesLoadOrder)
             files << describe(file);
         EXPECT_EQ(perMod, c.perMod) << c.label;
         EXPECT_EQ(files, c.files) << c.label;
+        expectPanelAgreesWithDialog(report, c.label);
+        // The order the scan numbers is the order the conflicts follow; a mod
+        // the game does not mount has no number.
+        for (const KestrelModPtr &mod : mods)
+            EXPECT_EQ(mod->LoadOrder, static_cast<int>(c.order.indexOf(mod->Name)) + 1)
+                << c.label << " " << mod->Name.toStdString();
     }
 }
 
@@ -326,7 +416,10 @@ TEST(ContentIndex, PackagesWithoutInfoAreClassifiedByTheirTree)
         {{"retexture", Kind::Package, {"materials/models/weapons/c_items/c_scattergun.vtf"}}, "Texture"},
         {{"splitfx", Kind::Split, {"particles/explosion.pcf", "sound/boom.wav"}}, "Particle"},
         {{"configs", Kind::Package, {"cfg/autoexec.cfg"}}, "Script"},
-        {{"other", Kind::Package, {"maps/ctf_2fort.bsp"}}, "Override"},
+        // A package is a mod of its own, never an override to merge.
+        {{"other", Kind::Package, {"maps/ctf_2fort.bsp"}}, "Unknown"},
+        {{"loose", Kind::Package, {"readme.txt"}}, "Unknown"},
+        {{"splitother", Kind::Split, {"scripts/items/items_game.txt", "notes.txt"}}, "Unknown"},
     };
     Catalogue fixture;
     for (const auto &c : cases)

@@ -273,7 +273,7 @@ TEST_F(ScanFixture, UnusableInfoFilesLeaveNamedClassifiedRows)
 // Each enabled mod gets its place in the order the game mounts tf/custom:
 // lower-cased names in byte order, a split package by its base name; mods
 // the game does not load (disabled ones, numbered files without their
-// directory file) get none.
+// directory file, and on Linux names with capitals) get none.
 TEST_F(ScanFixture, EnabledModsGetTheGamesLoadOrder)
 {
     game.mkdir("tf/custom/b_hud/resource");
@@ -281,20 +281,29 @@ TEST_F(ScanFixture, EnabledModsGetTheGamesLoadOrder)
     game.write("tf/custom/skin_dir.vpk", "x");
     game.write("tf/custom/skin_000.vpk", "x");
     game.mkdir("tf/custom/skin_alt/materials");
+    game.write("tf/custom/Sounds.vpk", "x");
     game.write("tf/custom/stray_000.vpk", "x");
     game.mkdir("tf/custom_disabled/aaa/cfg");
-    ScanModFolders(state);
     const struct {
-        const char *name;
-        int order;
-    } expected[] = {{"A_first", 1}, {"b_hud", 2}, {"skin_dir.vpk", 3}, {"skin_alt", 4}, {"aaa", 0}};
-    for (const auto &e : expected) {
-        const KestrelModPtr mod = find(e.name);
-        ASSERT_TRUE(mod) << e.name;
-        EXPECT_EQ(mod->LoadOrder, e.order) << e.name;
-    }
-    for (const KestrelModPtr &mod : state.FModList)
-        if (mod->MissingDir) {
-            EXPECT_EQ(mod->LoadOrder, 0) << mod->Name.toStdString();
+        bool linuxNames;
+        int aFirst, bHud, skin, skinAlt, sounds;
+    } systems[] = {{false, 1, 2, 3, 4, 5}, {true, 0, 1, 2, 3, 0}};
+    for (const auto &system : systems) {
+        state.FCheckLinuxNames = system.linuxNames;
+        ScanModFolders(state);
+        const struct {
+            const char *name;
+            int order;
+        } expected[] = {{"A_first", system.aFirst},   {"b_hud", system.bHud},        {"skin_dir.vpk", system.skin},
+                        {"skin_alt", system.skinAlt}, {"Sounds.vpk", system.sounds}, {"aaa", 0}};
+        for (const auto &e : expected) {
+            const KestrelModPtr mod = find(e.name);
+            ASSERT_TRUE(mod) << e.name;
+            EXPECT_EQ(mod->LoadOrder, e.order) << e.name << (system.linuxNames ? " on Linux" : " on Windows");
         }
+        for (const KestrelModPtr &mod : state.FModList)
+            if (mod->MissingDir) {
+                EXPECT_EQ(mod->LoadOrder, 0) << mod->Name.toStdString();
+            }
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/FileOps.h"
 #include "core/HandlerGuard.h"
 #include "install/Overrides.h"
+#include "vpk/VpkPacker.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,37 @@ TEST_F(InstallManagerTest, TickingAnOverrideShowsTheHintAndRefusesTheTick)
     state.FListFilling = true;
     EXPECT_TRUE(installer->InstListViewItemChecked(row("Overr"), true));
     EXPECT_EQ(prompter.textsOf("notice").size(), 1);
+}
+
+// A package is a mod of its own: one with no folder Kestrel ranks is
+// "Unknown", never an override, and is ticked and installed like any other.
+TEST_F(InstallManagerTest, APackageWithNoRankedFolderIsTickedAndInstalled)
+{
+    const struct {
+        const char *name;
+        QStringList files;
+    } packages[] = {{"loose", {"readme.txt"}}, {"mapfix", {"maps/ctf_2fort.bsp", "maps/readme.txt"}}};
+    QList<KestrelModPtr> ticked;
+    for (const auto &package : packages) {
+        const QString source = game.path(QStringLiteral("packing/") + package.name);
+        for (const QString &file : package.files)
+            game.write(QStringLiteral("packing/%1/%2").arg(package.name, file), file.toUtf8());
+        vpk::packFolder(source);
+        ASSERT_TRUE(QFile::rename(source + ".vpk", folder + package.name + ".vpk"));
+    }
+    scan();
+    for (const auto &package : packages) {
+        const KestrelModPtr mod = row(package.name + QStringLiteral(".vpk"));
+        ASSERT_TRUE(mod) << package.name;
+        EXPECT_EQ(mod->Category, "Unknown") << package.name;
+        EXPECT_TRUE(installer->InstListViewItemChecked(mod, true)) << package.name;
+        ticked << mod;
+    }
+    EXPECT_TRUE(prompter.textsOf("notice").isEmpty());
+    installer->InstSelButClick(ticked);
+    for (const auto &package : packages)
+        EXPECT_TRUE(game.exists(QStringLiteral("tf/custom/%1.vpk").arg(package.name))) << package.name;
+    EXPECT_TRUE(rowTitles().isEmpty());
 }
 
 TEST_F(InstallManagerTest, InstallSelectedMovesModInfoFileAndThumbnail)

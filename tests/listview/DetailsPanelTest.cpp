@@ -173,3 +173,32 @@ TEST(ModDetailsPanel, LinuxNameProblemLineAndFixButton)
     EXPECT_TRUE(fix->isHidden());
     EXPECT_EQ(panel.linuxProblemText(), "");
 }
+
+// The contents box names a mod's place in the load order; an enabled mod the
+// game does not mount (capitals in its name on Linux) has none to name.
+TEST(ModContentsBox, TheOrderLineTellsAnEnabledModTheGameDoesNotLoad)
+{
+    KestrelMod loaded = record("bhud");
+    loaded.LoadOrder = 2;
+    KestrelMod capitals = record("AHud");
+    capitals.LinuxNameProblem = "The folder name \"AHud\" has capital letters";
+    KestrelMod disabled = record("chud");
+    disabled.Enabled = false;
+    const struct {
+        const KestrelMod *mod;
+        const char *text;
+        bool movable;
+    } cases[] = {
+        {&loaded, "Load order: 2 of 3", true},
+        {&capitals, "Not in the load order: the game does not load it.", false},
+        {&disabled, "Disabled: the game does not load it.", false},
+    };
+    const catalogue::BackgroundIndex index;
+    ModContentsBox box;
+    for (const auto &c : cases) {
+        box.showMod(*c.mod, index, 3);
+        EXPECT_EQ(box.text(), c.text) << c.mod->Name.toStdString();
+        EXPECT_EQ(box.earlierButton()->isEnabled(), c.movable) << c.mod->Name.toStdString();
+        EXPECT_EQ(box.laterButton()->isEnabled(), c.movable) << c.mod->Name.toStdString();
+    }
+}

@@ -169,6 +169,8 @@ void ModContentsBox::showMod(const catalogue::KestrelMod &mod, const catalogue::
     QStringList lines;
     if (!mod.Enabled)
         lines << QStringLiteral("Disabled: the game does not load it.");
+    else if (mod.LoadOrder <= 0)
+        lines << QStringLiteral("Not in the load order: the game does not load it.");
     else
         lines << QStringLiteral("Load order: %1 of %2").arg(mod.LoadOrder).arg(loaded);
     if (contents && !contents->error.isEmpty()) {
@@ -220,20 +222,15 @@ ConflictFilesDialog::ConflictFilesDialog(const catalogue::KestrelMod &mod, const
     m_table->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Taken from"), QStringLiteral("Also in")});
     m_table->setSortingEnabled(true);
 
-    // The records of the report may be older than the list's: mods are
-    // matched by name (the conflicts are between enabled mods only).
+    // The same files the panel's counts come from; the records of the report
+    // may be older than the list's, so filesOf matches the mod by name.
     QList<QTreeWidgetItem *> items;
     QFont bold = font();
     bold.setBold(true);
-    for (const catalogue::ConflictingFile &file : report.files) {
-        bool involved = file.winner->Name == mod.Name;
+    for (const catalogue::ConflictingFile &file : report.filesOf(mod)) {
         QStringList losers;
-        for (const catalogue::KestrelModPtr &loser : file.losers) {
-            involved = involved || loser->Name == mod.Name;
+        for (const catalogue::KestrelModPtr &loser : file.losers)
             losers << loser->Name;
-        }
-        if (!involved)
-            continue;
         auto *item = new QTreeWidgetItem({file.path, file.winner->Name, losers.join(QStringLiteral(", "))});
         // Where this mod wins, its name stands out; where it loses, the winner does not.
         if (file.winner->Name == mod.Name)
