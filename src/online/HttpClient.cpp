@@ -1,5 +1,8 @@
 #include "online/HttpClient.h"
 
+#include "core/CheckedWrite.h"
+
+#include <QDir>
 #include <QEventLoop>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -20,27 +23,21 @@ HttpClient::HttpClient(QObject *parent) : QObject(parent)
     m_manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-void HttpClient::setTimeouts(int connectMs, int readMs)
-{
-    m_connectMs = connectMs;
-    m_readMs = readMs;
-}
-
 QNetworkCookieJar *HttpClient::cookieJar() const
 {
     return m_manager.cookieJar();
 }
 
-QByteArray HttpClient::get(const QUrl &url, qint64 maxBytes)
+QByteArray HttpClient::get(const QUrl &url, const RequestLimits &limits, qint64 maxBytes)
 {
     QByteArray body;
-    run(url, maxBytes, &body, nullptr);
+    run(url, limits, maxBytes, &body, nullptr);
     return body;
 }
 
-void HttpClient::getToFile(const QUrl &url, QSaveFile &file)
+void HttpClient::getToFile(const QUrl &url, QSaveFile &file, const RequestLimits &limits)
 {
-    run(url, 0, nullptr, &file);
+    run(url, limits, 0, nullptr, &file);
 }
 
 namespace {
@@ -79,7 +76,7 @@ HttpError errorOf(QNetworkReply *reply)
 
 } // namespace
 
-void HttpClient::run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSaveFile *file)
+void HttpClient::run(const QUrl &url, const RequestLimits &limits, qint64 maxBytes, QByteArray *memory, QSaveFile *file)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(UserAgent));
@@ -98,6 +95,16 @@ void HttpClient::run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSave
     bool sent = false;
     bool began = false;
     qint64 received = 0;
+    QString writeError;
+    const auto store = [&](const QByteArray &chunk) {
+        if (memory) {
+            memory->append(chunk);
+        } else if (file && writeError.isEmpty()) {
+            writeError = core::writeAll(*file, chunk);
+            if (!writeError.isEmpty())
+                failure = Failure::WriteFailed;
+        }
+    };
 
     QTimer timer;
     timer.setSingleShot(true);
@@ -107,18 +114,18 @@ void HttpClient::run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSave
         else
             timer.stop();
     };
-    arm(m_connectMs);
+    arm(limits.connectMs);
     QObject::connect(&timer, &QTimer::timeout, reply.get(), [&] {
         failure = sent ? Failure::ReadTimeout : Failure::ConnectTimeout;
         reply->abort();
     });
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &timer, [&] {
         sent = true;
-        arm(m_readMs);
+        arm(limits.readMs);
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &timer, [&] {
         sent = true;
-        arm(m_readMs);
+        arm(limits.readMs);
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
         if (maxBytes > 0 && received > maxBytes) {
@@ -126,12 +133,9 @@ void HttpClient::run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSave
             reply->abort();
             return;
         }
-        if (memory) {
-            memory->append(chunk);
-        } else if (file && file->write(chunk) != chunk.size()) {
-            failure = Failure::WriteFailed;
+        store(chunk);
+        if (failure == Failure::WriteFailed)
             reply->abort();
-        }
     });
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, this, [&](qint64 done, qint64 total) {
         if (reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
@@ -155,10 +159,8 @@ void HttpClient::run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSave
         received += rest.size();
         if (maxBytes > 0 && received > maxBytes)
             failure = Failure::TooLarge;
-        else if (memory)
-            memory->append(rest);
-        else if (file && file->write(rest) != rest.size())
-            failure = Failure::WriteFailed;
+        else
+            store(rest);
     }
     if (began)
         emit workEnd();
@@ -171,7 +173,8 @@ void HttpClient::run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSave
     case Failure::TooLarge:
         throw HttpError(HttpError::Kind::Other, QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes));
     case Failure::WriteFailed:
-        throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(file->fileName(), file->errorString()));
+        throw core::KestrelError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(file->fileName()), writeError));
     case Failure::None:
         break;
     }

@@ -35,11 +35,20 @@ private:
     int m_status;
 };
 
+// The time limits of one request, in milliseconds (0: none). The connect
+// limit runs until the request has been sent; the read limit is the longest
+// silence allowed while waiting for the answer.
+struct RequestLimits {
+    int connectMs = 0;
+    int readMs = 0;
+};
+
 // The one HTTP client of the main window, shared by the update check, the
 // self-update and the mod-site downloads. Requests are synchronous: each runs
 // a local event loop, so the window keeps handling events during a transfer.
 // Every request carries the same user agent and Accept header, follows
-// redirects (never from https down to http) and shares one cookie jar.
+// redirects (never from https down to http) and shares one cookie jar; its
+// time limits are its own, so no request inherits another's.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -48,20 +57,15 @@ public:
 
     explicit HttpClient(QObject *parent = nullptr);
 
-    // Time-outs stay set for every later request until changed. The connect
-    // time-out runs until the request has been sent; the read time-out is the
-    // longest silence allowed while waiting for the answer.
-    void setTimeouts(int connectMs, int readMs);
-    int connectTimeout() const { return m_connectMs; }
-    int readTimeout() const { return m_readMs; }
-
     // GET into memory. A body larger than maxBytes (when > 0) fails the request.
     // Throws HttpError on any failure.
-    QByteArray get(const QUrl &url, qint64 maxBytes = 0);
+    QByteArray get(const QUrl &url, const RequestLimits &limits, qint64 maxBytes = 0);
 
     // GET straight into an open QSaveFile (not committed here), so large
     // packages need no memory and a failed transfer leaves no partial file.
-    void getToFile(const QUrl &url, QSaveFile &file);
+    // Every write is checked: one that fails (a full disk) ends the request
+    // with KestrelError naming the file and the system's reason.
+    void getToFile(const QUrl &url, QSaveFile &file, const RequestLimits &limits);
 
     QNetworkCookieJar *cookieJar() const;
     QNetworkAccessManager &manager() { return m_manager; }
@@ -74,11 +78,9 @@ signals:
     void workEnd();
 
 private:
-    void run(const QUrl &url, qint64 maxBytes, QByteArray *memory, QSaveFile *file);
+    void run(const QUrl &url, const RequestLimits &limits, qint64 maxBytes, QByteArray *memory, QSaveFile *file);
 
     QNetworkAccessManager m_manager;
-    int m_connectMs = 0;
-    int m_readMs = 0;
 };
 
 } // namespace online

@@ -1,6 +1,7 @@
 #include "online/ModSiteCapture.h"
 
 #include "catalogue/AppState.h"
+#include "core/CheckedWrite.h"
 #include "core/KestrelError.h"
 #include "core/Prompter.h"
 #include "install/ArchiveExtract.h"
@@ -240,9 +241,15 @@ void ModSiteCapture::DownloadFromModSite()
 void ModSiteCapture::fetchToFile(const QUrl &url, const QString &path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: each write meets the disk's answer, and the sync is checked,
+    // so a download cut short by a full disk is never staged as a whole one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw core::KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
-    m_http.getToFile(url, file);
+    m_http.getToFile(url, file, m_downloadLimits);
+    if (const QString why = core::syncToDisk(file); !why.isEmpty()) {
+        file.cancelWriting();
+        throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
+    }
     if (!file.commit())
         throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileNames.h"
+#include "online/HttpClient.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,6 @@ class Prompter;
 
 namespace online {
 
-class HttpClient;
 class OnlineHost;
 
 // The mod site shown on the mod-site page.
@@ -113,6 +113,9 @@ private:
     OnlineHost &m_host;
     ModSiteDocument &m_document;
     ModSiteInfo m_site;
+    // Each download's own limits: a silent site is given up after a while,
+    // however long a transfer that keeps going takes.
+    RequestLimits m_downloadLimits{30000, 100000};
 };
 
 } // namespace online

@@ -1,12 +1,14 @@
 #include "online/Updater.h"
 
 #include "catalogue/AppState.h"
+#include "core/CheckedWrite.h"
 #include "core/Prompter.h"
 #include "core/TextFile.h"
 #include "online/HttpClient.h"
 #include "online/OnlineHost.h"
 #include "platform/Platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -50,7 +52,6 @@ void Updater::showButtons()
 
 void Updater::UpdCheckButClick()
 {
-    m_http.setTimeouts(1000, 2000);
     m_updateFileUrl.clear();
     m_updatePageUrl.clear();
 
@@ -60,7 +61,7 @@ void Updater::UpdCheckButClick()
         if (!isAllowedUpdateAddress(url))
             throw HttpError(HttpError::Kind::Other,
                             QStringLiteral("The update address is not a secure (https) address."));
-        body = m_http.get(url, MaxDescriptorBytes);
+        body = m_http.get(url, m_checkLimits, MaxDescriptorBytes);
     } catch (const HttpError &e) {
         setInfo(failureText(e));
         return;
@@ -69,9 +70,17 @@ void Updater::UpdCheckButClick()
     const QString path = descriptorPath();
     QFile::remove(path);
     {
+        // A descriptor written in part (a full disk) would be read as a shorter one.
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(body);
+        const QString why =
+            file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ? core::writeAll(file, body) : file.errorString();
+        file.close();
+        if (!why.isEmpty()) {
+            QFile::remove(path);
+            setInfo(QStringLiteral("Error getting update info\nCannot write \"%1\": %2")
+                        .arg(QDir::toNativeSeparators(path), why));
+            return;
+        }
     }
     if (!QFile::exists(path)) {
         setInfo(QStringLiteral("Error getting update info"));
@@ -111,13 +120,12 @@ void Updater::UpdCheckButClick()
 
 void Updater::CheckUpdateAtStart()
 {
-    m_http.setTimeouts(1000, 2000);
     try {
         const QUrl url(m_state.FUpdateUrl);
         if (!isAllowedUpdateAddress(url))
             throw HttpError(HttpError::Kind::Other,
                             QStringLiteral("The update address is not a secure (https) address."));
-        m_http.get(url, MaxDescriptorBytes);
+        m_http.get(url, m_checkLimits, MaxDescriptorBytes);
     } catch (const HttpError &e) {
         // An error status is ignored; an unreachable server ends the check
         // for this run without stopping the start.
@@ -130,7 +138,6 @@ void Updater::CheckUpdateAtStart()
 
 void Updater::UpdateButClick()
 {
-    m_http.setTimeouts(1000, 100000);
     if (m_updateFileUrl.isEmpty() && m_updatePageUrl.isEmpty()) {
         showButtons();
         return;
@@ -159,9 +166,15 @@ void Updater::UpdateButClick()
     const QString target = downloadPath();
     {
         QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly))
+        // Unbuffered: each write meets the disk's answer, and the sync is
+        // checked, so a program cut short by a full disk never takes the name.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw core::KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(target, file.errorString()));
-        m_http.getToFile(url, file);
+        m_http.getToFile(url, file, m_downloadLimits);
+        if (const QString why = core::syncToDisk(file); !why.isEmpty()) {
+            file.cancelWriting();
+            throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(target, why));
+        }
         if (!file.commit())
             throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(target, file.errorString()));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/HttpClient.h"
 #include "online/UpdateCheck.h"
 
 #include <QString>
@@ -15,8 +16,6 @@ class Prompter;
 
 namespace online {
 
-class HttpClient;
-class HttpError;
 class OnlineHost;
 
 // The "Update:" panel as the update logic sees it.
@@ -52,6 +51,12 @@ public:
     // self-replace command and close the window.
     void UpdateButClick();
 
+    // The time limits of the descriptor's requests (the check and the start's
+    // probe), and of the program's download; each request has its own.
+    RequestLimits checkLimits() const { return m_checkLimits; }
+    void setCheckLimits(const RequestLimits &limits) { m_checkLimits = limits; }
+    RequestLimits downloadLimits() const { return m_downloadLimits; }
+
     // File address of the last check's descriptor (empty before a check).
     QString updateFileUrl() const { return m_updateFileUrl; }
     QString descriptorPath() const;
@@ -69,6 +74,8 @@ private:
     core::Prompter &m_prompter;
     OnlineHost &m_host;
     UpdateView *m_view = nullptr;
+    RequestLimits m_checkLimits{1000, 2000};
+    RequestLimits m_downloadLimits{1000, 100000};
     QString m_updateFileUrl;
     QString m_updatePageUrl; // the download page when the update has no program for this system
     std::function<void(const SelfReplaceCommand &)> m_starter;

@@ -17,10 +17,10 @@ using namespace online;
 
 namespace {
 
-HttpError failureOf(HttpClient &client, const QUrl &url, qint64 maxBytes = 0)
+HttpError failureOf(HttpClient &client, const QUrl &url, const RequestLimits &limits, qint64 maxBytes = 0)
 {
     try {
-        client.get(url, maxBytes);
+        client.get(url, limits, maxBytes);
     } catch (const HttpError &e) {
         return e;
     }
@@ -30,13 +30,10 @@ HttpError failureOf(HttpClient &client, const QUrl &url, qint64 maxBytes = 0)
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.started()) << "python3 test server did not start";
-        client.setTimeouts(1000, 2000);
-    }
+    void SetUp() override { ASSERT_TRUE(server.started()) << "python3 test server did not start"; }
     TestServer server;
     HttpClient client;
+    const RequestLimits limits{1000, 2000};
 };
 
 } // namespace
@@ -49,7 +46,7 @@ TEST_F(HttpClientTest, GetReturnsBodyAndReportsProgress)
     QSignalSpy work(&client, &HttpClient::work);
     QSignalSpy end(&client, &HttpClient::workEnd);
 
-    EXPECT_EQ(client.get(server.url(QStringLiteral("/big.bin"))), body);
+    EXPECT_EQ(client.get(server.url(QStringLiteral("/big.bin")), limits), body);
 
     ASSERT_EQ(begin.count(), 1);
     EXPECT_EQ(begin.at(0).at(0).toLongLong(), body.size());
@@ -61,7 +58,7 @@ TEST_F(HttpClientTest, GetReturnsBodyAndReportsProgress)
 TEST_F(HttpClientTest, SendsUserAgentAcceptAndSharedCookies)
 {
     client.cookieJar()->setCookiesFromUrl({QNetworkCookie("session", "abc")}, server.url(QStringLiteral("/")));
-    const QString headers = QString::fromUtf8(client.get(server.url(QStringLiteral("/echo-headers"))));
+    const QString headers = QString::fromUtf8(client.get(server.url(QStringLiteral("/echo-headers")), limits));
     EXPECT_TRUE(headers.contains(QStringLiteral("User-Agent: Mozilla/3.0 (compatible; Indy Library)\n")))
         << headers.toStdString();
     EXPECT_TRUE(
@@ -72,51 +69,49 @@ TEST_F(HttpClientTest, SendsUserAgentAcceptAndSharedCookies)
 TEST_F(HttpClientTest, FollowsRedirects)
 {
     server.put(QStringLiteral("target.txt"), "arrived");
-    EXPECT_EQ(client.get(server.url(QStringLiteral("/redirect?to=/target.txt"))), QByteArray("arrived"));
+    EXPECT_EQ(client.get(server.url(QStringLiteral("/redirect?to=/target.txt")), limits), QByteArray("arrived"));
 }
 
 TEST_F(HttpClientTest, FailuresAreClassified)
 {
-    const HttpError notFound = failureOf(client, server.url(QStringLiteral("/status/404")));
+    const HttpError notFound = failureOf(client, server.url(QStringLiteral("/status/404")), limits);
     EXPECT_EQ(notFound.kind(), HttpError::Kind::Protocol);
     EXPECT_EQ(notFound.status(), 404);
     EXPECT_EQ(notFound.message(), QStringLiteral("HTTP/1.1 404 Not Found"));
 
-    const HttpError early = failureOf(client, server.url(QStringLiteral("/close-early")));
+    const HttpError early = failureOf(client, server.url(QStringLiteral("/close-early")), limits);
     EXPECT_EQ(early.kind(), HttpError::Kind::ClosedGracefully);
     EXPECT_EQ(early.message(), QStringLiteral("Connection Closed Gracefully."));
 
     // A port nobody listens on: the connection is refused.
     QUrl refused = server.url(QStringLiteral("/"));
     refused.setPort(1);
-    EXPECT_EQ(failureOf(client, refused).kind(), HttpError::Kind::Socket);
+    EXPECT_EQ(failureOf(client, refused, limits).kind(), HttpError::Kind::Socket);
 
     server.put(QStringLiteral("big.bin"), QByteArray(5000, 'x'));
-    EXPECT_EQ(failureOf(client, server.url(QStringLiteral("/big.bin")), 1000).kind(), HttpError::Kind::Other);
+    EXPECT_EQ(failureOf(client, server.url(QStringLiteral("/big.bin")), limits, 1000).kind(), HttpError::Kind::Other);
 }
 
 TEST_F(HttpClientTest, ReadTimeOutEndsSilentRequests)
 {
-    client.setTimeouts(1000, 300);
     for (const char *path : {"/hang", "/slow-body"}) {
         QElapsedTimer timer;
         timer.start();
-        const HttpError e = failureOf(client, server.url(QString::fromLatin1(path)));
+        const HttpError e = failureOf(client, server.url(QString::fromLatin1(path)), {1000, 300});
         EXPECT_EQ(e.kind(), HttpError::Kind::Socket) << path;
         EXPECT_EQ(e.message(), QStringLiteral("Read timed out.")) << path;
         EXPECT_LT(timer.elapsed(), 10000) << path;
     }
-    // The time-outs stay set for later requests.
-    EXPECT_EQ(client.connectTimeout(), 1000);
-    EXPECT_EQ(client.readTimeout(), 300);
+    // The limits were those requests' own: a later one waits as long as its own allow.
+    server.put(QStringLiteral("late.txt"), "late");
+    EXPECT_EQ(client.get(server.url(QStringLiteral("/pause?ms=600&path=late.txt")), limits), QByteArray("late"));
 }
 
 TEST_F(HttpClientTest, WindowEventsRunDuringARequest)
 {
-    client.setTimeouts(1000, 500);
     bool ran = false;
     QTimer::singleShot(20, [&] { ran = true; });
-    failureOf(client, server.url(QStringLiteral("/hang")));
+    failureOf(client, server.url(QStringLiteral("/hang")), {1000, 500});
     EXPECT_TRUE(ran);
 }
 
@@ -127,14 +122,14 @@ TEST_F(HttpClientTest, GetToFileLeavesNothingWhenTheTransferFails)
     {
         QSaveFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_THROW(client.getToFile(server.url(QStringLiteral("/close-early")), file), HttpError);
+        EXPECT_THROW(client.getToFile(server.url(QStringLiteral("/close-early")), file, limits), HttpError);
     }
     EXPECT_FALSE(QFile::exists(path));
 
     server.put(QStringLiteral("pkg.vpk"), "VPKDATA");
     QSaveFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    client.getToFile(server.url(QStringLiteral("/pkg.vpk")), file);
+    client.getToFile(server.url(QStringLiteral("/pkg.vpk")), file, limits);
     ASSERT_TRUE(file.commit());
     QFile in(path);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));

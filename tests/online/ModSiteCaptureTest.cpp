@@ -1,6 +1,7 @@
 #include "FileTree.h"
 #include "RecordingHost.h"
 #include "ScriptedPrompter.h"
+#include "SmallDisk.h"
 #include "TempGame.h"
 #include "TestServer.h"
 
@@ -172,7 +173,6 @@ protected:
         ASSERT_TRUE(server.started());
         state.GameFolder = game.root();
         state.FInfoPath = game.info();
-        http.setTimeouts(1000, 2000);
         document.location = server.url(QStringLiteral("/mods/42"));
         document.cookie = QStringLiteral("sid=abc; pref=dark");
         state.FCustomPath = game.custom();
@@ -352,6 +352,30 @@ TEST_F(ModSiteCaptureTest, ArchiveDownloadsAreUnpackedAndTheArchiveIsNotKept)
                   QByteArray("VMT"));
         QDir(game.info() + QStringLiteral("unzip")).removeRecursively();
     }
+}
+
+// A download that does not fit is told with the system's reason and nothing
+// of it is staged: small enough to sit whole in a write buffer, it would
+// otherwise be committed cut off and offered for install.
+TEST_F(ModSiteCaptureTest, AFullDiskIsToldAndStagesNothing)
+{
+    SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    ASSERT_TRUE(QDir().mkpath(disk.path(QStringLiteral("tf/custom_info"))));
+    state.FInfoPath = disk.path(QStringLiteral("tf/custom_info/"));
+    ASSERT_TRUE(disk.fill(4096));
+    server.put(QStringLiteral("mods/download/42/x"), kVpk + QByteArray(10000, 'v'));
+    document.title = QStringLiteral("Cool Mod - gamebanana.com");
+    prompter.answers = {Prompter::Ok};
+    try {
+        capture.WebBrowserBeforeNavigate2(server.url(QStringLiteral("/mods/download/42/x")).toString());
+        ADD_FAILURE() << "a download cut short was staged";
+    } catch (const KestrelError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("No space left on device"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(state.stagingRoot()));
 }
 
 TEST_F(ModSiteCaptureTest, DownloadThatIsNoModIsRefusedAndLeavesNothingStaged)

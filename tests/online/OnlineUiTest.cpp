@@ -116,7 +116,6 @@ protected:
         ASSERT_TRUE(server.started());
         state.GameFolder = game.root();
         state.FInfoPath = game.info();
-        http.setTimeouts(1000, 5000);
         page.resize(800, 600);
         page.show();
         server.put(QStringLiteral("home.html"), "<html><head><title>Home</title></head><body>home</body></html>");

@@ -1,9 +1,12 @@
 #include "RecordingHost.h"
 #include "ScriptedPrompter.h"
+#include "SmallDisk.h"
+#include "TempGame.h"
 #include "TestServer.h"
 
 #include "catalogue/AppState.h"
 #include "online/HttpClient.h"
+#include "online/ModSiteCapture.h"
 #include "online/OnlineHost.h"
 #include "online/Updater.h"
 
@@ -185,8 +188,8 @@ TEST_F(UpdaterTest, UpdateFoundIsAnnouncedAndTheDescriptorDeleted)
     EXPECT_TRUE(view.updateVisible);
     EXPECT_EQ(updater.updateFileUrl(), QStringLiteral("https://example.org/k.exe"));
     EXPECT_FALSE(QFile::exists(updater.descriptorPath()));
-    EXPECT_EQ(http.connectTimeout(), 1000);
-    EXPECT_EQ(http.readTimeout(), 2000);
+    EXPECT_EQ(updater.checkLimits().connectMs, 1000);
+    EXPECT_EQ(updater.checkLimits().readMs, 2000);
 
     // A later check that finds nothing does not hide the Update button again
     // and empties the file address.
@@ -263,12 +266,13 @@ TEST_F(UpdaterTest, FailureLabels)
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_TRUE(host.calls.isEmpty());
 
-    // The descriptor cannot be stored: the data folder is missing.
+    // The descriptor cannot be stored: the data folder is missing, and the label says so.
     putDescriptor("Version=9\n");
     state.FUpdateUrl = server.url(QStringLiteral("/update.cfg")).toString();
     state.FDataFolder = data.path() + QStringLiteral("/missing/");
     updater.UpdCheckButClick();
-    EXPECT_EQ(view.text, QStringLiteral("Error getting update info"));
+    EXPECT_EQ(view.text, QStringLiteral("Error getting update info\nCannot write \"%1\": No such file or directory")
+                             .arg(QDir::toNativeSeparators(updater.descriptorPath())));
 }
 
 TEST_F(UpdaterTest, StartupCheckNeverStopsTheStart)
@@ -323,7 +327,7 @@ TEST_F(UpdaterTest, SelfUpdateDownloadsSavesStartsAndCloses)
     EXPECT_TRUE(started[0].text().contains(state.FExePath) || started[0].arguments.contains(state.FExePath));
     EXPECT_TRUE(view.checkVisible);
     EXPECT_TRUE(view.updateVisible);
-    EXPECT_EQ(http.readTimeout(), 100000);
+    EXPECT_EQ(updater.downloadLimits().readMs, 100000);
 }
 
 TEST_F(UpdaterTest, FailedSelfUpdateReplacesNothing)
@@ -356,6 +360,70 @@ TEST_F(UpdaterTest, FailedSelfUpdateReplacesNothing)
     updater.UpdCheckButClick();
     EXPECT_THROW(updater.UpdateButClick(), KestrelError);
     EXPECT_TRUE(started.empty());
+}
+
+// Each request keeps its own time limits on the shared client: the check's
+// short read limit cuts the check, never a mod download that follows it.
+TEST_F(UpdaterTest, ADownloadAfterTheCheckIsNotCutByTheChecksLimit)
+{
+    updater.setCheckLimits({1000, 200});
+    putDescriptor("Version=1.3.0.1\n");
+    state.FUpdateUrl = server.url(QStringLiteral("/pause?ms=700&path=update.cfg")).toString();
+    updater.UpdCheckButClick();
+    EXPECT_EQ(view.text, QStringLiteral("Error: Read timed out.\nCannot check the update."));
+
+    struct Page : ModSiteDocument {
+        QString documentTitle() override { return QStringLiteral("Slow Mod - gamebanana.com"); }
+        QString documentCookie() override { return {}; }
+        QUrl documentLocation() override { return {}; }
+    } page;
+    TempGame game;
+    state.FInfoPath = game.info();
+    const QByteArray vpk = QByteArray("\x34\x12\xAA\x55", 4) + "VPK PACKAGE BYTES";
+    server.put(QStringLiteral("mods/download/42/x"), vpk);
+    server.put(QStringLiteral("mods/images/0/index"), "PNG");
+    ModSiteCapture capture(state, http, prompter, host, page);
+    prompter.answers = {Prompter::Ok};
+    capture.WebBrowserBeforeNavigate2(server.url(QStringLiteral("/pause?ms=700&path=/mods/download/42/x")).toString());
+    EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Slow Mod/[GameBanana] Slow Mod - 42.vpk")), vpk);
+    EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Slow Mod/[GameBanana] Slow Mod - 42.vpk.png")), "PNG");
+}
+
+// On a full disk neither a cut-off descriptor is read nor a cut-off program
+// taken for the update: each says the system's reason.
+TEST_F(UpdaterTest, AFullDiskIsToldAndNothingCutOffIsUsed)
+{
+    SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    state.FDataFolder = disk.path() + QStringLiteral("/");
+    ASSERT_TRUE(disk.fill(4096));
+
+    // The version comes last: cut at 4 KiB the descriptor would offer nothing.
+    putDescriptor("Changes=" + QByteArray(10000, 'c') + "\nVersion=1.3.0.1\n");
+    updater.UpdCheckButClick();
+    EXPECT_TRUE(view.text.startsWith(QStringLiteral("Error getting update info\n"))) << view.text.toStdString();
+    EXPECT_TRUE(view.text.contains(QStringLiteral("No space left on device"))) << view.text.toStdString();
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_FALSE(QFile::exists(updater.descriptorPath()));
+
+    server.put(QStringLiteral("new/Kestrel.bin"), QByteArray(10000, 'k'));
+    putDescriptor("Version=1.3.0.1\n" + thisSystemsFileKey() + "=" +
+                  server.url(QStringLiteral("/new/Kestrel.bin")).toEncoded() + "\n");
+    updater.UpdCheckButClick();
+    ASSERT_FALSE(updater.updateFileUrl().isEmpty()) << view.text.toStdString();
+    prompter.shown.clear();
+    host.calls.clear();
+    try {
+        updater.UpdateButClick();
+        ADD_FAILURE() << "a program cut short was taken for the update";
+    } catch (const KestrelError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("No space left on device"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(updater.downloadPath()));
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{SmallDisk::kFiller});
 }
 
 // An update that names no program for this system is announced, and Update

@@ -8,6 +8,7 @@ Serves the files of a folder (argv[1]), on the port argv[2] when given, (a path 
   /hang                 accepts the request and answers nothing for 30 seconds
   /slow-body            sends headers and 5 bytes, then stays silent for 30 seconds
   /redirect?to=<path>   302 to <path>
+  /pause?ms=<n>&path=<path>  says nothing for n milliseconds, then serves <path>
   /echo-headers         the request headers as the body
 Every request line is appended to <folder>/requests.log (path and Cookie header).
 Prints the chosen port on its first line, then serves until killed.
@@ -68,19 +69,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Location", target)
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif path == "/pause":
+            query = urllib.parse.parse_qs(url.query)
+            time.sleep(int(query["ms"][0]) / 1000)
+            self._serve_file(query["path"][0])
         elif path == "/echo-headers":
             text = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())
             self._send(200, text.encode("utf-8"), "text/plain")
         else:
-            local = os.path.normpath(os.path.join(ROOT, urllib.parse.unquote(path).lstrip("/")))
-            if path.endswith("/"):
-                local = os.path.join(local, "index")
-            if not local.startswith(os.path.abspath(ROOT)) or not os.path.isfile(local):
-                self._send(404, b"not found", "text/plain")
-                return
-            ctype = mimetypes.guess_type(local)[0] or "application/octet-stream"
-            with open(local, "rb") as f:
-                self._send(200, f.read(), ctype)
+            self._serve_file(urllib.parse.unquote(path))
+
+    def _serve_file(self, path):
+        local = os.path.normpath(os.path.join(ROOT, path.lstrip("/")))
+        if path.endswith("/"):
+            local = os.path.join(local, "index")
+        if not local.startswith(os.path.abspath(ROOT)) or not os.path.isfile(local):
+            self._send(404, b"not found", "text/plain")
+            return
+        ctype = mimetypes.guess_type(local)[0] or "application/octet-stream"
+        with open(local, "rb") as f:
+            self._send(200, f.read(), ctype)
 
 
 def main():
