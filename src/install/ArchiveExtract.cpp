@@ -142,7 +142,7 @@ bool startsWith(const QByteArray &bytes, const char *magic, int size, int at = 0
 }
 
 // A compressed stream whose content is a tar archive.
-bool isCompressedTar(const QString &path)
+bool holdsTar(const QString &path)
 {
     std::unique_ptr<archive, ReadCloser> in(archive_read_new());
     archive_read_support_format_tar(in.get());
@@ -155,6 +155,17 @@ bool isCompressedTar(const QString &path)
     archive_entry *entry = nullptr;
     const int r = archive_read_next_header(in.get(), &entry);
     return r == ARCHIVE_OK || r == ARCHIVE_WARN;
+}
+
+// The first bytes of a gzip, bzip2, xz or zstd stream.
+bool compressedHead(const QByteArray &head)
+{
+    return startsWith(head, "\x1F\x8B", 2) || startsWith(head, "BZh", 3) ||
+           startsWith(head,
+                      "\xFD"
+                      "7zXZ\x00",
+                      6) ||
+           startsWith(head, "\x28\xB5\x2F\xFD", 4);
 }
 
 QString encryptedReason(ArchiveKind kind, bool passwordGiven)
@@ -210,15 +221,17 @@ ArchiveKind detectArchiveKind(const QString &path)
         return ArchiveKind::Vpk;
     if (startsWith(head, "ustar", 5, 257))
         return ArchiveKind::Tar;
-    const bool compressed = startsWith(head, "\x1F\x8B", 2) || startsWith(head, "BZh", 3) ||
-                            startsWith(head,
-                                       "\xFD"
-                                       "7zXZ\x00",
-                                       6) ||
-                            startsWith(head, "\x28\xB5\x2F\xFD", 4);
-    if (compressed && isCompressedTar(path))
+    if (compressedHead(head) && holdsTar(path))
         return ArchiveKind::Tar;
     return ArchiveKind::Unknown;
+}
+
+bool isCompressedTar(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return compressedHead(file.read(8)) && holdsTar(path);
 }
 
 QString archiveKindName(ArchiveKind kind)

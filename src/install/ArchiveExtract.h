@@ -16,6 +16,9 @@ namespace install {
 // What a file is, judged by its first bytes, never by its name.
 enum class ArchiveKind { Unknown, Zip, SevenZip, Rar, Tar, Vpk };
 ArchiveKind detectArchiveKind(const QString &path);
+// True for a tar archive inside a compression (gzip, bzip2, xz, zstd), which
+// 7-Zip takes apart one layer at a time (x.tar.gz gives x.tar).
+bool isCompressedTar(const QString &path);
 // "ZIP", "7z", "RAR", "tar", "VPK"; empty for Unknown.
 QString archiveKindName(ArchiveKind kind);
 // The extension Kestrel stores a file of that kind under (".zip", ".7z"...).

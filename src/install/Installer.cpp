@@ -83,7 +83,9 @@ QString Installer::stagingFolderFor(const QString &archivePath) const
 void Installer::InsButClick()
 {
     const QStringList files = m_prompter.openFiles(
-        QStringLiteral("Open"), QStringLiteral("Modification (*.vpk *.zip *.7z *.rar);;Map (*.bsp);;Any file (*)"));
+        QStringLiteral("Open"),
+        QStringLiteral("Modification (*.vpk *.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 *.tbz2 *.tar.xz *.txz "
+                       "*.tar.zst *.tzst);;Map (*.bsp);;Any file (*)"));
     if (files.size() > 1) {
         InstallFiles(files); // rescans once itself
         return;
@@ -248,7 +250,11 @@ void Installer::InstallFile(const QString &path)
         installDirect(path, m_state.mapsFolder(), QStringLiteral("Install BSP map"), true);
         return;
     }
-    if (ext != u".zip" && ext != u".rar" && ext != u".7z") {
+    // Any other file is unpacked when its bytes are an archive Kestrel reads,
+    // whatever its name says (".tar.gz", ".tgz", a ZIP saved as ".ZIP").
+    const ArchiveKind kind = detectArchiveKind(path);
+    const bool archiveByContent = kind != ArchiveKind::Unknown && kind != ArchiveKind::Vpk;
+    if (ext != u".zip" && ext != u".rar" && ext != u".7z" && !archiveByContent) {
         if (m_batch)
             noteNotInstalled(QStringLiteral("unsupported format"));
         else
@@ -256,7 +262,7 @@ void Installer::InstallFile(const QString &path)
                            core::Prompter::Icon::Warning);
         return;
     }
-    // Without 7-Zip, Kestrel's own extractor reads ZIP, 7z and RAR alike.
+    // Without 7-Zip, Kestrel's own extractor reads ZIP, 7z, RAR and tar alike.
     const QString caption = sevenZip.isEmpty() && ext == u".zip" ? QStringLiteral("Install ZIP package")
                                                                  : QStringLiteral("Install package");
     if (!confirmInstall(caption, QFileInfo(path).fileName()))
@@ -393,7 +399,9 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
         try {
             for (;;) {
                 try {
-                    if (sevenZip.isEmpty()) {
+                    // 7-Zip takes a compressed tar apart one layer at a time
+                    // (x.tar.gz gives x.tar), so tar goes to the built-in extractor.
+                    if (sevenZip.isEmpty() || (kind == ArchiveKind::Tar && isCompressedTar(path))) {
                         extractArchive(
                             path, folder,
                             [this](qint64 done, qint64 total, const QString &entry) {

@@ -17,7 +17,7 @@ namespace install {
 class InstallHost;
 
 // The install dispatcher and the install manager's logic: InstallFile by
-// extension, archive extraction (7-Zip or the built-in ZIP extractor) into
+// extension and content, archive extraction (7-Zip or the built-in extractor) into
 // staging folders, the staged candidates (rows of InstListView), installing
 // them, finishing, and merging overrides. Widgets follow its signals.
 class Installer : public QObject {
@@ -33,7 +33,9 @@ public:
     // InstallFile does, then the list is rescanned with the Auto Refresh state
     // (also after Cancel); several go as one batch (InstallFiles).
     void InsButClick();
-    // Installs one file by its extension (Install button, drops, command line).
+    // Installs one file (Install button, drops, command line): a package by
+    // its ".vpk", a map by its ".bsp", and any file whose bytes are a ZIP, 7z,
+    // RAR or tar archive (compressed or not) is unpacked, whatever its name.
     void InstallFile(const QString &path);
     // Installs several files as one batch: one question listing them, each
     // file in turn without its own confirmation (a replace, a password or a

@@ -132,6 +132,9 @@ bool folderHoldsGameContent(const QString &folder)
 QString stagingNameFor(const QString &archiveFileName)
 {
     QString name = RemoveExtension(archiveFileName);
+    // "hud.tar.gz" is staged as "hud", as "hud.tgz" is.
+    if (name.endsWith(u".tar", Qt::CaseInsensitive))
+        name.chop(4);
     if (name.isEmpty())
         name = archiveFileName;
     // No hidden folder, and nothing an external program could read as a switch.

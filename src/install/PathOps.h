@@ -37,8 +37,8 @@ QString fileExtension(const QString &path);
 bool folderHoldsGameContent(const QString &folder);
 
 // The staging folder name for an archive's file name: the name without its
-// extension, made a safe single folder name (never empty, ".", "..", hidden,
-// or starting with "-").
+// extension (and a ".tar" before it: "hud.tar.gz" gives "hud"), made a safe
+// single folder name (never empty, ".", "..", hidden, or starting with "-").
 QString stagingNameFor(const QString &archiveFileName);
 
 // Arranges an unpacked archive so that every mod is one candidate at the top

@@ -195,7 +195,8 @@ TEST_F(InstallFileTest, InsButClickOffersTheFilterAndRescansAlsoAfterCancel)
     installer->InsButClick(); // dialog cancelled
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].kind, "openMany");
-    EXPECT_EQ(prompter.shown[0].text, "Modification (*.vpk *.zip *.7z *.rar);;Map (*.bsp);;Any file (*)");
+    EXPECT_EQ(prompter.shown[0].text, "Modification (*.vpk *.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 *.tbz2 "
+                                      "*.tar.xz *.txz *.tar.zst *.tzst);;Map (*.bsp);;Any file (*)");
     EXPECT_EQ(host.calls, QStringList{"scan"});
 
     host.calls.clear();
@@ -204,6 +205,49 @@ TEST_F(InstallFileTest, InsButClickOffersTheFilterAndRescansAlsoAfterCancel)
     installer->InsButClick();
     EXPECT_TRUE(game.exists("tf/custom/b.vpk"));
     EXPECT_EQ(host.calls, (QStringList{"scan", "scan"})); // after the copy and after the dialog
+}
+
+// A tar archive, plain or compressed, installs by what its bytes are: the HUD
+// inside is staged whole also where 7-Zip is installed (it would unpack only
+// the outer layer of a compressed one), and the Open dialog offers each name.
+TEST_F(InstallFileTest, TarArchivesOfEveryCompressionInstallAndAreOffered)
+{
+    const QList<ArchiveEntry> hud = {
+        {"readme.txt", "Cool HUD 2.1"},
+        {"coolhud/info.vdf", "\"coolhud\" { \"ui_version\" \"3\" }"},
+        {"coolhud/resource/ui/hudplayerhealth.res", "health"},
+        {"coolhud/scripts/hudlayout.res", "layout"},
+    };
+    const struct {
+        const char *file;
+        const char *filter;
+    } cases[] = {
+        {"coolhud.tar", ""},          {"coolhud.tar.gz", "gzip"}, {"coolhud.tgz", "gzip"},
+        {"coolhud.tar.bz2", "bzip2"}, {"coolhud.tar.xz", "xz"},   {"coolhud.tar.zst", "zstd"},
+    };
+    installer->InsButClick();
+    ASSERT_FALSE(prompter.shown.empty());
+    const QString modifications = prompter.shown[0].text.section(";;", 0, 0);
+    const QStringList offered = modifications.mid(modifications.indexOf('(') + 1).chopped(1).split(' ');
+    for (const auto &c : cases) {
+        const QString file = downloads.path(c.file);
+        writeTar(file, hud, c.filter);
+        EXPECT_TRUE(QDir::match(offered, c.file)) << c.file << " is not offered by " << modifications.toStdString();
+        for (bool with7z : {false, true}) {
+            const std::string label = std::string(c.file) + (with7z ? " 7-Zip" : " built-in");
+            RemoveFolderTree(stagingRoot());
+            prompter.shown.clear();
+            sevenZip = with7z ? sevenZipProgram() : QString();
+            EXPECT_TRUE(install(file)) << label << ": " << errorText().toStdString();
+            EXPECT_EQ(shownBoxes().value(0),
+                      QStringLiteral("ask:Install package|Do you want to install %1?").arg(c.file))
+                << label;
+            EXPECT_EQ(rowTitles(), QStringList{"coolhud"}) << label;
+            EXPECT_EQ(game.read("tf/custom_info/unzip/coolhud/coolhud/resource/ui/hudplayerhealth.res"), "health")
+                << label;
+            EXPECT_TRUE(game.exists("tf/custom_info/unzip/coolhud/readme.txt")) << label;
+        }
+    }
 }
 
 TEST_F(InstallFileTest, NothingIsInstalledBeforeAGameFolderIsApplied)

@@ -16,11 +16,10 @@ using namespace core;
 using namespace catalogue;
 using namespace install;
 
-void writeZip(const QString &path, const QList<ArchiveEntry> &entries)
+namespace {
+
+void writeEntries(archive *a, const QString &path, const QList<ArchiveEntry> &entries)
 {
-    archive *a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_set_options(a, "zip:compression=deflate,zip:hdrcharset=UTF-8");
     ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
     for (const ArchiveEntry &e : entries) {
         archive_entry *entry = archive_entry_new();
@@ -52,7 +51,28 @@ void writeZip(const QString &path, const QList<ArchiveEntry> &entries)
             archive_write_data(a, e.data.constData(), static_cast<size_t>(e.data.size()));
         archive_entry_free(entry);
     }
-    archive_write_close(a);
+    ASSERT_EQ(archive_write_close(a), ARCHIVE_OK) << archive_error_string(a);
+}
+
+} // namespace
+
+void writeZip(const QString &path, const QList<ArchiveEntry> &entries)
+{
+    archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_set_options(a, "zip:compression=deflate,zip:hdrcharset=UTF-8");
+    writeEntries(a, path, entries);
+    archive_write_free(a);
+}
+
+void writeTar(const QString &path, const QList<ArchiveEntry> &entries, const char *filter)
+{
+    archive *a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    if (filter && *filter) {
+        EXPECT_EQ(archive_write_add_filter_by_name(a, filter), ARCHIVE_OK) << archive_error_string(a);
+    }
+    writeEntries(a, path, entries);
     archive_write_free(a);
 }
 

@@ -54,6 +54,9 @@ struct ArchiveEntry {
 
 // Writes a ZIP archive with libarchive (UTF-8 names with the UTF-8 flag).
 void writeZip(const QString &path, const QList<ArchiveEntry> &entries);
+// Writes a tar archive with libarchive, compressed by filter ("gzip", "bzip2",
+// "xz", "zstd"; empty: none).
+void writeTar(const QString &path, const QList<ArchiveEntry> &entries, const char *filter);
 // Packs the contents of a folder into an archive with 7-Zip ("7z" or "zip" by
 // the archive's extension); fails the test when 7-Zip is not installed.
 // options are further 7-Zip switches ("-psecret", "-mhe=on").

@@ -188,6 +188,8 @@ TEST(PathOps, StagingNamesAreOneSafeFolderName)
         {"a?b*.rar", "a_b_"},  {"-rf.zip", "rf"},
         {"--help.7z", "help"}, {"name .zip", "name"},
         {"name..zip", "name"}, {"CON.zip", "_CON"},
+        {"hud.tar", "hud"},    {"hud.tar.gz", "hud"},
+        {"hud.TAR.XZ", "hud"}, {".tar.gz", "tar.gz"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(stagingNameFor(QString::fromUtf8(c.file)), QString::fromUtf8(c.name)) << c.file;
