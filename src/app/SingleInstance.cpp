@@ -11,11 +11,14 @@ namespace app {
 
 namespace {
 
-// Bytes of the file name and a closing newline; the answer is one byte.
+// One line: the files' names in UTF-8, separated by a nul (which no path
+// holds), then a newline; one file is its name alone, no file an empty line.
+// The answer is one byte.
 constexpr char kTaken = '+';
-// A file name longer than this is no hand-over: the connection is dropped
-// rather than buffered without end.
-constexpr qint64 kMaxLine = 64 * 1024;
+constexpr char kSeparator = '\0';
+// A hand-over longer than this is none: the connection is dropped rather
+// than buffered without end.
+constexpr qint64 kMaxLine = 1024 * 1024;
 // A connect to a socket a live Kestrel listens on succeeds at once, however
 // busy it is; one that is refused or finds nothing has no Kestrel behind it.
 constexpr int kConnectMs = 2000;
@@ -32,6 +35,11 @@ SingleInstance::~SingleInstance() = default;
 
 SingleInstance::HandOver SingleInstance::handToRunning(const QString &file, int answerMs)
 {
+    return handToRunning(file.isEmpty() ? QStringList() : QStringList{file}, answerMs);
+}
+
+SingleInstance::HandOver SingleInstance::handToRunning(const QStringList &files, int answerMs)
+{
     if (m_name.isEmpty())
         return HandOver::NoneRunning;
     QLocalSocket socket;
@@ -44,7 +52,7 @@ SingleInstance::HandOver SingleInstance::handToRunning(const QString &file, int 
         m_name.clear();
         return HandOver::NoneRunning;
     }
-    socket.write(file.toUtf8() + '\n');
+    socket.write(files.join(QChar(kSeparator)).toUtf8() + '\n');
     // The bytes wait in the socket for a busy Kestrel; it reads them when it
     // is free, also after this start has ended.
     socket.waitForBytesWritten(answerMs);
@@ -94,9 +102,9 @@ bool SingleInstance::listen()
 void SingleInstance::startDelivering()
 {
     m_delivering = true;
-    for (const QString &file : std::as_const(m_pending))
+    for (const QStringList &files : std::as_const(m_pending))
         QMetaObject::invokeMethod(
-            this, [this, file] { emit fileHandedOver(file); }, Qt::QueuedConnection);
+            this, [this, files] { emit filesHandedOver(files); }, Qt::QueuedConnection);
     m_pending.clear();
 }
 
@@ -107,18 +115,19 @@ void SingleInstance::readHandOver(QLocalSocket *socket)
             socket->abort();
         return;
     }
-    const QString file = QString::fromUtf8(socket->readLine()).chopped(1);
+    const QStringList files =
+        QString::fromUtf8(socket->readLine()).chopped(1).split(QChar(kSeparator), Qt::SkipEmptyParts);
     socket->write(QByteArray(1, kTaken));
     socket->flush();
     // The install this starts asks questions in dialogs of their own, during
     // which the sender ends and its socket is deleted: the handler and the
     // socket's code must have returned before that.
     if (!m_delivering) {
-        m_pending << file;
+        m_pending.append(files);
         return;
     }
     QMetaObject::invokeMethod(
-        this, [this, file] { emit fileHandedOver(file); }, Qt::QueuedConnection);
+        this, [this, files] { emit filesHandedOver(files); }, Qt::QueuedConnection);
 }
 
 } // namespace app

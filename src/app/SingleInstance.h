@@ -24,8 +24,10 @@ public:
         NoneRunning, // nobody listens: this start becomes the running Kestrel
         Busy,        // a Kestrel runs but has not answered yet; it reads the file when it is free
     };
-    // Hands file (may be empty: only bring the window up) to a running
+    // Hands files (may be none: only bring the window up) to a running
     // Kestrel, waiting up to answerMs for it to confirm.
+    HandOver handToRunning(const QStringList &files, int answerMs = 10000);
+    // One file, or none when file is empty.
     HandOver handToRunning(const QString &file, int answerMs = 10000);
     // Becomes the running Kestrel. False when the socket cannot be made, or a
     // live Kestrel holds it (the program then runs on, unreachable by later
@@ -40,9 +42,10 @@ public:
     QString serverName() const { return m_name; }
 
 signals:
-    // A later start handed this file over ("" when it had none). Always
-    // emitted from the event loop, never from inside the socket's handler.
-    void fileHandedOver(const QString &file);
+    // A later start handed these files over (none when it had none), once
+    // per start. Always emitted from the event loop, never from inside the
+    // socket's handler.
+    void filesHandedOver(const QStringList &files);
 
 private:
     void readHandOver(QLocalSocket *socket);
@@ -50,7 +53,7 @@ private:
     QString m_name;
     QLocalServer *m_server = nullptr;
     bool m_delivering = false;
-    QStringList m_pending;
+    QList<QStringList> m_pending;
 };
 
 } // namespace app

@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Themes.h"
@@ -7,19 +8,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
 namespace {
 
 // A running Kestrel took the connection but has not answered: it is alive and
-// busy (a large archive, a slow disk), and reads the file when it is free.
-void tellRunningKestrelBusy(const QString &file)
+// busy (a large archive, a slow disk), and reads the files when it is free.
+void tellRunningKestrelBusy(const QStringList &files)
 {
     const QString text =
-        file.isEmpty() ? QStringLiteral("Kestrel is busy.\nIts window comes up when it has finished its current work.")
-                       : QStringLiteral("Kestrel is busy.\nIt will open \"%1\" when it has finished its current work.")
-                             .arg(QDir::toNativeSeparators(file));
+        files.isEmpty() ? QStringLiteral("Kestrel is busy.\nIts window comes up when it has finished its current work.")
+        : files.size() == 1
+            ? QStringLiteral("Kestrel is busy.\nIt will open \"%1\" when it has finished its current work.")
+                  .arg(QDir::toNativeSeparators(files.first()))
+            : QStringLiteral("Kestrel is busy.\nIt will open the %1 files when it has finished its current work.")
+                  .arg(files.size());
     qInfo("Kestrel: %s", qPrintable(QString(text).replace(u'\n', u' ')));
     QMessageBox box(QMessageBox::Information, QStringLiteral("Kestrel"), text, QMessageBox::Ok);
     const int quitAfter = qEnvironmentVariableIntValue("KESTREL_QUIT_AFTER_MS");
@@ -44,11 +49,14 @@ int main(int argc, char **argv)
         app::ThemeManager::activateStyle(QStringLiteral("Cobalt"), startupPrompter);
     }
 
-    // A second start (a file opened from the file manager while Kestrel
-    // runs) hands its file to the running Kestrel and ends.
+    // A second start (files opened from the file manager while Kestrel
+    // runs) hands its files to the running Kestrel and ends. The running one
+    // has a working folder of its own: names go over whole.
     const QStringList arguments = QApplication::arguments().mid(1);
     app::SingleInstance instance(platform::dataFolderBase());
-    const QString handed = arguments.join(QString());
+    QStringList handed;
+    for (const QString &file : app::commandLineFiles(arguments))
+        handed << QFileInfo(file).absoluteFilePath();
     const int answerMs = qEnvironmentVariableIsSet("KESTREL_HANDOVER_WAIT_MS")
                              ? qEnvironmentVariableIntValue("KESTREL_HANDOVER_WAIT_MS")
                              : 10000;
@@ -71,7 +79,7 @@ int main(int argc, char **argv)
     app::MainWindow window(options);
     window.placeOnScreen();
     window.show();
-    QObject::connect(&instance, &app::SingleInstance::fileHandedOver, &window, &app::MainWindow::HandOver);
+    QObject::connect(&instance, &app::SingleInstance::filesHandedOver, &window, &app::MainWindow::HandOver);
     instance.startDelivering();
     // For the start-up smoke test: close again after the given time.
     const int quitAfter = qEnvironmentVariableIntValue("KESTREL_QUIT_AFTER_MS");

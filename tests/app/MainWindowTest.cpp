@@ -1,4 +1,5 @@
 #include "app/ui/MainWindow.h"
+#include "app/CommandLine.h"
 #include "app/ui/MainListPage.h"
 #include "listview/ui/ModListView.h"
 
@@ -29,6 +30,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -587,6 +589,40 @@ TEST_F(WindowFixture, PageEntryRunsItsOneTimeStepsOnce)
     EXPECT_EQ(commands.installed, QStringList({"/tmp/MyMods/x.vpk"}));
 }
 
+// Files given on the command line, or handed over by a later start, install
+// as one batch when each is a file; a name a launcher split at its spaces is
+// one file again.
+TEST_F(WindowFixture, SeveralGivenFilesInstallAsOneBatch)
+{
+    writeSettings("Path=" + game.root().toUtf8() + "\r\nAutoUpdate=0\r\n");
+    TempGame downloads;
+    const QString hud = downloads.write("hud.zip", "zip");
+    const QString sounds = downloads.write("sounds/hitsound.vpk", "vpk");
+    const QString spaced = downloads.write("My Mods/pack_dir.vpk", "vpk");
+    const struct {
+        QStringList arguments;
+        QStringList installed;
+        QList<QStringList> batches;
+    } cases[] = {
+        {{hud, sounds}, {}, {{hud, sounds}}},
+        {{downloads.path("My"), "Mods/pack_dir.vpk"}, {spaced}, {}},
+        {{sounds}, {sounds}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(" | ").toStdString());
+        commands = RecordedCommands();
+        MainWindow &w = open(c.arguments);
+        w.MainPageEnter();
+        EXPECT_EQ(commands.installed, c.installed);
+        EXPECT_EQ(commands.batches, c.batches);
+
+        commands = RecordedCommands();
+        w.HandOver(commandLineFiles(c.arguments));
+        EXPECT_EQ(commands.installed, c.installed);
+        EXPECT_EQ(commands.batches, c.batches);
+    }
+}
+
 TEST_F(WindowFixture, NoUpdateCheckWhenTheBoxIsOff)
 {
     writeSettings("Path=" + game.root().toUtf8() + "\r\nAutoUpdate=0\r\n");
@@ -643,6 +679,41 @@ TEST_F(WindowFixture, UnwritableSettingsShowAnErrorAndTheWindowStillCloses)
     EXPECT_TRUE(w.FormCloseQuery());
     ASSERT_EQ(prompter.textsOf("error").size(), 1);
     EXPECT_TRUE(prompter.textsOf("error")[0].contains("Kestrel.cfg"));
+}
+
+// Ctrl+Tab and Ctrl+PgDn go round the pages the tab bar shows, Ctrl+Shift+Tab
+// and Ctrl+PgUp the other way; the hidden editor page is passed over.
+TEST_F(WindowFixture, PageKeysGoRoundTheShownPagesOnly)
+{
+    writeSettings("Path=" + game.root().toUtf8() + "\r\nAutoUpdate=0\r\n");
+    MainWindow &w = open();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTabWidget *pager = w.pager();
+    ASSERT_FALSE(pager->isTabVisible(pager->indexOf(w.page("TagEditPage"))));
+    const QStringList forward = {"InstPage", "ModSitePage", "SetPage", "MainPage"};
+    const QStringList backward = {"SetPage", "ModSitePage", "InstPage", "MainPage"};
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const QStringList &pages;
+    } keys[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, forward},
+        {Qt::Key_PageDown, Qt::ControlModifier, forward},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, backward},
+        {Qt::Key_PageUp, Qt::ControlModifier, backward},
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString());
+        pager->setCurrentIndex(0);
+        QStringList visited;
+        for (int i = 0; i < forward.size(); ++i) {
+            QTest::keyClick(pager, k.key, k.modifiers);
+            visited << pager->currentWidget()->objectName();
+        }
+        EXPECT_EQ(visited, k.pages);
+    }
 }
 
 TEST_F(WindowFixture, ModSiteTabLoadsHomeOnFirstPressAndWhenAlreadyShown)

@@ -94,8 +94,8 @@ TEST(SingleInstance, HandOverArrivesFromTheEventLoop)
     SingleInstance running("key");
     ASSERT_TRUE(running.listen());
     QStringList received;
-    QObject::connect(&running, &SingleInstance::fileHandedOver, [&](const QString &file) {
-        received << file;
+    QObject::connect(&running, &SingleInstance::filesHandedOver, [&](const QStringList &files) {
+        received << files;
         // What an install does: a nested loop in which the sender is gone.
         QEventLoop nested;
         QTimer::singleShot(200, &nested, &QEventLoop::quit);
@@ -119,6 +119,39 @@ TEST(SingleInstance, HandOverArrivesFromTheEventLoop)
     QTest::qWait(100);
 }
 
+// Each start's files arrive together, as one hand-over, whatever their names
+// hold; a start without files only brings the window up.
+TEST(SingleInstance, AStartsFilesArriveTogether)
+{
+    QTemporaryDir dir;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    FakeEnv xdg("XDG_RUNTIME_DIR", dir.path());
+    SingleInstance running("key");
+    ASSERT_TRUE(running.listen());
+    QList<QStringList> received;
+    QObject::connect(&running, &SingleInstance::filesHandedOver, [&](const QStringList &files) { received << files; });
+    running.startDelivering();
+
+    const QList<QStringList> starts = {
+        {"/games/hud.zip", "/games/My Mods/sounds.vpk", "/games/packs/pack_dir.vpk"},
+        {"/games/one.vpk"},
+        {},
+    };
+    for (const QStringList &files : starts) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SingleInstance second("key");
+            ::_exit(second.handToRunning(files, 5000) == SingleInstance::HandOver::Taken ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == starts.indexOf(files) + 1; }, 10000));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(received, starts);
+}
+
 // A busy Kestrel (here: one that runs no event loop) is told from a dead one:
 // the second start says "busy" and leaves the socket alone, and the file it
 // wrote is read once the first is free, though the sender has ended by then,
@@ -131,7 +164,7 @@ TEST(SingleInstance, BusyKestrelIsNotTakenForDeadAndGetsTheFileLater)
     SingleInstance running("key");
     ASSERT_TRUE(running.listen());
     QStringList received;
-    QObject::connect(&running, &SingleInstance::fileHandedOver, [&](const QString &file) { received << file; });
+    QObject::connect(&running, &SingleInstance::filesHandedOver, [&](const QStringList &files) { received << files; });
 
     const pid_t child = ::fork();
     if (child == 0) {

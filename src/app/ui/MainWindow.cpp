@@ -1,5 +1,6 @@
 #include "app/ui/MainWindow.h"
 
+#include "app/CommandLine.h"
 #include "app/ui/MainListPage.h"
 #include "app/ui/Subsystems.h"
 #include "app/ui/Themes.h"
@@ -100,6 +101,11 @@ QString MainWindow::GetCommandLinePath() const
     return m_options.arguments.join(QString());
 }
 
+QStringList MainWindow::commandLineFiles() const
+{
+    return app::commandLineFiles(m_options.arguments);
+}
+
 void MainWindow::FormCreate()
 {
     m_state.FChangelogText = QStringLiteral("Kestrel v.") + GetVersionText() +
@@ -180,6 +186,17 @@ void MainWindow::FormCreate()
     connect(m_pager->tabBar(), &QTabBar::tabBarClicked, this,
             [this](int i) { guarded([&] { MainPagerTabClick(i); }); });
     connect(m_pager, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
+    // The tab widget's own Ctrl+Tab would open the hidden editor page, and it
+    // has no Ctrl+PgDn: these keys go through the pages the tab bar shows.
+    const std::pair<QKeySequence, int> pageKeys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto &[keys, step] : pageKeys)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step] { showNeighbourPage(step); });
 
     if (QFileInfo::exists(m_state.FSettingsPath))
         guarded([this] { LoadSettings(); });
@@ -394,13 +411,21 @@ void MainWindow::MainPageEnter()
             m_commands->checkUpdateAtStart();
         m_state.FStartupCheckPending = false;
     }
-    const QString file = GetCommandLinePath();
-    if (!file.isEmpty() && m_state.FCommandLinePending) {
+    const QStringList files = commandLineFiles();
+    if (!files.isEmpty() && m_state.FCommandLinePending) {
         // Cleared first: a failed install is reported by the installer and
         // must not repeat on every return to the page.
         m_state.FCommandLinePending = false;
-        m_commands->installFile(file);
+        installGiven(files);
     }
+}
+
+void MainWindow::installGiven(const QStringList &files)
+{
+    if (files.size() == 1)
+        m_commands->installFile(files.first());
+    else
+        m_commands->installFiles(files);
 }
 
 void MainWindow::centreOnScreen()
@@ -413,31 +438,44 @@ void MainWindow::centreOnScreen()
     move(frame.topLeft());
 }
 
-void MainWindow::HandOver(const QString &file)
+void MainWindow::HandOver(const QStringList &files)
 {
     if (isMinimized())
         showNormal();
     raise();
     activateWindow();
-    if (file.isEmpty())
+    if (files.isEmpty())
         return;
-    qInfo("Kestrel: a later start handed over \"%s\"", qPrintable(QDir::toNativeSeparators(file)));
-    installHandedOver(file);
+    for (const QString &file : files)
+        qInfo("Kestrel: a later start handed over \"%s\"", qPrintable(QDir::toNativeSeparators(file)));
+    installHandedOver(files);
 }
 
-void MainWindow::installHandedOver(const QString &file)
+void MainWindow::installHandedOver(const QStringList &files)
 {
     // Never inside another dialog or an installation under way: wait for it.
     if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(500, this, [this, file] { installHandedOver(file); });
+        QTimer::singleShot(500, this, [this, files] { installHandedOver(files); });
         return;
     }
-    guarded([&] { m_commands->installFile(file); });
+    guarded([&] { installGiven(files); });
 }
 
 void MainWindow::ShowChangelog()
 {
     m_prompter->notice(m_state.FChangelogText);
+}
+
+void MainWindow::showNeighbourPage(int step)
+{
+    const int count = m_pager->count();
+    for (int i = 1; i < count; ++i) {
+        const int index = ((m_pager->currentIndex() + step * i) % count + count) % count;
+        if (m_pager->isTabVisible(index) && m_pager->isTabEnabled(index)) {
+            m_pager->setCurrentIndex(index);
+            return;
+        }
+    }
 }
 
 void MainWindow::MainPagerTabClick(int index)

@@ -62,13 +62,15 @@ public:
     void centreOnScreen();
     // At start: where the settings file says it was, otherwise centred.
     void placeOnScreen();
-    // A later start of Kestrel handed its file over: the window comes up and
-    // installs it (once no dialog is open).
-    void HandOver(const QString &file);
+    // A later start of Kestrel handed its files over: the window comes up and
+    // installs them, several as one batch (once no dialog is open).
+    void HandOver(const QStringList &files);
 
     // Start-up and page entry.
     static QString GetVersionText();
     QString GetCommandLinePath() const;
+    // What the command line gives to install: one file, or several as one batch.
+    QStringList commandLineFiles() const;
     void MainPageEnter();
     void MainPagerTabClick(int index);
     void HandleDropFiles(const QStringList &paths);
@@ -132,7 +134,12 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void installHandedOver(const QString &file);
+    void installHandedOver(const QStringList &files);
+    // One file as a single install, several as one batch (one question, one summary).
+    void installGiven(const QStringList &files);
+    // Ctrl+Tab and the like: the next (step 1) or previous (-1) page the tab
+    // bar shows, passing over hidden and disabled ones.
+    void showNeighbourPage(int step);
     // Checks a game folder and applies it; a folder that is no game folder is
     // refused with a message and changes nothing.
     bool useGameFolder(const QString &folder);
