@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <algorithm>
 
@@ -38,6 +39,25 @@ QString installKey(const QString &path)
     const QFileInfo file(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
     const QString partBase = fileExtension(path) == u".vpk" ? catalogue::splitPartBase(file.fileName()) : QString();
     return partBase.isEmpty() ? file.filePath() : file.path() + u'/' + catalogue::splitDirName(partBase);
+}
+
+// What to do about files of the given size that could not be copied into
+// folder: the cause the disk shows (no write access, too little room), else
+// a plain retry.
+QString copyNextStep(qint64 bytes, const QString &folder)
+{
+    const QString where = QDir::toNativeSeparators(folder);
+    if (QFileInfo(folder).isDir() && !QFileInfo(folder).isWritable())
+        return QStringLiteral("Kestrel may not write in \"%1\": make the folder writable (or the drive, when it is "
+                              "read-only), then install again.")
+            .arg(where);
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() < bytes)
+        return QStringLiteral("The drive of \"%1\" has %2 free and the mod needs %3: free some space there, then "
+                              "install again.")
+            .arg(where, catalogue::FormatSize(std::max<qint64>(0, disk.bytesAvailable())),
+                 catalogue::FormatSize(bytes));
+    return QStringLiteral("Remove the cause, then install again.");
 }
 
 } // namespace
@@ -242,7 +262,13 @@ void Installer::InstallFile(const QString &path)
             replaced = catalogue::installedPackageFiles(folder, installedName);
         }
         // Numbered files of the installed version that the new one lacks go too.
-        const QString error = catalogue::copyFileGroup(sourceFolder, names, folder, replaced, installedNames);
+        QString error = catalogue::copyFileGroup(sourceFolder, names, folder, replaced, installedNames);
+        if (!error.isEmpty()) {
+            qint64 bytes = 0;
+            for (const QString &n : names)
+                bytes += QFileInfo(sourceFolder + n).size();
+            error += u'\n' + copyNextStep(bytes, folder);
+        }
         tellInstalled(error.isEmpty(), !replaced.isEmpty(), error);
         return;
     }
@@ -321,19 +347,27 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
     // Copied beside the target first and then moved over it, so a failed copy
     // never leaves the old file gone, and success means this copy arrived
     // (not merely that some file of that name is there).
-    bool ok = false;
+    QString error;
     const bool replacing = core::pathExists(target);
     const QFileInfo sourceInfo(path);
     if (sourceInfo.isFile() && sourceInfo.canonicalFilePath() == QFileInfo(target).canonicalFilePath()) {
-        ok = true; // installing the installed file onto itself
-    } else if (sourceInfo.isFile()) {
+        // installing the installed file onto itself
+    } else if (!replacing) {
+        error = core::copyNoReplace(path, target);
+    } else {
         const QString part = target + QStringLiteral(".kestrel-part");
         QFile::remove(part);
-        ok = QFile::copy(path, part) && core::moveReplacingFile(part, target).isEmpty();
-        if (!ok)
+        error = core::copyNoReplace(path, part);
+        if (error.isEmpty())
+            error = core::moveReplacingFile(part, target);
+        if (!error.isEmpty())
             QFile::remove(part);
     }
-    tellInstalled(ok, replacing, QString());
+    if (!error.isEmpty())
+        error += u'\n' + (sourceInfo.isFile() ? copyNextStep(sourceInfo.size(), targetFolder)
+                                              : QStringLiteral("Check that the file is still there, then install it "
+                                                               "again."));
+    tellInstalled(error.isEmpty(), replacing, error);
 }
 
 namespace {
@@ -672,30 +706,25 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
         // numbered file of the installed version, also those it no longer has.
         const bool group = !catalogue::splitDirBase(mod->Name).isEmpty();
         const QString groupFolder = existing.isEmpty() ? m_state.FCustomPath : existing.chopped(mod->Name.size());
-        bool moved = false;
         QString whyNotMoved;
         if (existing.isEmpty()) {
-            if (group) {
-                moved =
-                    catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder)).isEmpty();
-            } else {
-                whyNotMoved = MoveReplacing(source, m_state.FCustomPath + mod->Name);
-                moved = whyNotMoved.isEmpty();
-            }
+            whyNotMoved = group
+                              ? catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder))
+                              : MoveReplacing(source, m_state.FCustomPath + mod->Name);
         } else {
             // An update: the installed version goes only once the new one is
             // in its place, which keeps the old one's enabled or disabled state.
             if (!confirmReplace(mod->Name))
                 continue;
-            moved = group ? catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder),
-                                                     catalogue::installedPackageFiles(groupFolder, mod->Name))
-                                .isEmpty()
-                          : replaceInstalled(source, existing);
+            whyNotMoved = group
+                              ? catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder),
+                                                         catalogue::installedPackageFiles(groupFolder, mod->Name))
+                              : replaceInstalled(source, existing);
         }
-        if (!moved) {
+        if (!whyNotMoved.isEmpty()) {
             // The candidate gone, or the old version could not be moved aside:
             // the candidate stays staged and its row stays.
-            notInstalled << (whyNotMoved.isEmpty() ? mod->Name : mod->Name + QStringLiteral(" (") + whyNotMoved + u')');
+            notInstalled << mod->Name + QStringLiteral(" (") + whyNotMoved + u')';
             continue;
         }
         // The archive's info file and thumbnail replace the installed ones;
@@ -755,7 +784,9 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
                            core::Prompter::Ok, core::Prompter::Icon::Warning);
         if (!notInstalled.isEmpty())
             m_prompter.ask(QStringLiteral("Error"),
-                           QStringLiteral("These mods could not be installed:\n") + notInstalled.join(u'\n'),
+                           QStringLiteral("These mods could not be installed:\n") + notInstalled.join(u'\n') +
+                               QStringLiteral("\n\nThey stay in the list: remove the cause, then tick them and "
+                                              "press \"Install Selected\" again."),
                            core::Prompter::Ok, core::Prompter::Icon::Warning);
     }
 
@@ -765,19 +796,20 @@ void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
     }
 }
 
-bool Installer::replaceInstalled(const QString &source, const QString &installed)
+QString Installer::replaceInstalled(const QString &source, const QString &installed)
 {
     if (!core::pathExists(source))
-        return false;
+        return QStringLiteral("it is no longer in the staging folder \"%1\"")
+            .arg(QDir::toNativeSeparators(QFileInfo(source).path()));
     const QString aside = core::asidePath(installed);
-    if (!core::moveNoReplace(installed, aside).isEmpty())
-        return false;
-    if (!core::moveNoReplace(source, installed).isEmpty()) {
+    if (const QString why = core::moveNoReplace(installed, aside); !why.isEmpty())
+        return QStringLiteral("the installed version could not be moved aside: ") + why;
+    if (const QString why = core::moveNoReplace(source, installed); !why.isEmpty()) {
         core::moveNoReplace(aside, installed);
-        return false;
+        return why;
     }
     core::RemoveFolderTree(aside);
-    return true;
+    return {};
 }
 
 void Installer::closeInstallManager(bool clearRows)

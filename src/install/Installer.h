@@ -119,7 +119,8 @@ private:
     bool confirmReplace(const QString &name);
     // Moves the installed version aside, the new one into its place, then
     // removes the old one; on failure the installed version is put back.
-    bool replaceInstalled(const QString &source, const QString &installed);
+    // Returns an empty text on success, else why.
+    [[nodiscard]] QString replaceInstalled(const QString &source, const QString &installed);
     void setControls(bool buttons, bool list);
 
     catalogue::AppState &m_state;

@@ -3,10 +3,12 @@
 #include "core/FileOps.h"
 #include "core/HandlerGuard.h"
 
+#include "SmallDisk.h"
 #include "SplitVpk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 using namespace core;
 
@@ -149,8 +151,63 @@ TEST_F(InstallFileTest, FailedCopyIsAnErrorEvenWhenAnOlderFileStandsThere)
     game.write("tf/custom/gone.vpk", "old");
     prompter.answers = {Btn::Ok, Btn::Yes, Btn::Ok};
     installer->InstallFile(downloads.path("gone.vpk"));
-    EXPECT_EQ(lastShown(), "Error|Installing error");
+    EXPECT_EQ(lastShown(), "Error|Installing error\n\"" + QDir::toNativeSeparators(downloads.path("gone.vpk")) +
+                               "\" is no file.\nCheck that the file is still there, then install it again.");
     EXPECT_EQ(game.read("tf/custom/gone.vpk"), "old");
+}
+
+// A package that cannot be copied in says why (the system's reason) and what
+// to do, and the custom folder stays as it was: a full disk, also with an
+// older version to replace, and a read-only one.
+TEST_F(InstallFileTest, ACopyThatFailsNamesTheReasonAndTheNextStep)
+{
+    enum class Disk { Full, ReadOnly };
+    const struct {
+        const char *label;
+        Disk disk;
+        bool older;
+        const char *reason, *step;
+    } cases[] = {
+        {"full", Disk::Full, false, "No space left on device", "free some space there, then install again."},
+        {"full, replacing", Disk::Full, true, "No space left on device", "free some space there, then install again."},
+        {"read-only", Disk::ReadOnly, false, "Read-only file system", "make the folder writable"},
+    };
+    QByteArray noise(10000, Qt::Uninitialized);
+    QRandomGenerator random(3);
+    for (char &byte : noise)
+        byte = static_cast<char>(random.bounded(256));
+    const QString src = downloads.write("hitsound.vpk", noise);
+    for (const auto &c : cases) {
+        SmallDisk disk(1 << 20);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.whyNot().toStdString();
+        for (const char *folder : {"tf/custom", "tf/custom_disabled"})
+            ASSERT_TRUE(QDir().mkpath(disk.path(folder)));
+        state.FCustomPath = disk.path("tf/custom/");
+        state.FDisabledPath = disk.path("tf/custom_disabled/");
+        if (c.older) {
+            QFile older(disk.path("tf/custom/hitsound.vpk"));
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly) && older.write("old") == 3);
+        }
+        ASSERT_TRUE(c.disk == Disk::Full ? disk.fill(4096) : disk.makeReadOnly()) << c.label;
+        prompter.shown.clear();
+        prompter.answers = {Btn::Ok, Btn::Yes, Btn::Ok};
+
+        installer->InstallFile(src);
+
+        ASSERT_FALSE(prompter.shown.empty());
+        const auto &box = prompter.shown.back();
+        EXPECT_EQ(box.caption, "Error") << c.label;
+        EXPECT_TRUE(box.text.startsWith("Installing error\n")) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(c.reason)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(c.step)) << box.text.toStdString();
+        EXPECT_EQ(entriesOf(state.FCustomPath), c.older ? QStringList{"hitsound.vpk"} : QStringList()) << c.label;
+        if (c.older) {
+            QFile older(disk.path("tf/custom/hitsound.vpk"));
+            ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+            EXPECT_EQ(older.readAll(), "old");
+        }
+    }
 }
 
 TEST_F(InstallFileTest, ExtensionBranchesWithAndWithout7Zip)

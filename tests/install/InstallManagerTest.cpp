@@ -5,6 +5,8 @@
 #include "install/Overrides.h"
 #include "vpk/VpkPacker.h"
 
+#include "SplitVpk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -212,6 +214,41 @@ TEST_F(InstallManagerTest, InstallSelectedSaysWhyAFileStayedStaged)
     EXPECT_EQ(game.read("tf/custom_info/unzip/pack/ModB/cfg/b.cfg"), "b");
     EXPECT_TRUE(lastShown().startsWith("Error|These mods could not be installed:\nModB (Cannot move"))
         << lastShown().toStdString();
+}
+
+// Each mod that stays staged is named with its reason, and the message says
+// what to do: a folder mod whose staged copy went away before its update, and
+// a split package one of whose names is taken in the custom folder.
+TEST_F(InstallManagerTest, EveryModThatStaysSaysWhyAndWhatToDo)
+{
+    stage("coolhud/info.vdf", "\"coolhud\" { }");
+    stage("coolhud/resource/ui/hudplayerhealth.res", "new");
+    writeSplitVpk(folder, "hitsounds", {{"sound/ui/hitsound.wav", "hit"}});
+    game.write("tf/custom/coolhud/resource/ui/hudplayerhealth.res", "old");
+    game.write("tf/custom/hitsounds_000.vpk", "someone else's");
+    scan();
+    QList<KestrelModPtr> ticked;
+    for (const KestrelModPtr &mod : installer->rows())
+        ticked << mod;
+    ASSERT_EQ(ticked.size(), 2);
+    RemoveFolderTree(folder + "coolhud");
+    prompter.shown.clear();
+    prompter.answers = {Btn::Yes};
+
+    installer->InstSelButClick(ticked);
+
+    EXPECT_EQ(lastShown(), "Error|These mods could not be installed:\n"
+                           "coolhud (it is no longer in the staging folder \"" +
+                               QDir::toNativeSeparators(folder.chopped(1)) +
+                               "\")\n"
+                               "hitsounds_dir.vpk (\"" +
+                               QDir::toNativeSeparators(game.custom() + "hitsounds_000.vpk") +
+                               "\" already exists.)\n\n"
+                               "They stay in the list: remove the cause, then tick them and press \"Install "
+                               "Selected\" again.");
+    EXPECT_EQ(game.read("tf/custom/coolhud/resource/ui/hudplayerhealth.res"), "old");
+    EXPECT_EQ(game.read("tf/custom/hitsounds_000.vpk"), "someone else's");
+    EXPECT_TRUE(game.exists("tf/custom_info/unzip/pack/hitsounds_dir.vpk"));
 }
 
 TEST_F(InstallManagerTest, NothingTickedWarnsAndAnEmptyListCloses)

@@ -76,3 +76,9 @@ bool SmallDisk::takeAllInodes() const
         ::close(fd);
     }
 }
+
+bool SmallDisk::makeReadOnly() const
+{
+    return m_mounted &&
+           ::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}

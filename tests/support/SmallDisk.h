@@ -34,6 +34,8 @@ public:
     // at the top, so that no file or folder can be made. Returns whether
     // the system refused the next one for want of room.
     bool takeAllInodes() const;
+    // Mounts it again read-only: nothing can be written, even by root.
+    bool makeReadOnly() const;
     static constexpr const char *kFiller = "filler";
 
 private:
