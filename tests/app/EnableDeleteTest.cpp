@@ -556,3 +556,34 @@ TEST_F(MainListFixture, AToggleKeepsSelectionPanelAndRowsInStep)
     EXPECT_EQ(namesOf(list().selectedMods()), QStringList{"ahud"});
     EXPECT_TRUE(panelText().startsWith("Load order: 1 of 3")) << panelText().toStdString();
 }
+
+// An open Conflicts or Files dialog follows its mod: opened while the index
+// still holds what it read before a change, it shows the change once the
+// read ends.
+TEST_F(MainListFixture, OpenDialogsFollowTheirModThroughAChange)
+{
+    for (const char *hud : {"ahud", "bhud"}) {
+        game.write(QStringLiteral("tf/custom/%1/info.vdf").arg(hud), hud);
+        game.write(QStringLiteral("tf/custom/%1/resource/ui/hudplayerhealth.res").arg(hud), hud);
+    }
+    scan();
+    window->mainList().contentIndex()->waitUntilIdle();
+    game.write("tf/custom/ahud/cfg/hud.cfg", "cfg");
+    select({"ahud"});
+    list().setChecked(row("bhud"), false);
+    auto *box = window->filePanel()->contentsBox();
+    box->conflictsButton()->click();
+    box->filesButton()->click();
+    auto *conflicts = window->mainList().findChild<ConflictFilesDialog *>();
+    auto *files = window->mainList().findChild<ModFilesDialog *>();
+    ASSERT_TRUE(conflicts && files);
+    ASSERT_EQ(conflicts->table()->topLevelItemCount(), 1);
+    ASSERT_EQ(files->tree()->topLevelItemCount(), 2); // info.vdf and resource: as read before the change
+
+    window->mainList().contentIndex()->waitUntilIdle();
+    EXPECT_EQ(conflicts->table()->topLevelItemCount(), 0);
+    QStringList top;
+    for (int i = 0; i < files->tree()->topLevelItemCount(); ++i)
+        top << files->tree()->topLevelItem(i)->text(0);
+    EXPECT_EQ(top, QStringList({"cfg", "info.vdf", "resource"}));
+}

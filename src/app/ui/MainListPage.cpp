@@ -76,8 +76,12 @@ void MainListPage::build()
     m_fileList->setObjectName(QStringLiteral("FileListView"));
     m_contentIndex = new catalogue::BackgroundIndex(this);
     m_fileList->setContentIndex(m_contentIndex);
-    connect(m_contentIndex, &catalogue::BackgroundIndex::updated, this,
-            [this] { guarded([this] { showContents(); }); });
+    connect(m_contentIndex, &catalogue::BackgroundIndex::updated, this, [this] {
+        guarded([this] {
+            showContents();
+            refreshDialogs();
+        });
+    });
     m_catalogue = new catalogue::ModCatalogue(m_state, this);
     connect(m_catalogue, &catalogue::ModCatalogue::changed, this, [this] { guarded([this] { refreshViews(); }); });
     m_filePanel = new listview::ModDetailsPanel(this);
@@ -318,6 +322,7 @@ void MainListPage::refreshViews()
     // and the marks appear when the read ends.
     m_contentIndex->refresh(m_state, QList<catalogue::KestrelModPtr>(m_state.FModList.begin(), m_state.FModList.end()));
     FileListViewClick();
+    refreshDialogs();
 }
 
 void MainListPage::GroupCheckBoxClick()
@@ -455,6 +460,33 @@ void MainListPage::showContents()
 {
     if (const catalogue::KestrelModPtr mod = shownMod())
         m_filePanel->contentsBox()->showMod(*mod, *m_contentIndex, enabledCount(m_state));
+}
+
+void MainListPage::refreshDialogs()
+{
+    const auto listed = [this](const QString &name) -> catalogue::KestrelModPtr {
+        for (const catalogue::KestrelModPtr &mod : m_state.FModList)
+            if (mod->Name == name)
+                return mod;
+        return nullptr;
+    };
+    for (auto *dialog : findChildren<listview::ConflictFilesDialog *>(Qt::FindDirectChildrenOnly)) {
+        const catalogue::KestrelModPtr mod = listed(dialog->modName());
+        if (!mod) {
+            dialog->close();
+            continue;
+        }
+        // Only a mod the game loads has conflicts; until the index has read the
+        // change, a mod just disabled is still in its report.
+        static const catalogue::ConflictReport none;
+        dialog->showMod(*mod, m_contentIndex->conflictsOf(*mod) ? m_contentIndex->conflicts() : none);
+    }
+    for (auto *dialog : findChildren<listview::ModFilesDialog *>(Qt::FindDirectChildrenOnly)) {
+        if (const catalogue::KestrelModPtr mod = listed(dialog->modName()))
+            dialog->showMod(*mod, m_contentIndex->index().contents(*mod));
+        else
+            dialog->close();
+    }
 }
 
 void MainListPage::showModFiles(const catalogue::KestrelModPtr &mod)

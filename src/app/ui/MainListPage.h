@@ -136,6 +136,9 @@ private:
     catalogue::KestrelModPtr shownMod() const;
     // Shows what the index knows of the shown mod in the details panel.
     void showContents();
+    // The open Conflicts and Files dialogs show their mod (found by name) as
+    // the list and the index know it now; a dialog whose mod is gone closes.
+    void refreshDialogs();
     void moveInLoadOrder(const catalogue::KestrelModPtr &mod, bool earlier);
     // After each rescan: the list (keeping the selection and the current row
     // by name), the details panel and the index, in that order.

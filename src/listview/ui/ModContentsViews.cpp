@@ -210,7 +210,9 @@ ConflictFilesDialog::ConflictFilesDialog(const catalogue::KestrelMod &mod, const
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ConflictFilesDialog"));
-    setWindowTitle(QStringLiteral("Conflicts of ") + core::cappedForDisplay(mod.Name, 80));
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("ConflictSummary"));
+    m_summary->setWordWrap(true);
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("ConflictFilter"));
     m_filter->setPlaceholderText(QStringLiteral("Filter by file or mod name"));
@@ -221,7 +223,27 @@ ConflictFilesDialog::ConflictFilesDialog(const catalogue::KestrelMod &mod, const
     m_table->setUniformRowHeights(true);
     m_table->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Taken from"), QStringLiteral("Also in")});
     m_table->setSortingEnabled(true);
+    m_table->sortByColumn(0, Qt::AscendingOrder);
+    m_table->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->setColumnWidth(1, 160);
+    m_table->setColumnWidth(2, 160);
 
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_filter, &QLineEdit::textChanged, this, &ConflictFilesDialog::applyFilter);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_summary);
+    layout->addWidget(m_filter);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(buttons);
+    resize(720, 460);
+    showMod(mod, report);
+}
+
+void ConflictFilesDialog::showMod(const catalogue::KestrelMod &mod, const catalogue::ConflictReport &report)
+{
+    m_modName = mod.Name;
+    setWindowTitle(QStringLiteral("Conflicts of ") + core::cappedForDisplay(mod.Name, 80));
     // The same files the panel's counts come from; the records of the report
     // may be older than the list's, so filesOf matches the mod by name.
     QList<QTreeWidgetItem *> items;
@@ -237,27 +259,13 @@ ConflictFilesDialog::ConflictFilesDialog(const catalogue::KestrelMod &mod, const
             item->setFont(1, bold);
         items << item;
     }
+    m_table->clear();
     m_table->addTopLevelItems(items);
-    m_table->sortByColumn(0, Qt::AscendingOrder);
-    m_table->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_table->setColumnWidth(1, 160);
-    m_table->setColumnWidth(2, 160);
-
-    auto *summary = new QLabel(
+    applyFilter(m_filter->text());
+    m_summary->setText(
         QStringLiteral("%1 shared with other enabled mods. The game takes each file from the first mod in its load "
                        "order that has it.")
-            .arg(files(static_cast<int>(items.size()))),
-        this);
-    summary->setWordWrap(true);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_filter, &QLineEdit::textChanged, this, &ConflictFilesDialog::applyFilter);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(summary);
-    layout->addWidget(m_filter);
-    layout->addWidget(m_table, 1);
-    layout->addWidget(buttons);
-    resize(720, 460);
+            .arg(files(static_cast<int>(items.size()))));
 }
 
 void ConflictFilesDialog::applyFilter(const QString &text)
@@ -284,11 +292,30 @@ ModFilesDialog::ModFilesDialog(const catalogue::KestrelMod &mod, const catalogue
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ModFilesDialog"));
-    setWindowTitle(QStringLiteral("Files of ") + core::cappedForDisplay(mod.Name, 80));
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("ModFilesSummary"));
+    m_summary->setWordWrap(true);
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("ModFilesTree"));
     m_tree->setUniformRowHeights(true);
     m_tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Files")});
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_tree->setColumnWidth(1, 70);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_summary);
+    layout->addWidget(m_tree, 1);
+    layout->addWidget(buttons);
+    resize(520, 520);
+    showMod(mod, contents);
+}
+
+void ModFilesDialog::showMod(const catalogue::KestrelMod &mod, const catalogue::ModContents *contents)
+{
+    m_modName = mod.Name;
+    setWindowTitle(QStringLiteral("Files of ") + core::cappedForDisplay(mod.Name, 80));
+    m_tree->clear();
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
 
@@ -320,22 +347,10 @@ ModFilesDialog::ModFilesDialog(const catalogue::KestrelMod &mod, const catalogue
         it.key()->setText(1, QString::number(it.value()));
         it.key()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_tree->setColumnWidth(1, 70);
-
-    auto *summary = new QLabel(
+    m_summary->setText(
         contents && contents->error.isEmpty()
             ? QStringLiteral("%1, as the game looks them up (lower case).").arg(files(static_cast<int>(paths.size())))
-            : (contents ? contents->error : QStringLiteral("Not read yet.")),
-        this);
-    summary->setWordWrap(true);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(summary);
-    layout->addWidget(m_tree, 1);
-    layout->addWidget(buttons);
-    resize(520, 520);
+            : (contents ? contents->error : QStringLiteral("Not read yet.")));
 }
 
 } // namespace listview

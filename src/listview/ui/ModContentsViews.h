@@ -65,6 +65,11 @@ class ConflictFilesDialog : public QDialog {
 public:
     ConflictFilesDialog(const catalogue::KestrelMod &mod, const catalogue::ConflictReport &report,
                         QWidget *parent = nullptr);
+    // Lists mod's conflicting files in report again (after a change or a new
+    // read of the index); the filter stays.
+    void showMod(const catalogue::KestrelMod &mod, const catalogue::ConflictReport &report);
+    // The name of the mod shown.
+    QString modName() const { return m_modName; }
     QTreeWidget *table() const { return m_table; }
     QLineEdit *filterEdit() const { return m_filter; }
     // How many rows the filter leaves shown.
@@ -72,8 +77,10 @@ public:
 
 private:
     void applyFilter(const QString &text);
+    QLabel *m_summary;
     QTreeWidget *m_table;
     QLineEdit *m_filter;
+    QString m_modName;
 };
 
 // A dialog with a mod's files as a tree of folders, collapsed, each folder
@@ -82,10 +89,16 @@ class ModFilesDialog : public QDialog {
     Q_OBJECT
 public:
     ModFilesDialog(const catalogue::KestrelMod &mod, const catalogue::ModContents *contents, QWidget *parent = nullptr);
+    // Shows mod's files again (after a change or a new read of the index).
+    void showMod(const catalogue::KestrelMod &mod, const catalogue::ModContents *contents);
+    // The name of the mod shown.
+    QString modName() const { return m_modName; }
     QTreeWidget *tree() const { return m_tree; }
 
 private:
+    QLabel *m_summary;
     QTreeWidget *m_tree;
+    QString m_modName;
 };
 
 } // namespace listview
