@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace catalogue {
 
@@ -54,14 +55,21 @@ QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const
         return QString();
     // A name taken in the target, or a file gone, is no fault of the game.
     bool blocked = false;
-    for (const FileMove &move : moves)
-        blocked = blocked || !core::pathExists(move.from) || core::pathExists(move.to);
+    for (const FileMove &move : moves) {
+        if (core::pathExists(move.from) && core::pathExists(move.to))
+            return QStringLiteral("\"%1\" was not %2: the name \"%4\" is already taken in \"%3\". Rename or delete "
+                                  "one of the two, then %5 it again.")
+                .arg(mod.Title.isEmpty() ? mod.Name : mod.Title,
+                     enable ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+                     QDir::toNativeSeparators(QFileInfo(move.to).path()), QFileInfo(move.to).fileName(),
+                     enable ? QStringLiteral("enable") : QStringLiteral("disable"));
+        blocked = blocked || !core::pathExists(move.from);
+    }
     if (!blocked && (gameRunning ? gameRunning() : platform::gameIsRunning()))
         return QStringLiteral("\"%1\" is in use by %2; close the game and try again.\n%3")
             .arg(mod.Title, platform::gameName(), error);
-    // A single file or folder that stays (its name taken in the target) is
-    // shown by the rescan; a split package that stays is told, and so is
-    // any move the file system refused.
+    // A single file or folder that is gone is shown by the rescan; a split
+    // package that stays is told, and so is any move the file system refused.
     if (!mod.Parts.isEmpty())
         return QStringLiteral("The split package \"%1\" was left where it was:\n%2").arg(mod.Title, error);
     return blocked ? QString() : QStringLiteral("\"%1\" could not be moved:\n%2").arg(mod.Title, error);

@@ -33,10 +33,11 @@ using GameRunningCheck = std::function<bool()>;
 
 // Moves a mod's files from the disabled folder to the custom folder (enable)
 // or back. Plain renames that never replace: a mod of the same name in the
-// target stays, and so does the one being moved (the rescan shows it). A
-// split package moves whole or not at all. The text says why a mod stayed,
-// else it is empty; a move that failed while the game runs is put down to
-// the game, which holds its files open.
+// target stays, and so does the one being moved, which is told with the name
+// and folder taken and what to do. A split package moves whole or not at
+// all. The text says why a mod stayed, else it is empty (a mod already gone
+// is shown by the rescan); a move that failed while the game runs is put
+// down to the game, which holds its files open.
 QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const GameRunningCheck &gameRunning = {});
 // The same move for any mod, telling why it stayed whatever its kind (the
 // name taken in the target, the mod gone); empty when it moved.

@@ -45,9 +45,9 @@ const Case cases[] = {
     {"AloneWithoutSelectionDisables", Selection::Empty, Target::Free, Op::Disable, false, true, false, false},
     {"OutsideSelectionActsAlone", Selection::OthersOnly, Target::Free, Op::Disable, false, true, false, false},
     {"InsideSelectionMovesAll", Selection::WithClicked, Target::Free, Op::Enable, false, true, true, false},
-    {"TakenByFileStaysOthersMove", Selection::WithClicked, Target::File, Op::Disable, false, false, true, false},
+    {"TakenByFileStaysOthersMove", Selection::WithClicked, Target::File, Op::Disable, false, false, true, true},
     {"TakenByEmptyFolderIsNotReplaced", Selection::OthersOnly, Target::EmptyFolder, Op::Enable, false, false, false,
-     false},
+     true},
     {"MissingSourceLetsOthersMove", Selection::WithClicked, Target::SourceMissing, Op::Enable, false, false, true,
      false},
     {"SplitTakenByFileStaysWholeAndSaysWhy", Selection::WithClicked, Target::File, Op::Disable, true, false, true,
@@ -257,9 +257,10 @@ TEST(ModFolderOps, AFailedMoveNamesTheRunningGame)
         {"RefusedWithoutTheGame", Cause::NoTargetFolder, false, false, "\"a\" could not be moved:"},
         {"SplitRefusedWithoutTheGame", Cause::NoTargetFolder, true, false,
          "The split package \"a\" was left where it was:"},
-        {"TakenWhileRunningIsShownByTheRescan", Cause::NameTaken, false, true, ""},
+        {"TakenWhileRunningIsNoFaultOfTheGame", Cause::NameTaken, false, true,
+         "\"a\" was not disabled: the name \"a.vpk\" is already taken in "},
         {"SplitTakenWhileRunningIsNoFaultOfTheGame", Cause::NameTaken, true, true,
-         "The split package \"a\" was left where it was:"},
+         "\"a\" was not disabled: the name \"a_000.vpk\" is already taken in "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,6 +290,26 @@ TEST(ModFolderOps, AFailedMoveNamesTheRunningGame)
         stayed.sort();
         EXPECT_EQ(entriesOf(game.custom()), stayed);
     }
+}
+
+// A mod whose name is taken where it would go stays where it is, and the
+// text names the name, the folder and what to do.
+TEST(ModFolderOps, EnablingAModWhoseNameIsTakenSaysWhereAndWhatToDo)
+{
+    TempGame game;
+    AppState state;
+    setGameFolders(state, game.root());
+    game.write("tf/custom/coolhud/resource/ui/hudplayerhealth.res", "enabled one");
+    game.write("tf/custom_disabled/coolhud/resource/ui/hudplayerhealth.res", "disabled one");
+    auto hud = std::make_shared<KestrelMod>(QStringLiteral("coolhud"), QDateTime(), 0, true, false);
+    hud->Title = QStringLiteral("Cool HUD");
+
+    EXPECT_EQ(moveMods(state, {hud}, true, [] { return false; }),
+              QStringList{"\"Cool HUD\" was not enabled: the name \"coolhud\" is already taken in \"" +
+                          QDir::toNativeSeparators(game.root() + "/tf/custom") +
+                          "\". Rename or delete one of the two, then enable it again."});
+    EXPECT_EQ(game.read("tf/custom/coolhud/resource/ui/hudplayerhealth.res"), "enabled one");
+    EXPECT_EQ(game.read("tf/custom_disabled/coolhud/resource/ui/hudplayerhealth.res"), "disabled one");
 }
 
 // A mod is kept whole: when the trash takes some of a split package's files

@@ -503,7 +503,17 @@ TEST_F(ConversionMessage, DisablingTheSourcesOnYesOnly)
         prompter.shown.clear();
         prompter.answers = {c.answer};
 
-        tools.ConvButClick(host.rows());
+        // A source that stays because its name is taken is told, with what to do.
+        QString error;
+        try {
+            tools.ConvButClick(host.rows());
+        } catch (const KestrelError &e) {
+            error = e.message();
+        }
+        EXPECT_EQ(error, c.nameTakenInDisabled ? "\"a\" was not disabled: the name \"a\" is already taken in \"" +
+                                                     QDir::toNativeSeparators(game.disabled().chopped(1)) +
+                                                     "\". Rename or delete one of the two, then disable it again."
+                                               : QString());
 
         ASSERT_EQ(prompter.shown.size(), 1u) << prompter.texts().join('|').toStdString();
         const QString text = prompter.shown[0].text;
