@@ -6,6 +6,7 @@
 
 #include "FileTree.h"
 #include "ModNames.h"
+#include "ReadOnlyFolder.h"
 #include "TempGame.h"
 
 #include <QDir>
@@ -270,21 +271,19 @@ TEST(ModRename, InvalidNamesAreRefused)
     }
 }
 
-// A move that fails after others were done puts them back.
+// A move that fails after others were done puts them back: the info folder
+// refuses every change (also to root), after the mod itself has moved.
 TEST(ModRename, FailedMoveIsUndone)
 {
     const RenameFixture fixture;
-    const QString info = fixture.state.FInfoPath;
-    QFile::setPermissions(info, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFile probe(info + QStringLiteral("probe")); probe.open(QIODevice::WriteOnly)) {
-        probe.close();
-        probe.remove();
-        QFile::setPermissions(info, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "a read-only folder takes new names here (running with full rights)";
-    }
     const auto before = fixture.listing();
-    const ModRename result = renameMod(fixture.state, record("hud", true), QStringLiteral("hud2"));
-    QFile::setPermissions(info, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ModRename result;
+    {
+        const ReadOnlyFolder locked(fixture.state.FInfoPath);
+        if (!locked.held())
+            GTEST_SKIP() << locked.whyNot().toStdString();
+        result = renameMod(fixture.state, record("hud", true), QStringLiteral("hud2"));
+    }
     EXPECT_TRUE(result.error.endsWith(u"Nothing was renamed.")) << result.error.toStdString();
     expectUnchanged(fixture, before);
 }
