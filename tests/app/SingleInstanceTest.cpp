@@ -34,6 +34,13 @@ bool ownerOnly(const QString &folder)
            (st.st_mode & 077) == 0;
 }
 
+// A private runtime folder of the test's own for the sockets.
+struct PrivateRuntime {
+    QTemporaryDir dir;
+    FakeEnv xdg{"XDG_RUNTIME_DIR", dir.path()};
+    PrivateRuntime() { ::chmod(QFile::encodeName(dir.path()).constData(), 0700); }
+};
+
 } // namespace
 
 // The socket is made where no other user can make it first: the runtime
@@ -88,9 +95,7 @@ TEST(SingleInstance, SocketLivesWhereOnlyTheUserCanCreateIt)
 // there runs dialogs during which the sender's socket is deleted).
 TEST(SingleInstance, HandOverArrivesFromTheEventLoop)
 {
-    QTemporaryDir dir;
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
-    FakeEnv xdg("XDG_RUNTIME_DIR", dir.path());
+    const PrivateRuntime runtime;
     SingleInstance running("key");
     ASSERT_TRUE(running.listen());
     QStringList received;
@@ -123,9 +128,7 @@ TEST(SingleInstance, HandOverArrivesFromTheEventLoop)
 // hold; a start without files only brings the window up.
 TEST(SingleInstance, AStartsFilesArriveTogether)
 {
-    QTemporaryDir dir;
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
-    FakeEnv xdg("XDG_RUNTIME_DIR", dir.path());
+    const PrivateRuntime runtime;
     SingleInstance running("key");
     ASSERT_TRUE(running.listen());
     QList<QStringList> received;
@@ -158,9 +161,7 @@ TEST(SingleInstance, AStartsFilesArriveTogether)
 // and handed on once the window is ready for it.
 TEST(SingleInstance, BusyKestrelIsNotTakenForDeadAndGetsTheFileLater)
 {
-    QTemporaryDir dir;
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
-    FakeEnv xdg("XDG_RUNTIME_DIR", dir.path());
+    const PrivateRuntime runtime;
     SingleInstance running("key");
     ASSERT_TRUE(running.listen());
     QStringList received;
