@@ -1,7 +1,5 @@
 #include "catalogue/BackgroundIndex.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
 
 namespace catalogue {
@@ -101,12 +99,6 @@ const ModConflicts *BackgroundIndex::conflictsOf(const KestrelMod &mod) const
         return nullptr;
     const auto found = m_entryOf.constFind(mod.Name);
     return found == m_entryOf.cend() ? nullptr : &m_report.mods[*found];
-}
-
-void BackgroundIndex::waitUntilIdle()
-{
-    while (m_running || m_waiting)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace catalogue

@@ -31,8 +31,8 @@ public:
     void refresh(const AppState &state, const QList<KestrelModPtr> &mods);
 
     bool busy() const { return m_running != nullptr; }
-    // Runs the event loop until no read runs or waits (tests, benchmarks).
-    void waitUntilIdle();
+    // No read runs and none waits: what is shown is the last request's.
+    bool idle() const { return !m_running && !m_waiting; }
 
     // The results of the last finished read. Conflicts name the records given
     // to that refresh; conflictsOf finds an enabled mod's entry by its name,

@@ -150,9 +150,9 @@ TEST_F(MainListFixture, ARefusedMoveNamesTheGameWhileItRuns)
 TEST_F(MainListFixture, LaunchButtonOpensSteam)
 {
     QList<QUrl> opened;
-    window->mainList().gameBar()->setUrlOpener([&](const QUrl &url) {
+    window->mainList().gameBar()->setUrlOpener([&](const QUrl &url, std::function<void(const QString &)> done) {
         opened << url;
-        return true;
+        done({});
     });
     window->button("LaunchBut")->click();
     EXPECT_EQ(opened, QList<QUrl>({QUrl("steam://rungameid/440")}));

@@ -1,4 +1,5 @@
 #include "catalogue/ContentIndex.h"
+#include "IndexWait.h"
 #include "ModNames.h"
 #include "SplitVpk.h"
 #include "TempGame.h"
@@ -458,7 +459,7 @@ TEST(BackgroundIndex, ReadsOnAWorkerAndReportsTheLatestRequestAgainstItsRecords)
     background.refresh(fixture.state, fixture.scan());
     const QList<KestrelModPtr> latest = fixture.scan();
     background.refresh(fixture.state, latest);
-    background.waitUntilIdle();
+    ASSERT_TRUE(waitForIndex(background));
     EXPECT_FALSE(background.busy());
     EXPECT_EQ(updates, 2);
     EXPECT_EQ(background.lastRead(), 1) << "only the new mod is read by the later request";
