@@ -4,6 +4,7 @@
 
 #include "QtPrinters.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QIcon>
 #include <QTreeView>
@@ -31,6 +32,37 @@ QStringList titles(const QList<KestrelModPtr> &mods)
         out << m->Title;
     return out;
 }
+
+// What QAbstractItemModelTester reports (category qt.modeltest) while it lives;
+// other messages go on to the handler that was there before.
+class ModelTesterReports {
+public:
+    ModelTesterReports()
+    {
+        s_reports = &m_reports;
+        s_previous = qInstallMessageHandler(&collect);
+    }
+    ~ModelTesterReports()
+    {
+        qInstallMessageHandler(s_previous);
+        s_reports = nullptr;
+    }
+    ModelTesterReports(const ModelTesterReports &) = delete;
+    ModelTesterReports &operator=(const ModelTesterReports &) = delete;
+    const QStringList &reports() const { return m_reports; }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_reports && type != QtDebugMsg && type != QtInfoMsg && qstrcmp(context.category, "qt.modeltest") == 0)
+            s_reports->append(text);
+        else if (s_previous)
+            s_previous(type, context, text);
+    }
+    QStringList m_reports;
+    static inline QStringList *s_reports = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 } // namespace
 
@@ -156,6 +188,46 @@ TEST_F(ListFixture, SelectionIsInRowOrderAndSurvivesRegrouping)
     EXPECT_EQ(titles(view->selectedMods()), QStringList({"a", "c"}));
     view->refill();
     EXPECT_TRUE(view->selectedMods().isEmpty());
+}
+
+// Qt's model tester watches the list's model, which sorts, filters and groups
+// itself, through every kind of change: fill, refill, sort, grouping, filter,
+// check box and new content marks, with rows shown, hidden and in groups.
+TEST_F(ListFixture, ModelStaysConsistentThroughEveryChange)
+{
+    auto hud = mod("Cobalt HUD", "HUD", true, 4096, true, QDate(2024, 3, 1));
+    auto sound = mod("quiet_minigun.vpk", "Sound", false, 900, false, QDate(2023, 5, 2));
+    auto skin = mod("scattergun_dir.vpk", "Skin", false, 120000, true, QDate(2022, 7, 3));
+    auto hitsound = mod("hitsound", "Sound", true, 12, false, QDate(2021, 9, 4));
+    fill({hud, sound, skin, hitsound});
+
+    const ModelTesterReports reports;
+    QAbstractItemModel *model = view->view()->model();
+    const QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const auto marksRedrawn = [model] { static_cast<ModListModel *>(model)->contentIndexUpdated(); };
+    using G = ModListView::Grouping;
+    for (const G grouping : {G::None, G::ByEnabled, G::ByType, G::ByCategory}) {
+        SCOPED_TRACE(static_cast<int>(grouping));
+        view->setGrouping(grouping);
+        for (int column = 0; column < kModColumns; ++column) {
+            clickHeader(column);
+            clickHeader(column);
+        }
+        view->setChecked(sound, true);
+        marksRedrawn();
+        for (const char *text : {"sound", "zzz", "o", ""}) {
+            view->setFilterText(QLatin1String(text));
+            view->setChecked(hud, !view->isChecked(hud)); // hidden by "sound" and "zzz"
+            marksRedrawn();
+        }
+        view->selectAll();
+        view->refill(ModListView::Selection::KeptByName);
+        fill({skin, hitsound});
+        fill({});
+        marksRedrawn();
+        fill({hud, sound, skin, hitsound});
+    }
+    EXPECT_EQ(reports.reports(), QStringList());
 }
 
 TEST_F(ListFixture, FillDoesNotReportCheckChanges)
