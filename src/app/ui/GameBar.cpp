@@ -1,9 +1,9 @@
 #include "app/ui/GameBar.h"
 
-#include "core/KestrelError.h"
+#include "core/Prompter.h"
+#include "platform/OpenAddress.h"
 #include "platform/Platform.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QTimer>
 
@@ -15,9 +15,12 @@ const QUrl kLaunchAddress(QStringLiteral("steam://rungameid/440"));
 
 } // namespace
 
-GameBar::GameBar(QWidget *page)
-    : QLabel(page), m_page(page), m_timer(new QTimer(this)), m_running([] { return platform::gameIsRunning(); }),
-      m_open([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+GameBar::GameBar(QWidget *page, core::Prompter &prompter)
+    : QLabel(page), m_page(page), m_prompter(prompter), m_timer(new QTimer(this)),
+      m_running([] { return platform::gameIsRunning(); }),
+      m_open([this](const QUrl &url, std::function<void(const QString &)> done) {
+          platform::openAddress(url, this, std::move(done));
+      })
 {
     setObjectName(QStringLiteral("GameRunningBar"));
     setText(platform::gameName() + QStringLiteral(" is running: changes take effect at the next start."));
@@ -37,10 +40,16 @@ void GameBar::refresh()
 
 void GameBar::LaunchButClick()
 {
-    if (!m_open(kLaunchAddress))
-        throw core::KestrelError(QStringLiteral("%1 could not be started: nothing opens the address \"%2\". Is Steam "
-                                                "installed?")
-                                     .arg(platform::gameName(), kLaunchAddress.toString()));
+    // The answer comes after the click's handler has returned, so it is told here.
+    m_open(kLaunchAddress, [this](const QString &whyNot) {
+        if (whyNot.isEmpty())
+            return;
+        m_prompter.ask(QStringLiteral("Launch TF2"),
+                       QStringLiteral("%1 was not started: Steam did not take the link \"%2\" (%3).\nStart %1 from "
+                                      "Steam; if Steam is not installed, install it first.")
+                           .arg(platform::gameName(), kLaunchAddress.toString(), whyNot),
+                       core::Prompter::Ok, core::Prompter::Icon::Warning);
+    });
 }
 
 bool GameBar::eventFilter(QObject *watched, QEvent *event)

@@ -151,7 +151,7 @@ void MainListPage::build()
     grouping->addWidget(m_versionInfo);
     connect(m_groupCheck, &QCheckBox::clicked, this, [this] { guarded([this] { GroupCheckBoxClick(); }); });
 
-    m_gameBar = new GameBar(this);
+    m_gameBar = new GameBar(this, m_prompter);
     m_folderBar = new QFrame(this);
     m_folderBar->setObjectName(QStringLiteral("FolderBar"));
     m_folderBar->setAccessibleName(QStringLiteral("Game folder not available"));
