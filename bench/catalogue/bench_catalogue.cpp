@@ -4,6 +4,10 @@
 // run over the same mods; sort + regroup time for 5,000 and 10,000 rows.
 //
 //   bench_catalogue [work-folder]     (default: a temporary folder)
+//
+// KESTREL_BENCH_SMALL=1: 20 folder mods and 5 packages, 500 and 1,000 rows, one run each.
+
+#include "BenchSize.h"
 
 #include "catalogue/ModScan.h"
 #include "listview/ui/ModListView.h"
@@ -32,12 +36,15 @@ void writeFile(const QString &path, qint64 size)
         f.write(QByteArray(size, 'x'));
 }
 
+const int kFolderMods = benchSize(2000, 20);
+const int kPackages = benchSize(500, 5);
+
 void generate(const QString &game)
 {
     const QString custom = game + "/tf/custom/";
     QDir().mkpath(game + "/tf/custom_info");
     const char *subs[] = {"materials", "models", "sound", "resource", "cfg", "particles", "scripts"};
-    for (int m = 0; m < 2000; ++m) {
+    for (int m = 0; m < kFolderMods; ++m) {
         const QString mod = custom + QString("mod %1").arg(m);
         // 100 files per mod in 5 folders of 20.
         for (int d = 0; d < 5; ++d) {
@@ -47,7 +54,7 @@ void generate(const QString &game)
                 writeFile(dir + QString("/file%1.vtf").arg(f), (m * 7 + f * 13) % 512);
         }
     }
-    for (int p = 0; p < 500; ++p)
+    for (int p = 0; p < kPackages; ++p)
         writeFile(custom + QString("pack%1.vpk").arg(p), 1000 + p);
 }
 
@@ -124,7 +131,8 @@ int main(int argc, char **argv)
     QTemporaryDir tmp;
     const QString game = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
     if (!QFileInfo::exists(game + "/tf/custom/mod 0")) {
-        std::printf("generating 2,000 folder mods (200,000 files) and 500 packages...\n");
+        std::printf("generating %d folder mods (%d files) and %d packages...\n", kFolderMods, kFolderMods * 100,
+                    kPackages);
         generate(game);
     }
     AppState state;
@@ -137,8 +145,9 @@ int main(int argc, char **argv)
     QProcess::execute("du", {"-sb", state.FCustomPath});
 
     // Best of seven interleaved runs each: the machine may be busy.
+    const int runs = benchSize(7, 1);
     double scan = 1e9, du = 1e9;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < runs; ++run) {
         scan = std::min(scan, seconds([&] {
                             ScanModFolders(state);
                             view.refill();
@@ -154,10 +163,10 @@ int main(int argc, char **argv)
     std::printf("ratio:            %.2f (target <= 1.3)\n", scan / du);
 
     // The name check (capital letters the game on Linux cannot find) on and
-    // off, interleaved over the same 2,500 mods with their info files there.
+    // off, interleaved over the same mods with their info files there.
     double checked = 1e9, unchecked = 1e9;
     const bool checkDefault = state.FCheckLinuxNames;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < runs; ++run) {
         for (const bool check : {true, false}) {
             state.FCheckLinuxNames = check;
             double &best = check ? checked : unchecked;
@@ -176,7 +185,7 @@ int main(int argc, char **argv)
     // on the first start on a big folder. Timed from nothing to the list filled
     // and every default file written, against du in the same run.
     double cold = 1e9, coldDu = 1e9;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < benchSize(5, 1); ++run) {
         QDir(state.FInfoPath).removeRecursively();
         QDir().mkpath(state.FInfoPath);
         cold = std::min(cold, seconds([&] {
@@ -194,18 +203,19 @@ int main(int argc, char **argv)
     std::printf("du -sb:                                %.3f s\n", coldDu);
     std::printf("ratio:                                 %.2f (target <= 1.3)\n", cold / coldDu);
 
-    double s5 = 1e9, s10 = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        s5 = std::min(s5, sortAndRegroup(5000));
-        s10 = std::min(s10, sortAndRegroup(10000));
+    const int rows = benchSize(10000, 1000);
+    double half = 1e9, full = 1e9;
+    for (int run = 0; run < benchSize(5, 1); ++run) {
+        half = std::min(half, sortAndRegroup(rows / 2));
+        full = std::min(full, sortAndRegroup(rows));
     }
-    std::printf("sort+regroup 5,000 rows:  %.4f s\n", s5);
-    std::printf("sort+regroup 10,000 rows: %.4f s\n", s10);
-    std::printf("ratio:                    %.2f (target <= 2.3)\n", s10 / s5);
+    std::printf("sort+regroup %6d rows: %.4f s\n", rows / 2, half);
+    std::printf("sort+regroup %6d rows: %.4f s\n", rows, full);
+    std::printf("ratio:                    %.2f (target <= 2.3)\n", full / half);
 
     double keystroke = 1e9;
-    for (int run = 0; run < 3; ++run)
-        keystroke = std::min(keystroke, slowestFilterKeystroke(10000));
-    std::printf("filter keystroke, 10,000 rows (slowest): %.1f ms (target <= 30)\n", keystroke * 1000);
+    for (int run = 0; run < benchSize(3, 1); ++run)
+        keystroke = std::min(keystroke, slowestFilterKeystroke(rows));
+    std::printf("filter keystroke, %d rows (slowest): %.1f ms (target <= 30)\n", rows, keystroke * 1000);
     return 0;
 }

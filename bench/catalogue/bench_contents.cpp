@@ -5,6 +5,10 @@
 // background.
 //
 //   bench_contents [work-folder]     (default: a temporary folder)
+//
+// KESTREL_BENCH_SMALL=1: 20 folder mods, 5 packages, a tree of 10,000 files, one run each.
+
+#include "BenchSize.h"
 
 #include "catalogue/BackgroundIndex.h"
 #include "catalogue/ContentIndex.h"
@@ -42,18 +46,22 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 // The catalogue benchmark's shape: 2,000 folder mods of 100 files in 5
 // folders of 20, where mods 7 apart hold the same paths; and 500 real
 // packages of 40 files, every tenth sharing its paths.
+const int kFolderMods = benchSize(2000, 20);
+const int kPackages = benchSize(500, 5);
+const int kHugeTree = benchSize(1000000, 10000);
+
 void generate(const QString &game)
 {
     const QString custom = game + "/tf/custom/";
     QDir().mkpath(game + "/tf/custom_info");
     const char *tops[] = {"materials", "models", "sound", "resource", "cfg", "particles", "scripts"};
-    for (int m = 0; m < 2000; ++m)
+    for (int m = 0; m < kFolderMods; ++m)
         for (int d = 0; d < 5; ++d)
             for (int f = 0; f < 20; ++f)
                 writeBytes(custom + QString("mod %1/%2/sub%3/file%4.vtf").arg(m).arg(tops[(m + d) % 7]).arg(d).arg(f),
                            QByteArray((m * 7 + f * 13) % 512, 'x'));
     const QString stage = game + "/stage/";
-    for (int p = 0; p < 500; ++p) {
+    for (int p = 0; p < kPackages; ++p) {
         const QString source = stage + QString("pack%1").arg(p);
         for (int f = 0; f < 40; ++f)
             writeBytes(source + QString("/sound/pack%1/file%2.wav").arg(p % 10).arg(f), QByteArray(200 + f, 'w'));
@@ -117,7 +125,8 @@ int main(int argc, char **argv)
     QTemporaryDir tmp;
     const QString game = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
     if (!QFileInfo::exists(game + "/tf/custom/pack0.vpk")) {
-        std::printf("generating 2,000 folder mods (200,000 files) and 500 packages (20,000 files)...\n");
+        std::printf("generating %d folder mods (%d files) and %d packages (%d files)...\n", kFolderMods,
+                    kFolderMods * 100, kPackages, kPackages * 40);
         generate(game);
     }
     AppState state;
@@ -127,9 +136,10 @@ int main(int argc, char **argv)
     duSeconds(state.FCustomPath);
 
     // Best of seven interleaved runs each: the machine may be busy.
+    const int runs = benchSize(7, 1);
     double build = 1e9, du = 1e9;
     ContentIndex index;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < runs; ++run) {
         build = std::min(build, seconds([&] {
                              index = ContentIndex();
                              index.update(state, mods);
@@ -142,7 +152,7 @@ int main(int argc, char **argv)
 
     double conflicts = 1e9;
     ConflictReport report;
-    for (int run = 0; run < 7; ++run)
+    for (int run = 0; run < runs; ++run)
         conflicts = std::min(conflicts, seconds([&] { report = findConflicts(index, mods); }));
     std::printf("conflicts of %lld enabled mods: %.3f s, %lld paths held twice or more (target <= 0.2 s)\n",
                 static_cast<long long>(report.mods.size()), conflicts, static_cast<long long>(report.files.size()));
@@ -150,7 +160,7 @@ int main(int argc, char **argv)
     // One mod changes; the scan finds its new size and the index reads it alone.
     double rescan = 1e9;
     int read = 0;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < benchSize(5, 1); ++run) {
         writeBytes(state.FCustomPath + QString("mod 5/added/file%1.vtf").arg(run), QByteArray(100 + run, 'a'));
         ScanModFolders(state);
         const QList<KestrelModPtr> changed(state.FModList.begin(), state.FModList.end());
@@ -163,10 +173,10 @@ int main(int argc, char **argv)
     {
         QTemporaryDir hugeDir;
         const QString huge = hugeDir.path() + "/huge.vpk";
-        writeBytes(huge, hugeTree(1000000));
+        writeBytes(huge, hugeTree(kHugeTree));
         ModContents contents;
         const double took = seconds([&] { contents = readModContents(huge, false); });
-        std::printf("a package of 1,000,000 entries (%.1f MB tree): %.3f s, %lld paths%s%s\n",
+        std::printf("a package of %d entries (%.1f MB tree): %.3f s, %lld paths%s%s\n", kHugeTree,
                     QFileInfo(huge).size() / 1e6, took, static_cast<long long>(contents.paths.size()),
                     contents.error.isEmpty() ? "" : ", error: ", qPrintable(contents.error));
     }

@@ -4,6 +4,10 @@
 // the other (500 disabled, 500 enabled) and back; best of several rounds.
 //
 //   bench_modsets [work-folder]     (default: a temporary folder)
+//
+// KESTREL_BENCH_SMALL=1: 100 mods, one round.
+
+#include "BenchSize.h"
 
 #include "catalogue/ModFolderOps.h"
 #include "catalogue/ModScan.h"
@@ -26,8 +30,8 @@ using namespace catalogue;
 
 namespace {
 
-constexpr int kMods = 1000;
-constexpr int kRounds = 7;
+const int kMods = benchSize(1000, 100); // a multiple of 10
+const int kRounds = benchSize(7, 1);
 
 void writeFile(const QString &path)
 {

@@ -10,6 +10,10 @@
 // Results go to stderr (7-Zip's own output goes to stdout: redirect it).
 //
 //   bench_install [work folder] > /dev/null
+//
+// KESTREL_BENCH_SMALL=1: 100 files (4 MB unpacked), one round.
+
+#include "BenchSize.h"
 
 #include "catalogue/ModScan.h"
 #include "core/Prompter.h"
@@ -120,7 +124,7 @@ int main(int argc, char **argv)
     const QString zip = root + QStringLiteral("/bench pack.zip");
 
     std::fprintf(stderr, "building the archive...\n");
-    buildArchive(zip, 5000, 400LL * 1000 * 1000);
+    buildArchive(zip, benchSize(5000, 100), benchSize(400LL, 4LL) * 1000 * 1000);
     std::fprintf(stderr, "archive: %.1f MB\n", QFileInfo(zip).size() / 1e6);
 
     const QString bsdtar = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
@@ -154,7 +158,7 @@ int main(int argc, char **argv)
     installer.setSevenZipLocator([&] { return sevenZip; });
 
     double builtIn = 1e9, tar = 1e9, ours7z = 1e9, direct7z = 1e9, builtIn7z = 1e9, tar7z = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < benchSize(3, 1); ++round) {
         const QString out = root + QStringLiteral("/out");
         QDir(out).removeRecursively();
         QElapsedTimer t;

@@ -4,6 +4,10 @@
 // doubling the libraries should about double the time. Best of several runs.
 //
 //   bench_steam [work-folder]     (default: a temporary folder)
+//
+// KESTREL_BENCH_SMALL=1: up to 2,000 libraries, one run each.
+
+#include "BenchSize.h"
 
 #include "platform/SteamLibraries.h"
 
@@ -19,8 +23,8 @@
 
 namespace {
 
-constexpr int kLibraries = 64000;
-constexpr int kRounds = 3;
+const int kLibraries = benchSize(64000, 2000);
+const int kRounds = benchSize(3, 1);
 
 // libraryfolders.vdf as Steam writes it, one block per library; none of the
 // libraries exists, so the time is the file's, not the disk's.
@@ -57,6 +61,7 @@ int main(int argc, char **argv)
     QDir().mkpath(root + QStringLiteral("/steamapps"));
     const QString file = root + QStringLiteral("/steamapps/libraryfolders.vdf");
 
+    double lastList = 0, lastFolders = 0;
     for (int libraries = kLibraries / 8; libraries <= kLibraries; libraries *= 2) {
         const QByteArray text = libraryFile(root, libraries);
         QFile out(file);
@@ -81,6 +86,12 @@ int main(int argc, char **argv)
         std::printf("%6d libraries (%.1f MB): library list %.4f s, game folders %.4f s, parse alone %.4f s, "
                     "reading the bytes %.4f s\n",
                     libraries, text.size() / 1e6, folders, candidates, parse, read);
+        // Twice the libraries should take about twice the time.
+        if (lastList > 0)
+            std::printf("        ratio to half as many: library list %.2f, game folders %.2f (linear: about 2)\n",
+                        folders / lastList, candidates / lastFolders);
+        lastList = folders;
+        lastFolders = candidates;
     }
     return 0;
 }

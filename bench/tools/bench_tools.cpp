@@ -4,6 +4,9 @@
 //  2. Patching a 40,000-line UTF-16 tf_english.txt with 200 pairs, against
 //     reading and writing that file once (target: ratio at most 3).
 // Usage: bench_tools [export|patch] (both by default). Best of several runs.
+// KESTREL_BENCH_SMALL=1: export 40 files of 2 MB, the patch once at full size.
+
+#include "BenchSize.h"
 
 #include "catalogue/AppState.h"
 #include "core/TextFile.h"
@@ -81,8 +84,8 @@ int benchExport()
     for (const QString &p : {state.FCustomPath, state.FDisabledPath, state.FInfoPath})
         QDir().mkpath(p);
 
-    const int mods = 10, filesPerMod = 500;
-    const qint64 total = 200LL * 1024 * 1024;
+    const int mods = benchSize(10, 2), filesPerMod = benchSize(500, 20);
+    const qint64 total = benchSize(200LL, 2LL) * 1024 * 1024;
     const qint64 perFile = total / (mods * filesPerMod);
     QRandomGenerator rng(42);
     QList<KestrelModPtr> list;
@@ -116,7 +119,7 @@ int benchExport()
     // Warm the page cache once, then alternate.
     exportModsToZip(state, list, ours, {});
     double kestrel = 1e30, infozip = 1e30;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < benchSize(3, 1); ++i) {
         kestrel =
             std::min(kestrel, bestSeconds(
                                   1, [&] { QFile::remove(ours); }, [&] { exportModsToZip(state, list, ours, {}); }));
@@ -161,11 +164,14 @@ int benchPatch()
         out.open(QIODevice::WriteOnly);
         out.write(original);
     };
-    const double once = bestSeconds(7, restore, [&] {
-        const TextDocument doc = readTextDocument(loc);
+    // Read with the bound the patcher reads tf_english.txt with (256 MB): the
+    // file is larger than the default bound of Kestrel's text files.
+    const int runs = benchSize(7, 1);
+    const double once = bestSeconds(runs, restore, [&] {
+        const TextDocument doc = readTextDocument(loc, 256 << 20);
         writeTextLines(loc, doc.lines, doc.encoding);
     });
-    const double patched = bestSeconds(7, restore, [&] { patchLocalisationFile(loc, patch); });
+    const double patched = bestSeconds(runs, restore, [&] { patchLocalisationFile(loc, patch); });
     std::printf(
         "patch: %d lines (%.1f MB UTF-16), %lld pairs: patch %.1f ms, read+write %.1f ms, ratio %.2f (target <= 3)\n",
         static_cast<int>(lines.size()), original.size() / 1048576.0, static_cast<long long>(pairs.size()),

@@ -4,6 +4,10 @@
 // runs with the files in the page cache.
 //
 //   bench_vpk [work-folder]     (default: a temporary folder)
+//
+// KESTREL_BENCH_SMALL=1: 100 files of 4 MB, one run each.
+
+#include "BenchSize.h"
 
 #include "vpk/VpkPacker.h"
 
@@ -26,13 +30,14 @@
 
 namespace {
 
-constexpr int FileCount = 3000;
-constexpr qint64 TotalBytes = 300LL * 1000 * 1000;
+const int FileCount = benchSize(3000, 100);
+const qint64 TotalBytes = benchSize(300LL, 4LL) * 1000 * 1000;
+const int Runs = benchSize(3, 1);
 
 QStringList generate(const QString &folder)
 {
     std::mt19937_64 random(42);
-    // Sizes from 1 KB up, scaled so that they add up to exactly 300 MB.
+    // Sizes from 1 KB up, scaled so that they add up to exactly TotalBytes.
     std::vector<double> weights(FileCount);
     std::exponential_distribution<double> spread(1.0);
     double sum = 0;
@@ -99,7 +104,7 @@ int main(int argc, char **argv)
 
     const QString catOut = base + "/cat.out";
     const double cat = best(
-        3, [&] { QFile::remove(catOut); },
+        Runs, [&] { QFile::remove(catOut); },
         [&] {
             QProcess process;
             process.setStandardOutputFile(catOut);
@@ -109,13 +114,14 @@ int main(int argc, char **argv)
 
     const QString package = mod + ".vpk";
     const double pack = best(
-        3, [&] { QFile::remove(package); }, [&] { vpk::packFolder(mod); });
+        Runs, [&] { QFile::remove(package); }, [&] { vpk::packFolder(mod); });
 
     const QString unpackDir = base + "/unpack";
     QDir().mkpath(unpackDir);
     QFile::rename(package, unpackDir + "/Mod.vpk");
     const double unpack = best(
-        3, [&] { QDir(unpackDir + "/Mod").removeRecursively(); }, [&] { vpk::unpackPackage(unpackDir + "/Mod.vpk"); });
+        Runs, [&] { QDir(unpackDir + "/Mod").removeRecursively(); },
+        [&] { vpk::unpackPackage(unpackDir + "/Mod.vpk"); });
 
     // The floor packing cannot go below: one MD5 pass over the data.
     QFile data(catOut);
