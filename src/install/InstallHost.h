@@ -31,8 +31,8 @@ public:
     }
     // The batch is over: its progress goes away.
     virtual void endBatch() {}
-    // True while the active style is "Cobalt" (picks the details panel's icon set).
-    virtual bool cobaltStyle() const { return true; }
+    // Whether the details panel shows the Cobalt icon set (the active style is "Cobalt").
+    virtual bool cobaltIcons() const { return true; }
 };
 
 } // namespace install

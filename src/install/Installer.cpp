@@ -100,7 +100,7 @@ QString Installer::stagingFolderFor(const QString &archivePath) const
     return root + name + u'/';
 }
 
-void Installer::InsButClick()
+void Installer::pickAndInstall()
 {
     const QStringList files = m_prompter.openFiles(
         QStringLiteral("Open"),
@@ -658,7 +658,7 @@ void Installer::listStagedCandidates(const QString &folder)
     }
 }
 
-bool Installer::InstListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked)
+bool Installer::tickCandidate(const catalogue::KestrelModPtr &mod, bool checked)
 {
     if (m_state.FListFilling || !mod)
         return true;
@@ -669,7 +669,7 @@ bool Installer::InstListViewItemChecked(const catalogue::KestrelModPtr &mod, boo
     return false;
 }
 
-void Installer::InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked)
+void Installer::installStaged(const QList<catalogue::KestrelModPtr> &ticked)
 {
     // Each row carries its own record, so two candidates with the same title
     // never install the wrong one.
@@ -823,7 +823,7 @@ void Installer::closeInstallManager(bool clearRows)
     m_state.FInstalling = false;
 }
 
-void Installer::CancelButClick()
+void Installer::finishInstalling()
 {
     if (!m_prompter.confirm(QStringLiteral("Finish installation"),
                             QStringLiteral("Do you want to finish installation?")))
@@ -831,16 +831,15 @@ void Installer::CancelButClick()
     closeInstallManager(true);
 }
 
-bool Installer::InstListViewDragOver(const catalogue::KestrelModPtr &dragged,
-                                     const catalogue::KestrelModPtr &target) const
+bool Installer::canMergeOverride(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) const
 {
     return dragged && target && dragged != target && dragged->IsFolder && target->IsFolder &&
            target->Category != kOverride;
 }
 
-void Installer::InstListViewDragDrop(catalogue::KestrelModPtr dragged, catalogue::KestrelModPtr target)
+void Installer::mergeOverride(catalogue::KestrelModPtr dragged, catalogue::KestrelModPtr target)
 {
-    if (!InstListViewDragOver(dragged, target))
+    if (!canMergeOverride(dragged, target))
         return;
     const QString text = QStringLiteral("Do you want to add \"") + dragged->Title +
                          QStringLiteral("\" as override to \"") + target->Title + QStringLiteral("\"?");

@@ -29,10 +29,10 @@ public:
     // when none is installed. Default: platform::findSevenZip().
     void setSevenZipLocator(std::function<QString()> locator);
 
-    // The "Install new Mod" button: pick files; one is installed as
-    // InstallFile does, then the list is rescanned with the Auto Refresh state
-    // (also after Cancel); several go as one batch (InstallFiles).
-    void InsButClick();
+    // Asks for files to install: one is installed as InstallFile does, then
+    // the list is rescanned with the Auto Refresh state (also after Cancel);
+    // several go as one batch (InstallFiles).
+    void pickAndInstall();
     // Installs one file (Install button, drops, command line): a package by
     // its ".vpk", a map by its ".bsp", and any file whose bytes are a ZIP, 7z,
     // RAR or tar archive (compressed or not) is unpacked, whatever its name.
@@ -57,19 +57,20 @@ public:
     // Lists the staged candidates of a staging folder (ending in "/") and
     // brings the install page forward.
     void ScanStagingFolder(const QString &folder);
-    // A row's check box changed. Returns false when the row must be unticked
-    // again ("Override" rows, after the drag hint).
-    bool InstListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked);
-    // "Install Selected" with the ticked rows in row order.
-    void InstSelButClick(const QList<catalogue::KestrelModPtr> &ticked);
-    // "Finish installing".
-    void CancelButClick();
+    // A candidate ticked or unticked. Returns false when it must be unticked
+    // again ("Override" candidates, after the hint to drag them).
+    bool tickCandidate(const catalogue::KestrelModPtr &mod, bool checked);
+    // Installs the ticked candidates in row order; one that cannot be
+    // installed stays staged and listed, and the message says why.
+    void installStaged(const QList<catalogue::KestrelModPtr> &ticked);
+    // Asks, then removes the staging root and closes the install manager.
+    void finishInstalling();
 
-    // Whether dragged may be dropped onto target as an override.
-    bool InstListViewDragOver(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) const;
-    // dragged dropped onto target: asks "Override?", merges, lists the folder
-    // afresh. Takes its own references: the rescan frees the rows' records.
-    void InstListViewDragDrop(catalogue::KestrelModPtr dragged, catalogue::KestrelModPtr target);
+    // Whether dragged may be merged into target as an override.
+    bool canMergeOverride(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) const;
+    // Asks "Override?", merges dragged into target (AddOverride) and lists the
+    // folder afresh. Takes its own references: the rescan frees the rows' records.
+    void mergeOverride(catalogue::KestrelModPtr dragged, catalogue::KestrelModPtr target);
     void AddOverride(const catalogue::KestrelMod &overrideMod, const catalogue::KestrelMod &mainMod);
 
     // The rows of InstListView: the candidates not installed yet.

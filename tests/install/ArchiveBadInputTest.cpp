@@ -201,7 +201,7 @@ TEST_F(ArchiveBadInputTest, NamesThatAreNotTextAreRefusedAndRemovedWhateverTheir
     ::chmod(weirdDir.constData(), 0555); // read-only folder, too
     installer->EnableInstallManager();
     prompter.answers = {Btn::Ok};
-    installer->CancelButClick();
+    installer->finishInstalling();
     EXPECT_FALSE(QFileInfo::exists(stagingRoot()));
 }
 

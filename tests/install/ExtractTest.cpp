@@ -382,7 +382,7 @@ TEST_F(ExtractTest, TwoArchivesStagedOneAfterAnotherListOnlyTheNewest)
     EXPECT_EQ(state.FInstallList.Count(), 1);
 
     prompter.answers = {Btn::Ok};
-    installer->CancelButClick();
+    installer->finishInstalling();
     EXPECT_FALSE(QFileInfo::exists(stagingRoot()));
     EXPECT_FALSE(state.FInstalling);
 }

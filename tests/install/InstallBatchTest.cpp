@@ -178,7 +178,7 @@ TEST_F(InstallBatchTest, TheDiskHoldsWhatTheSummarySays)
 
     // Both archives' rows install from their own staging folders.
     prompter.shown.clear();
-    installer->InstSelButClick({row("HudOne"), row("HudTwo")});
+    installer->installStaged({row("HudOne"), row("HudTwo")});
     EXPECT_EQ(game.read("tf/custom/HudOne/resource/a.res"), "1");
     EXPECT_EQ(game.read("tf/custom/HudTwo/resource/b.res"), "2");
 }
@@ -270,7 +270,7 @@ TEST_F(InstallBatchTest, TheInstallButtonTakesSeveralFilesAsOneBatch)
 {
     prompter.pathLists = {{downloads.write("a.vpk", "A"), downloads.write("b.vpk", "B")}};
     prompter.answers = {Btn::Ok};
-    installer->InsButClick();
+    installer->pickAndInstall();
     EXPECT_EQ(captions(), QStringList({"openMany:Open", "ask:Install files", "ask:Installation"}));
     EXPECT_EQ(summary(), "Installed (2):\na.vpk\nb.vpk");
     EXPECT_EQ(host.calls, QStringList({"endBatch", "scan"})); // rescanned once

@@ -247,9 +247,9 @@ TEST_F(InstallFileTest, ExtensionBranchesWithAndWithout7Zip)
     }
 }
 
-TEST_F(InstallFileTest, InsButClickOffersTheFilterAndRescansAlsoAfterCancel)
+TEST_F(InstallFileTest, PickAndInstallOffersTheFilterAndRescansAlsoAfterCancel)
 {
-    installer->InsButClick(); // dialog cancelled
+    installer->pickAndInstall(); // dialog cancelled
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].kind, "openMany");
     EXPECT_EQ(prompter.shown[0].text, "Modification (*.vpk *.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 *.tbz2 "
@@ -259,7 +259,7 @@ TEST_F(InstallFileTest, InsButClickOffersTheFilterAndRescansAlsoAfterCancel)
     host.calls.clear();
     prompter.pathLists = {{downloads.write("b.vpk", "b")}};
     prompter.answers = {Btn::Ok, Btn::Ok};
-    installer->InsButClick();
+    installer->pickAndInstall();
     EXPECT_TRUE(game.exists("tf/custom/b.vpk"));
     EXPECT_EQ(host.calls, (QStringList{"scan", "scan"})); // after the copy and after the dialog
 }
@@ -282,7 +282,7 @@ TEST_F(InstallFileTest, TarArchivesOfEveryCompressionInstallAndAreOffered)
         {"coolhud.tar", ""},          {"coolhud.tar.gz", "gzip"}, {"coolhud.tgz", "gzip"},
         {"coolhud.tar.bz2", "bzip2"}, {"coolhud.tar.xz", "xz"},   {"coolhud.tar.zst", "zstd"},
     };
-    installer->InsButClick();
+    installer->pickAndInstall();
     ASSERT_FALSE(prompter.shown.empty());
     const QString modifications = prompter.shown[0].text.section(";;", 0, 0);
     const QStringList offered = modifications.mid(modifications.indexOf('(') + 1).chopped(1).split(' ');
@@ -361,7 +361,7 @@ TEST_F(InstallFileTest, InstalledNamesAreLowerCasedWhereTheGameNeedsIt)
         writeZip(zip, {{"TF2HUD.Fixes-main/Resource/UI/x.res", "x"}, {"TF2HUD.Fixes-main.txt", "Title=Fixes\r\n"}});
         ASSERT_TRUE(install(zip)) << errorText().toStdString();
         ASSERT_EQ(rowTitles(), QStringList{"Fixes"});
-        installer->InstSelButClick({row("Fixes")});
+        installer->installStaged({row("Fixes")});
 
         prompter.answers = {Btn::Ok, Btn::Ok};
         installer->InstallFile(downloads.write("MyPack.vpk", "vpk"));
@@ -388,7 +388,7 @@ TEST_F(InstallFileTest, NamesThatWouldMeetAreKeptAndTold)
     writeZip(zip, {{"Hud/resource/a.res", "1"}, {"Hud/resource/A.res", "2"}});
     ASSERT_TRUE(install(zip)) << errorText().toStdString();
     prompter.shown.clear();
-    installer->InstSelButClick({row("Hud")});
+    installer->installStaged({row("Hud")});
     EXPECT_EQ(game.read("tf/custom/Hud/resource/a.res"), "1");
     EXPECT_EQ(game.read("tf/custom/Hud/resource/A.res"), "2");
     ASSERT_EQ(prompter.shown.size(), 2u);

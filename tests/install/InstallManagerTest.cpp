@@ -96,7 +96,7 @@ TEST_F(InstallManagerTest, StagedSplitPackageIsOneCandidateAndInstallsWhole)
     EXPECT_EQ(row("Lost")->Category, "Broken package");
 
     prompter.answers = {Btn::Yes, Btn::Ok, Btn::Ok};
-    installer->InstSelButClick({pak, row("Lost")});
+    installer->installStaged({pak, row("Lost")});
     EXPECT_EQ(prompter.shown[0].caption, "Replace mod?");
     EXPECT_EQ(QDir(game.disabled()).entryList(QDir::Files, QDir::Name),
               (QStringList{"Pak_000.vpk", "Pak_001.vpk", "Pak_dir.vpk"}));
@@ -111,14 +111,14 @@ TEST_F(InstallManagerTest, TickingAnOverrideShowsTheHintAndRefusesTheTick)
     stage("Overr/other/o.txt");
     stage("ModA/materials/a.vtf");
     scan();
-    EXPECT_FALSE(installer->InstListViewItemChecked(row("Overr"), true));
+    EXPECT_FALSE(installer->tickCandidate(row("Overr"), true));
     EXPECT_EQ(prompter.textsOf("notice"),
               QStringList{"Drag overrides to the main modification in the list to install it"});
-    EXPECT_FALSE(installer->InstListViewItemChecked(row("Overr"), false)); // the untick: nothing shown
+    EXPECT_FALSE(installer->tickCandidate(row("Overr"), false)); // the untick: nothing shown
     EXPECT_EQ(prompter.textsOf("notice").size(), 1);
-    EXPECT_TRUE(installer->InstListViewItemChecked(row("ModA"), true));
+    EXPECT_TRUE(installer->tickCandidate(row("ModA"), true));
     state.FListFilling = true;
-    EXPECT_TRUE(installer->InstListViewItemChecked(row("Overr"), true));
+    EXPECT_TRUE(installer->tickCandidate(row("Overr"), true));
     EXPECT_EQ(prompter.textsOf("notice").size(), 1);
 }
 
@@ -143,11 +143,11 @@ TEST_F(InstallManagerTest, APackageWithNoRankedFolderIsTickedAndInstalled)
         const KestrelModPtr mod = row(package.name + QStringLiteral(".vpk"));
         ASSERT_TRUE(mod) << package.name;
         EXPECT_EQ(mod->Category, "Unknown") << package.name;
-        EXPECT_TRUE(installer->InstListViewItemChecked(mod, true)) << package.name;
+        EXPECT_TRUE(installer->tickCandidate(mod, true)) << package.name;
         ticked << mod;
     }
     EXPECT_TRUE(prompter.textsOf("notice").isEmpty());
-    installer->InstSelButClick(ticked);
+    installer->installStaged(ticked);
     for (const auto &package : packages)
         EXPECT_TRUE(game.exists(QStringLiteral("tf/custom/%1.vpk").arg(package.name))) << package.name;
     EXPECT_TRUE(rowTitles().isEmpty());
@@ -167,7 +167,7 @@ TEST_F(InstallManagerTest, InstallSelectedMovesModInfoFileAndThumbnail)
     scan();
     prompter.shown.clear();
     prompter.answers = {Btn::Yes}; // replace the installed x.vpk
-    installer->InstSelButClick({row("X"), row("ModA")});
+    installer->installStaged({row("X"), row("ModA")});
 
     EXPECT_EQ(game.read("tf/custom/x.vpk"), "new");
     EXPECT_EQ(game.read("tf/custom_info/x.vpk.txt"), "Title=X\r\n");
@@ -196,7 +196,7 @@ TEST_F(InstallManagerTest, InstallSelectedSaysWhyAFileStayedStaged)
     game.write("tf/custom_info/x.vpk.txt/mine.txt", "users");
     scan();
     prompter.shown.clear();
-    installer->InstSelButClick({row("X")});
+    installer->installStaged({row("X")});
 
     EXPECT_EQ(game.read("tf/custom/x.vpk"), "new");
     EXPECT_EQ(game.read("tf/custom_info/x.vpk.txt/mine.txt"), "users");
@@ -210,7 +210,7 @@ TEST_F(InstallManagerTest, InstallSelectedSaysWhyAFileStayedStaged)
 
     // The custom folder went missing: the mod stays staged and the reason is shown.
     QDir(game.custom()).removeRecursively();
-    installer->InstSelButClick({row("ModB")});
+    installer->installStaged({row("ModB")});
     EXPECT_EQ(game.read("tf/custom_info/unzip/pack/ModB/cfg/b.cfg"), "b");
     EXPECT_TRUE(lastShown().startsWith("Error|These mods could not be installed:\nModB (Cannot move"))
         << lastShown().toStdString();
@@ -235,7 +235,7 @@ TEST_F(InstallManagerTest, EveryModThatStaysSaysWhyAndWhatToDo)
     prompter.shown.clear();
     prompter.answers = {Btn::Yes};
 
-    installer->InstSelButClick(ticked);
+    installer->installStaged(ticked);
 
     EXPECT_EQ(lastShown(), "Error|These mods could not be installed:\n"
                            "coolhud (it is no longer in the staging folder \"" +
@@ -256,7 +256,7 @@ TEST_F(InstallManagerTest, NothingTickedWarnsAndAnEmptyListCloses)
     stage("ModA/cfg/a.cfg");
     scan();
     host.calls.clear();
-    installer->InstSelButClick({});
+    installer->installStaged({});
     EXPECT_EQ(shownBoxes(), QStringList{"ask:No mod selected|Select at least one mod to install!"});
     EXPECT_TRUE(host.calls.isEmpty());
     EXPECT_EQ(rowTitles(), QStringList{"ModA"});
@@ -265,7 +265,7 @@ TEST_F(InstallManagerTest, NothingTickedWarnsAndAnEmptyListCloses)
     // whole staging root, older staging folders included.
     game.write("tf/custom_info/unzip/older/Old/cfg/o.cfg");
     host.refresh = false;
-    installer->InstSelButClick({row("ModA")});
+    installer->installStaged({row("ModA")});
     EXPECT_EQ(lastShown(), "Success|1 Modification installed.");
     EXPECT_EQ(host.calls, (QStringList{"scan(off)", "MainPage"}));
     EXPECT_FALSE(QFileInfo::exists(stagingRoot()));
@@ -280,7 +280,7 @@ TEST_F(InstallManagerTest, InstallOnAnEmptyListWarnsAndCloses)
 {
     scan();
     host.calls.clear();
-    installer->InstSelButClick({});
+    installer->installStaged({});
     EXPECT_EQ(lastShown(), "No mod selected|Select at least one mod to install!");
     EXPECT_EQ(host.calls, QStringList{"MainPage"});
     EXPECT_FALSE(state.FInstalling);
@@ -312,7 +312,7 @@ TEST_F(InstallManagerTest, AnInstalledFolderIsReplacedWholeOnYesAndKeepsItsState
         scan();
         prompter.shown.clear();
         prompter.answers = {c.answer};
-        installer->InstSelButClick({row("ModA")});
+        installer->installStaged({row("ModA")});
         EXPECT_EQ(prompter.shown.at(0).caption, "Replace mod?") << label.toStdString();
         EXPECT_EQ(prompter.shown.at(0).buttons, Prompter::Yes | Prompter::No);
         if (c.answer == Btn::Yes) {
@@ -345,7 +345,7 @@ TEST_F(InstallManagerTest, DuplicateTitlesInstallTheRowsOwnCandidate)
     for (const KestrelModPtr &m : installer->rows())
         if (m->Name == "b.vpk")
             second = m;
-    installer->InstSelButClick({second});
+    installer->installStaged({second});
     EXPECT_EQ(game.read("tf/custom/b.vpk"), "B");
     EXPECT_FALSE(game.exists("tf/custom/a.vpk"));
 }
@@ -356,13 +356,13 @@ TEST_F(InstallManagerTest, FinishInstallingAsksThenRemovesTheStagingRoot)
     scan();
     host.calls.clear();
     prompter.shown.clear();
-    installer->CancelButClick(); // Cancel
+    installer->finishInstalling(); // Cancel
     EXPECT_EQ(shownBoxes(), QStringList{"ask:Finish installation|Do you want to finish installation?"});
     EXPECT_TRUE(QFileInfo::exists(stagingRoot()));
     EXPECT_TRUE(state.FInstalling);
 
     prompter.answers = {Btn::Ok};
-    installer->CancelButClick();
+    installer->finishInstalling();
     EXPECT_FALSE(QFileInfo::exists(stagingRoot()));
     EXPECT_FALSE(state.FInstalling);
     EXPECT_FALSE(installer->buttonsEnabled());
@@ -379,13 +379,13 @@ TEST_F(InstallManagerTest, OverrideDragRules)
     stage("p.vpk");
     scan();
     const auto main = row("Main"), main2 = row("Main2"), over = row("Over"), pkg = row("p.vpk");
-    EXPECT_TRUE(installer->InstListViewDragOver(over, main));
-    EXPECT_TRUE(installer->InstListViewDragOver(main2, main)); // any folder onto a non-override folder
-    EXPECT_FALSE(installer->InstListViewDragOver(main, main));
-    EXPECT_FALSE(installer->InstListViewDragOver(main, over)); // onto an override
-    EXPECT_FALSE(installer->InstListViewDragOver(over, pkg));  // onto a package
-    EXPECT_FALSE(installer->InstListViewDragOver(pkg, main));  // dragging a package
-    EXPECT_FALSE(installer->InstListViewDragOver(nullptr, main));
+    EXPECT_TRUE(installer->canMergeOverride(over, main));
+    EXPECT_TRUE(installer->canMergeOverride(main2, main)); // any folder onto a non-override folder
+    EXPECT_FALSE(installer->canMergeOverride(main, main));
+    EXPECT_FALSE(installer->canMergeOverride(main, over)); // onto an override
+    EXPECT_FALSE(installer->canMergeOverride(over, pkg));  // onto a package
+    EXPECT_FALSE(installer->canMergeOverride(pkg, main));  // dragging a package
+    EXPECT_FALSE(installer->canMergeOverride(nullptr, main));
 }
 
 TEST_F(InstallManagerTest, OverrideMergeReplacesSameNamedFilesAndLiftsNewOnes)
@@ -398,7 +398,7 @@ TEST_F(InstallManagerTest, OverrideMergeReplacesSameNamedFilesAndLiftsNewOnes)
     prompter.shown.clear();
     host.calls.clear();
     prompter.answers = {Btn::Ok};
-    installer->InstListViewDragDrop(row("O"), row("M"));
+    installer->mergeOverride(row("O"), row("M"));
 
     ASSERT_GE(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Override?");
@@ -420,7 +420,7 @@ TEST_F(InstallManagerTest, CancelledOverrideStillRebuildsTheList)
     scan();
     prompter.shown.clear();
     const KestrelModPtr before = row("M");
-    installer->InstListViewDragDrop(row("O"), row("M")); // Cancel
+    installer->mergeOverride(row("O"), row("M")); // Cancel
     EXPECT_EQ(game.read("tf/custom_info/unzip/pack/M/cfg/a.txt"), "m");
     EXPECT_EQ(game.read("tf/custom_info/unzip/pack/O/x/a.txt"), "o");
     EXPECT_EQ(prompter.textsOf("ask"), (QStringList{"Do you want to add \"O\" as override to \"M\"?", "read me\n"}));
@@ -472,7 +472,7 @@ TEST_F(InstallManagerTest, ReadmeAndThumbnailAreFoundInAnyLetterCase)
     stage("x.vpk.PNG", "png");
     scan();
     EXPECT_EQ(prompter.textsOf("ask"), QStringList{"Read me first\n"});
-    installer->InstSelButClick({row("x.vpk")});
+    installer->installStaged({row("x.vpk")});
     EXPECT_EQ(game.read("tf/custom_info/x.vpk.PNG"), "png");
 }
 
@@ -485,7 +485,7 @@ TEST_F(InstallManagerTest, LeftoverShapedNamesAreRefusedOthersInstall)
     stage("sniper.kestrel-v2/cfg/a.cfg", "b");
     scan();
     prompter.shown.clear();
-    installer->InstSelButClick({row("hud.kestrel-old"), row("sniper.kestrel-v2")});
+    installer->installStaged({row("hud.kestrel-old"), row("sniper.kestrel-v2")});
     EXPECT_EQ(game.read("tf/custom/sniper.kestrel-v2/cfg/a.cfg"), "b");
     EXPECT_FALSE(game.exists("tf/custom/hud.kestrel-old"));
     EXPECT_EQ(game.read("tf/custom_info/unzip/pack/hud.kestrel-old/resource/a.res"), "a");

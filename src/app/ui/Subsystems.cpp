@@ -100,7 +100,7 @@ void Subsystems::installFiles(const QStringList &paths)
 }
 void Subsystems::insButClick()
 {
-    m_installer->InsButClick();
+    m_installer->pickAndInstall();
 }
 void Subsystems::exportButClick(const QList<catalogue::SelectedMod> &selected)
 {
@@ -164,7 +164,7 @@ void Subsystems::openWebAddress(const QString &address)
 {
     QDesktopServices::openUrl(QUrl(address));
 }
-bool Subsystems::cobaltStyle() const
+bool Subsystems::cobaltIcons() const
 {
     return m_window.activeStyleName() == u"Cobalt";
 }

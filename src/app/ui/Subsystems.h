@@ -61,7 +61,7 @@ public:
     void showInstallManager() override;
     void showModList() override;
     void openWebAddress(const QString &address) override;
-    bool cobaltStyle() const override;
+    bool cobaltIcons() const override;
     bool batchProgress(int done, int total, const QString &next) override;
     void endBatch() override;
 

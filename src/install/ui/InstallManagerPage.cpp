@@ -44,7 +44,7 @@ InstallManagerPage::InstallManagerPage(catalogue::AppState &state, Installer &in
     layout->addLayout(buttons);
 
     m_list->setDropRule([this](const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) {
-        return m_installer.InstListViewDragOver(dragged, target);
+        return m_installer.canMergeOverride(dragged, target);
     });
     connect(m_instSelBut, &QPushButton::clicked, this, [this] { guarded([this] { InstSelButClick(); }); });
     connect(m_cancelBut, &QPushButton::clicked, this, [this] { guarded([this] { CancelButClick(); }); });
@@ -104,12 +104,12 @@ void InstallManagerPage::setBusy(bool busy)
 
 void InstallManagerPage::InstSelButClick()
 {
-    m_installer.InstSelButClick(m_list->checkedMods());
+    m_installer.installStaged(m_list->checkedMods());
 }
 
 void InstallManagerPage::CancelButClick()
 {
-    m_installer.CancelButClick();
+    m_installer.finishInstalling();
 }
 
 void InstallManagerPage::InstListViewClick()
@@ -117,12 +117,12 @@ void InstallManagerPage::InstListViewClick()
     const catalogue::KestrelModPtr mod = m_list->firstSelectedMod();
     if (!mod)
         return;
-    m_panel->showMod(*mod, m_list->columnTexts(mod), m_state.FInfoPath, true, false, m_host.cobaltStyle());
+    m_panel->showMod(*mod, m_list->columnTexts(mod), m_state.FInfoPath, true, false, m_host.cobaltIcons());
 }
 
 void InstallManagerPage::InstListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked)
 {
-    if (!m_installer.InstListViewItemChecked(mod, checked))
+    if (!m_installer.tickCandidate(mod, checked))
         m_list->setChecked(mod, false);
 }
 
@@ -135,7 +135,7 @@ void InstallManagerPage::InstListViewKeyDown(int key)
 void InstallManagerPage::InstListViewDragDrop(const catalogue::KestrelModPtr &dragged,
                                               const catalogue::KestrelModPtr &target)
 {
-    m_installer.InstListViewDragDrop(dragged, target);
+    m_installer.mergeOverride(dragged, target);
 }
 
 } // namespace install
