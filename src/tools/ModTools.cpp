@@ -56,7 +56,7 @@ std::unique_ptr<ModPacker> ModTools::makePacker() const
 
 // ---- VPK conversion ----
 
-void ModTools::ConvButClick(const QList<catalogue::SelectedMod> &selected)
+void ModTools::convertMods(const QList<catalogue::SelectedMod> &selected)
 {
     if (selected.isEmpty())
         return;
@@ -155,13 +155,12 @@ bool ModTools::ConvertMod(const catalogue::KestrelMod &mod, bool inCustom)
 
 // ---- Combining ----
 
-bool ModTools::FileListViewDragOver(const catalogue::KestrelModPtr &dragged,
-                                    const catalogue::KestrelModPtr &target) const
+bool ModTools::canCombine(const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) const
 {
     return target && target != dragged && target->Category != u"Override";
 }
 
-void ModTools::FileListViewDragDrop(const catalogue::SelectedMod &firstRow, const catalogue::SelectedMod &secondRow)
+void ModTools::combineMods(const catalogue::SelectedMod &firstRow, const catalogue::SelectedMod &secondRow)
 {
     const catalogue::KestrelModPtr &first = firstRow.mod;
     const catalogue::KestrelModPtr &second = secondRow.mod;
@@ -236,21 +235,9 @@ void ModTools::FileListViewDragDrop(const catalogue::SelectedMod &firstRow, cons
         m_prompter.notice(kept);
 }
 
-void ModTools::CombineMods(const catalogue::KestrelMod &first, const catalogue::KestrelMod &second)
-{
-    QString kept;
-    {
-        core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
-        const std::unique_ptr<ModPacker> packer = makePacker();
-        kept = tools::CombineMods(m_state, *packer, first, second);
-    }
-    if (!kept.isEmpty())
-        m_prompter.notice(kept);
-}
-
 // ---- Patcher ----
 
-void ModTools::PatchButClick(const QList<catalogue::SelectedMod> &selected)
+void ModTools::applyPatches(const QList<catalogue::SelectedMod> &selected)
 {
     for (const catalogue::SelectedMod &row : selected) {
         const catalogue::KestrelModPtr &mod = row.mod;
@@ -279,12 +266,12 @@ void ModTools::PatchButClick(const QList<catalogue::SelectedMod> &selected)
                                    QStringLiteral("\nDo you want to create one?"),
                                core::Prompter::Yes | core::Prompter::No,
                                core::Prompter::Icon::Warning) == core::Prompter::Yes)
-                m_host.filePanelDblClick();
+                m_host.editSelectedMod();
         }
     }
 }
 
-void ModTools::RestoreLocalisationClick()
+void ModTools::restoreLocalisation()
 {
     const QString localisation = m_state.localisationFile();
     if (!QFileInfo(originalLocalisationCopy(localisation)).isFile()) {
@@ -302,7 +289,7 @@ void ModTools::RestoreLocalisationClick()
 
 // ---- ZIP export ----
 
-void ModTools::ExportButClick(const QList<catalogue::SelectedMod> &selected)
+void ModTools::exportToZip(const QList<catalogue::SelectedMod> &selected)
 {
     if (selected.isEmpty())
         return;
@@ -340,7 +327,7 @@ void ModTools::ExportButClick(const QList<catalogue::SelectedMod> &selected)
 
 // ---- Thumbnails ----
 
-void ModTools::ImportThumbActExecute(const QList<catalogue::SelectedMod> &selected)
+void ModTools::importThumbnail(const QList<catalogue::SelectedMod> &selected)
 {
     if (selected.isEmpty())
         return;

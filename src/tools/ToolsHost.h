@@ -18,8 +18,8 @@ public:
     virtual void scanModFolders(bool doScan) = 0;
     // State of the settings page's "Auto Refresh" box.
     virtual bool autoRefresh() const = 0;
-    // FilePanelDblClick: opens the editor for the main list's selected mod.
-    virtual void filePanelDblClick() = 0;
+    // Opens the editor for the main list's selected mod.
+    virtual void editSelectedMod() = 0;
     // Shows the editor page's tab with this caption and makes it active.
     virtual void showEditorPage(const QString &caption) = 0;
     // Hides the editor page's tab and makes the mod list page active.

@@ -49,7 +49,7 @@ TEST_F(Builtin, FolderToPackageAndBackGivesTheSameFiles)
     writeInfo("hud", {"Title=My HUD", "Category=HUD"});
     counting.selection = {mod("hud", true, true)};
 
-    tools.ConvButClick(counting.rows());
+    tools.convertMods(counting.rows());
 
     ASSERT_TRUE(QFileInfo(game.custom() + "hud.vpk").isFile());
     EXPECT_EQ(readTextLines(state.FInfoPath + "hud.vpk.txt"), QStringList({"Title=My HUD VPK", "Category=HUD"}));
@@ -58,7 +58,7 @@ TEST_F(Builtin, FolderToPackageAndBackGivesTheSameFiles)
 
     QDir(game.custom() + "hud").removeRecursively();
     counting.selection = {mod("hud.vpk", false, true)};
-    tools.ConvButClick(counting.rows());
+    tools.convertMods(counting.rows());
 
     EXPECT_EQ(filesBelow(game.custom() + "hud"), kHud);
     EXPECT_EQ(readTextLines(state.FInfoPath + "hud.txt"), QStringList({"Title=My HUD Folder", "Category=HUD"}));
@@ -71,7 +71,7 @@ TEST_F(Builtin, DamagedPackageIsReportedAndCopiesNothing)
     writeInfo("bad.vpk", {"Title=Bad"});
     counting.selection = {mod("bad.vpk", false, true)};
 
-    EXPECT_THROW(tools.ConvButClick(counting.rows()), KestrelError);
+    EXPECT_THROW(tools.convertMods(counting.rows()), KestrelError);
 
     EXPECT_FALSE(game.exists("tf/custom/bad"));
     EXPECT_FALSE(game.exists("tf/custom_info/bad.txt"));
@@ -85,14 +85,14 @@ TEST_F(Builtin, CombinePackageWithFolder)
     const Files b = {{"cfg/autoexec.cfg", "B-cfg"}, {"models/m.mdl", "B-mdl"}};
     writeFiles(game.custom() + "A", a);
     counting.selection = {mod("A", true, true)};
-    tools.ConvButClick(counting.rows());
+    tools.convertMods(counting.rows());
     QDir(game.custom() + "A").removeRecursively();
     writeFiles(game.disabled() + "B", b);
     const auto pkg = mod("A.vpk", false, true);
     const auto folder = mod("B", true, false);
     prompter.answers.push_back(Prompter::Ok);
 
-    tools.FileListViewDragDrop(counting.row(pkg), counting.row(folder));
+    tools.combineMods(counting.row(pkg), counting.row(folder));
 
     ASSERT_TRUE(QFileInfo(game.custom() + "A + B.vpk").isFile());
     EXPECT_FALSE(game.exists("tf/custom/A + B"));
@@ -102,7 +102,7 @@ TEST_F(Builtin, CombinePackageWithFolder)
 
     // Unpack the combined package to look inside.
     counting.selection = {mod("A + B.vpk", false, true)};
-    tools.ConvButClick(counting.rows());
+    tools.convertMods(counting.rows());
     EXPECT_EQ(filesBelow(game.custom() + "A + B"),
               Files({{"materials/a.vtf", "A-vtf"}, {"cfg/autoexec.cfg", "B-cfg"}, {"models/m.mdl", "B-mdl"}}));
 }
@@ -122,18 +122,18 @@ TEST_F(Builtin, CombineSplitPackageWithFolder)
     ASSERT_TRUE(split && folder && lost);
 
     // Numbered files without their directory file: refused before the question.
-    EXPECT_THROW(tools.FileListViewDragDrop(counting.row(lost), counting.row(folder)), KestrelError);
+    EXPECT_THROW(tools.combineMods(counting.row(lost), counting.row(folder)), KestrelError);
     EXPECT_TRUE(prompter.shown.empty());
 
     prompter.answers.push_back(Prompter::Ok);
-    tools.FileListViewDragDrop(counting.row(split), counting.row(folder));
+    tools.combineMods(counting.row(split), counting.row(folder));
 
     ASSERT_TRUE(QFileInfo(game.custom() + "Pak_dir + B.vpk").isFile());
     EXPECT_FALSE(game.exists("tf/custom/Pak_dir"));
     for (const char *name : {"Pak_dir.vpk", "Pak_000.vpk", "Pak_001.vpk"})
         EXPECT_TRUE(QFileInfo(game.custom() + name).isFile()) << name;
     counting.selection = {mod("Pak_dir + B.vpk", false, true)};
-    tools.ConvButClick(counting.rows());
+    tools.convertMods(counting.rows());
     EXPECT_EQ(filesBelow(game.custom() + "Pak_dir + B"),
               Files({{"materials/a.vtf", "A-vtf"}, {"cfg/autoexec.cfg", "B-cfg"}, {"models/m.mdl", "B-mdl"}}));
 }

@@ -50,7 +50,7 @@ struct Combine : ::testing::Test, ToolsFixtureBase {
     void combine(const KestrelModPtr &a, const KestrelModPtr &b)
     {
         prompter.answers.push_back(Prompter::Ok);
-        tools.FileListViewDragDrop(host.row(a), host.row(b));
+        tools.combineMods(host.row(a), host.row(b));
     }
 };
 
@@ -132,7 +132,7 @@ TEST_F(Combine, CancelChangesNothing)
     const auto b = place("B", false, true, kFilesB);
     prompter.answers.push_back(Prompter::Cancel);
 
-    tools.FileListViewDragDrop(host.row(a), host.row(b));
+    tools.combineMods(host.row(a), host.row(b));
 
     EXPECT_EQ(filesBelow(game.custom() + "A"), kFilesA);
     EXPECT_FALSE(game.exists("tf/custom/B"));
@@ -316,11 +316,11 @@ TEST_F(Combine, DropRule)
     const auto pkg = place("P", false, true, kFilesB);
     auto over = place("O", true, true, {{"x.txt", "x"}});
     over->Category = "Override";
-    EXPECT_TRUE(tools.FileListViewDragOver(a, pkg));
-    EXPECT_TRUE(tools.FileListViewDragOver(over, a)); // the dragged row is not examined
-    EXPECT_FALSE(tools.FileListViewDragOver(a, over));
-    EXPECT_FALSE(tools.FileListViewDragOver(a, a));
-    EXPECT_FALSE(tools.FileListViewDragOver(a, nullptr));
+    EXPECT_TRUE(tools.canCombine(a, pkg));
+    EXPECT_TRUE(tools.canCombine(over, a)); // the dragged row is not examined
+    EXPECT_FALSE(tools.canCombine(a, over));
+    EXPECT_FALSE(tools.canCombine(a, a));
+    EXPECT_FALSE(tools.canCombine(a, nullptr));
 }
 
 TEST(MoveTree, KeepsRelativePathsAndNeverReplaces)

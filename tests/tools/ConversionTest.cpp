@@ -75,7 +75,7 @@ TEST_F(Conversion, PackingAFolderRunsTheGamePackerAndCopiesTheInfoUnderTheNewNam
     host.selection = {hud};
     host.autoRefreshOn = false;
 
-    tools.ConvButClick(host.rows());
+    tools.convertMods(host.rows());
 
     // One run: a blank and the quoted path form one argument, the mod's path.
     EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.custom() + "hud")}));
@@ -105,7 +105,7 @@ TEST_F(Conversion, UnpackingAPackageOverwritesTheFolderInfoWithAFolderTitle)
     ASSERT_EQ(pkg->ThumbExt, ".jpg");
     host.selection = {pkg};
 
-    tools.ConvButClick(host.rows());
+    tools.convertMods(host.rows());
 
     EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.custom() + "hud.vpk")}));
     EXPECT_EQ(game.read("tf/custom/hud/materials/a.vtf"), "vtf");
@@ -171,7 +171,7 @@ TEST_F(Conversion, DisabledModIsConvertedInTheDisabledFolder)
     const auto hud = mod("hud", true, false);
     host.selection = {hud};
 
-    tools.ConvButClick(host.rows());
+    tools.convertMods(host.rows());
 
     EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.disabled() + "hud")}));
     EXPECT_TRUE(game.exists("tf/custom_disabled/hud.vpk"));
@@ -185,7 +185,7 @@ TEST_F(Conversion, SeveralRowsRunInRowOrderWithOneRescan)
     game.write("tf/custom/a/x", "x");
     host.selection = {mod("b", true, true), mod("a", true, true)};
 
-    tools.ConvButClick(host.rows());
+    tools.convertMods(host.rows());
 
     EXPECT_EQ(standInCalls(game), QStringList({"1", QDir::toNativeSeparators(game.custom() + "b"), "1",
                                                QDir::toNativeSeparators(game.custom() + "a")}));
@@ -196,13 +196,13 @@ TEST_F(Conversion, NothingSelectedStartsNoProcess)
 {
     useStandInPacker();
     game.write("tf/custom/hud/a", "a");
-    tools.ConvButClick(host.rows());
+    tools.convertMods(host.rows());
 
     EXPECT_FALSE(game.exists("bin/calls.txt"));
     EXPECT_TRUE(host.scans.isEmpty());
 
     host.selection = {mod("hud", true, true)};
-    tools.ConvButClick(host.rows());
+    tools.convertMods(host.rows());
     EXPECT_TRUE(game.exists("tf/custom/hud.vpk"));
 }
 
@@ -213,7 +213,7 @@ TEST_F(Conversion, MissingGamePackerStillCopiesTheInfoAsWritten)
     writeInfo("hud", infoWithTitle("My HUD"));
     host.selection = {mod("hud", true, true)};
 
-    tools.ConvButClick(host.rows());
+    tools.convertMods(host.rows());
 
     EXPECT_FALSE(game.exists("tf/custom/hud.vpk"));
     EXPECT_EQ(infoLines("hud.vpk"), infoWithTitle("My HUD VPK"));
@@ -338,7 +338,7 @@ TEST_F(Conversion, ExistingTargetsAreReplacedOnlyOnYes)
         host.selection = {mod(c.packing ? "hud" : "hud.vpk", c.packing, true)};
         prompter.shown.clear();
         prompter.answers = {c.answer};
-        tools.ConvButClick(host.rows());
+        tools.convertMods(host.rows());
         const auto replaceQuestions = std::count_if(prompter.shown.begin(), prompter.shown.end(),
                                                     [](const auto &shown) { return shown.caption == "Replace?"; });
         ASSERT_EQ(replaceQuestions, 1) << c.label;
@@ -364,14 +364,14 @@ TEST_F(Conversion, UnpackingIsWholeAndLeftoversAreNoMods)
 {
     game.write("tf/custom/bad.vpk", "not a package at all");
     host.selection = {mod("bad.vpk", false, true)};
-    EXPECT_THROW(tools.ConvButClick(host.rows()), KestrelError);
+    EXPECT_THROW(tools.convertMods(host.rows()), KestrelError);
     EXPECT_EQ(QDir(game.custom()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"bad.vpk"});
 
     // A package whose folder would be one of Kestrel's leftover shapes is not unpacked.
     makeStandInPackage(game.custom() + "hud.kestrel-old.vpk", {{"resource/a.res", "a"}});
     host.selection = {mod("hud.kestrel-old.vpk", false, true)};
     try {
-        tools.ConvButClick(host.rows());
+        tools.convertMods(host.rows());
         ADD_FAILURE() << "unpacked into a leftover's name";
     } catch (const KestrelError &e) {
         EXPECT_TRUE(e.message().contains("ends like a file Kestrel leaves")) << e.message().toStdString();
@@ -458,7 +458,7 @@ TEST_F(ConversionMessage, OneMessageListsWhatWasMade)
             host.selection << mod(name, isFolder, enabled);
         }
 
-        tools.ConvButClick(host.rows());
+        tools.convertMods(host.rows());
 
         ASSERT_EQ(prompter.shown.size(), 1u) << prompter.texts().join('|').toStdString();
         EXPECT_EQ(prompter.shown[0].kind, c.kind);
@@ -506,7 +506,7 @@ TEST_F(ConversionMessage, DisablingTheSourcesOnYesOnly)
         // A source that stays because its name is taken is told, with what to do.
         QString error;
         try {
-            tools.ConvButClick(host.rows());
+            tools.convertMods(host.rows());
         } catch (const KestrelError &e) {
             error = e.message();
         }
@@ -539,7 +539,7 @@ TEST_F(ConversionMessage, OnlyFailuresAreThrownAsOneList)
     game.write("tf/custom/worse.vpk", "nor this");
     host.selection = {mod("bad.vpk", false, true), mod("worse.vpk", false, true)};
     try {
-        tools.ConvButClick(host.rows());
+        tools.convertMods(host.rows());
         ADD_FAILURE() << "no error";
     } catch (const KestrelError &e) {
         const QString text = exceptionText(e);

@@ -308,7 +308,7 @@ TEST_F(Editor, OldThumbnailsGoToTheTrashOrOutOfTheNewOnesWay)
         prompter.paths.push_back(game.write(QString("pictures/") + c.image, "new picture"));
         prompter.shown.clear();
 
-        tools.ImportThumbActExecute(host.rows());
+        tools.importThumbnail(host.rows());
 
         EXPECT_EQ(filesOfM(), c.after);
         EXPECT_EQ(entriesOf(caseTrash.files()), c.trashed);
@@ -346,12 +346,12 @@ TEST_F(Editor, ThumbnailForEverySelectedMod)
     host.autoRefreshOn = false;
     const QString jpg = game.write("pic.jpg", "jpeg-bytes");
 
-    tools.ImportThumbActExecute(host.rows()); // dialog cancelled
+    tools.importThumbnail(host.rows()); // dialog cancelled
     EXPECT_FALSE(game.exists("tf/custom_info/a.jpg"));
     EXPECT_TRUE(host.scans.isEmpty());
 
     prompter.paths.push_back(jpg);
-    tools.ImportThumbActExecute(host.rows());
+    tools.importThumbnail(host.rows());
     for (const char *n : {"a", "b", "c"})
         EXPECT_EQ(game.read(QString("tf/custom_info/%1.jpg").arg(n)), "jpeg-bytes") << n;
     for (const auto &m : host.selection)

@@ -135,7 +135,7 @@ TEST_F(Export, LayoutMessagesAndZipFormat)
     const QString readme = game.write("elsewhere/docs/notes.txt", "read me");
     answerExport(outDir.path() + "/pack", readme);
 
-    tools.ExportButClick(host.rows());
+    tools.exportToZip(host.rows());
 
     const QString zipPath = outDir.path() + "/pack.zip";
     Files expected = expectedEntries();
@@ -204,7 +204,7 @@ TEST_F(Export, ArchiveInstallsAgainThroughTheZipPath)
 {
     host.selection = makeMods();
     answerExport(outDir.path() + "/again.zip");
-    tools.ExportButClick(host.rows());
+    tools.exportToZip(host.rows());
 
     QTemporaryDir staging;
     extractArchive(outDir.path() + "/again.zip", staging.path());
@@ -222,7 +222,7 @@ TEST_F(Export, TargetNameRules)
     }
     host.selection = makeMods();
     answerExport(outDir.path() + "/pack.7z");
-    tools.ExportButClick(host.rows());
+    tools.exportToZip(host.rows());
     EXPECT_EQ(readZip(outDir.path() + "/pack.7z"), expectedEntries());
     EXPECT_FALSE(QFile::exists(outDir.path() + "/pack.7z.zip"));
 }
@@ -237,7 +237,7 @@ TEST_F(Export, ExistingArchiveIsReplacedAndNoReadmeStillExports)
     host.selection = makeMods();
     answerExport(target);
 
-    tools.ExportButClick(host.rows());
+    tools.exportToZip(host.rows());
 
     EXPECT_EQ(readZip(target), expectedEntries());
     EXPECT_TRUE(prompter.textsOf("open").isEmpty());
@@ -252,7 +252,7 @@ TEST_F(Export, UnwritableTargetGivesAClearErrorAndNoSuccessMessage)
     answerExport(blocker + "/out.zip");
 
     try {
-        tools.ExportButClick(host.rows());
+        tools.exportToZip(host.rows());
         FAIL() << "no error";
     } catch (const KestrelError &e) {
         EXPECT_TRUE(e.message().startsWith("Cannot create the archive")) << e.message().toStdString();
@@ -301,7 +301,7 @@ TEST_F(Export, AFullDiskIsToldAndLeavesNoArchive)
     answerExport(disk.path("hitsound.zip"));
 
     try {
-        tools.ExportButClick(host.rows());
+        tools.exportToZip(host.rows());
         FAIL() << "the export was taken for done";
     } catch (const KestrelError &e) {
         EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(disk.path("hitsound.zip"))))
@@ -317,12 +317,12 @@ TEST_F(Export, CancelledSaveDialogWritesNothing)
 {
     host.selection = makeMods();
     prompter.answers.push_back(Prompter::Ok); // no path queued: the dialog is cancelled
-    tools.ExportButClick(host.rows());
+    tools.exportToZip(host.rows());
     EXPECT_EQ(prompter.shown.size(), 2u);
     EXPECT_TRUE(QDir(outDir.path()).isEmpty());
     EXPECT_TRUE(host.scans.isEmpty());
 
     host.selection.clear();
-    tools.ExportButClick(host.rows());
+    tools.exportToZip(host.rows());
     EXPECT_EQ(prompter.shown.size(), 2u);
 }

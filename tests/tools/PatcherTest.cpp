@@ -178,7 +178,7 @@ TEST_F(Patcher, TwoModsOneWithoutPatchFile)
     host.selection = {mod("with", true, true), mod("without", true, true)};
     prompter.answers.push_back(Prompter::Ok);
 
-    tools.PatchButClick(host.rows());
+    tools.applyPatches(host.rows());
 
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].kind, "ask");
@@ -188,7 +188,7 @@ TEST_F(Patcher, TwoModsOneWithoutPatchFile)
     EXPECT_EQ(prompter.shown[1].kind, "notice");
     EXPECT_EQ(prompter.shown[1].text, "with patched!");
     EXPECT_EQ(readTextLines(localisation()), wrap({"\"A\" \"1\""}));
-    EXPECT_EQ(host.panelDoubleClicks, 0);
+    EXPECT_EQ(host.editorOpenings, 0);
 }
 
 TEST_F(Patcher, CancelSkipsThatMod)
@@ -200,7 +200,7 @@ TEST_F(Patcher, CancelSkipsThatMod)
     host.selection = {mod("a", true, true)};
     prompter.answers.push_back(Prompter::Cancel);
 
-    tools.PatchButClick(host.rows());
+    tools.applyPatches(host.rows());
 
     EXPECT_EQ(game.read("tf/resource/tf_english.txt"), before);
     EXPECT_EQ(prompter.textsOf("notice"), QStringList());
@@ -212,13 +212,13 @@ TEST_F(Patcher, OneModWithoutPatchFileOffersTheEditor)
     host.selection = {mod("hud.vpk", false, true)};
     for (Prompter::Button answer : {Prompter::No, Prompter::Yes}) {
         prompter.answers.push_back(answer);
-        tools.PatchButClick(host.rows());
+        tools.applyPatches(host.rows());
     }
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].text, "No patch file found for hud.vpk\nDo you want to create one?");
     EXPECT_EQ(prompter.shown[0].buttons, Prompter::Yes | Prompter::No);
     EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Warning);
-    EXPECT_EQ(host.panelDoubleClicks, 1);
+    EXPECT_EQ(host.editorOpenings, 1);
 }
 
 TEST_F(Patcher, MissingLocalisationFileStopsTheRemainingMods)
@@ -230,7 +230,7 @@ TEST_F(Patcher, MissingLocalisationFileStopsTheRemainingMods)
     host.selection = {mod("a", true, true), mod("b", true, true)};
     prompter.answers = {Prompter::Ok, Prompter::Ok};
 
-    EXPECT_THROW(tools.PatchButClick(host.rows()), KestrelError);
+    EXPECT_THROW(tools.applyPatches(host.rows()), KestrelError);
 
     // What a patch changes is read before asking: nothing is asked.
     EXPECT_TRUE(prompter.textsOf("ask").isEmpty());
@@ -279,7 +279,7 @@ struct PatcherBackup : Patcher {
     void patch()
     {
         prompter.answers.push_back(Prompter::Ok);
-        tools.PatchButClick(host.rows());
+        tools.applyPatches(host.rows());
     }
 };
 
@@ -326,11 +326,11 @@ TEST_F(PatcherBackup, RestorePutsTheOriginalBackAndKeepsTheCopy)
     patch();
     prompter.shown.clear();
     prompter.answers = {Prompter::No};
-    tools.RestoreLocalisationClick();
+    tools.restoreLocalisation();
     EXPECT_NE(game.read("tf/resource/tf_english.txt"), original);
 
     prompter.answers = {Prompter::Yes};
-    tools.RestoreLocalisationClick();
+    tools.restoreLocalisation();
     EXPECT_EQ(game.read("tf/resource/tf_english.txt"), original);
     EXPECT_EQ(game.read("tf/resource/tf_english.txt.kestrel-original"), original);
     EXPECT_EQ(entriesOf(game.path("tf/resource")), QStringList({"tf_english.txt", "tf_english.txt.kestrel-original"}));
@@ -340,7 +340,7 @@ TEST_F(PatcherBackup, RestorePutsTheOriginalBackAndKeepsTheCopy)
 
 TEST_F(PatcherBackup, RestoreWithoutACopySaysSoAndChangesNothing)
 {
-    tools.RestoreLocalisationClick();
+    tools.restoreLocalisation();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].kind, "notice");
     EXPECT_TRUE(prompter.shown[0].text.contains("no copy of the original tf_english.txt"));

@@ -20,7 +20,7 @@ public:
     QString style = QStringLiteral("Cobalt");
 
     QList<bool> scans; // doScan of each scanModFolders call
-    int panelDoubleClicks = 0;
+    int editorOpenings = 0;
     QStringList editorCaptions;
     int modListShown = 0;
 
@@ -37,7 +37,7 @@ public:
             r.append(row(mod));
         return r;
     }
-    void filePanelDblClick() override { ++panelDoubleClicks; }
+    void editSelectedMod() override { ++editorOpenings; }
     void showEditorPage(const QString &caption) override { editorCaptions.append(caption); }
     void showModList() override { ++modListShown; }
     QString activeStyleName() const override { return style; }

@@ -64,7 +64,7 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
 
     window.fileListView()->setDropRule(
         [this](const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) {
-            return m_tools->FileListViewDragOver(dragged, target);
+            return m_tools->canCombine(dragged, target);
         });
 
     // Unpacking shows its progress with a Cancel button from the start: the
@@ -104,28 +104,28 @@ void Subsystems::insButClick()
 }
 void Subsystems::exportButClick(const QList<catalogue::SelectedMod> &selected)
 {
-    m_tools->ExportButClick(selected);
+    m_tools->exportToZip(selected);
 }
 void Subsystems::convButClick(const QList<catalogue::SelectedMod> &selected)
 {
-    m_tools->ConvButClick(selected);
+    m_tools->convertMods(selected);
 }
 void Subsystems::patchButClick(const QList<catalogue::SelectedMod> &selected)
 {
-    m_tools->PatchButClick(selected);
+    m_tools->applyPatches(selected);
 }
 void Subsystems::restoreLocalisation()
 {
-    m_tools->RestoreLocalisationClick();
+    m_tools->restoreLocalisation();
 }
 void Subsystems::importThumbnail(const QList<catalogue::SelectedMod> &selected)
 {
-    m_tools->ImportThumbActExecute(selected);
+    m_tools->importThumbnail(selected);
 }
 
 void Subsystems::combineMods(const catalogue::SelectedMod &dragged, const catalogue::SelectedMod &target)
 {
-    m_tools->FileListViewDragDrop(dragged, target);
+    m_tools->combineMods(dragged, target);
 }
 
 void Subsystems::showModEditor(const catalogue::KestrelModPtr &mod)
@@ -191,7 +191,7 @@ void Subsystems::endBatch()
     m_batchProgress = nullptr;
 }
 
-void Subsystems::filePanelDblClick()
+void Subsystems::editSelectedMod()
 {
     m_window.mainList().FilePanelDblClick();
 }

@@ -80,7 +80,7 @@ public:
     void navigateModSiteHome() override;
 
     // ToolsHost
-    void filePanelDblClick() override;
+    void editSelectedMod() override;
     void showEditorPage(const QString &caption) override;
     QString activeStyleName() const override;
     void setBusy(bool busy) override;
