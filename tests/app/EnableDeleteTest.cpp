@@ -10,6 +10,7 @@
 
 #include "FakeTrash.h"
 #include "FileTree.h"
+#include "IndexWait.h"
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
 #include "WindowOptions.h"
@@ -406,7 +407,7 @@ TEST_F(MainListFixture, ConflictsShowInTheListThePanelAndTheirDialog)
     window->mainList().FileListViewClick();
     auto *box = window->mainList().filePanel()->contentsBox();
     EXPECT_EQ(box->text(), "Load order: 2 of 5\nLooking inside the mods...");
-    window->mainList().contentIndex()->waitUntilIdle();
+    ASSERT_TRUE(waitForIndex(*window->mainList().contentIndex()));
 
     const auto a = orderMark(list(), "ahud"), b = orderMark(list(), "bhud"), c = orderMark(list(), "chud");
     EXPECT_TRUE(a.first);
@@ -532,7 +533,7 @@ TEST_F(MainListFixture, AToggleKeepsSelectionPanelAndRowsInStep)
     game.write("tf/custom/sounds/sound/ui/hitsound.wav", "wav");
     scan();
     window->show();
-    window->mainList().contentIndex()->waitUntilIdle();
+    ASSERT_TRUE(waitForIndex(*window->mainList().contentIndex()));
     QTreeView *view = list().view();
     view->setFocus();
     select({"ahud"});
@@ -547,7 +548,7 @@ TEST_F(MainListFixture, AToggleKeepsSelectionPanelAndRowsInStep)
     EXPECT_EQ(namesOf(list().selectedMods()), QStringList{"ahud"});
     EXPECT_TRUE(window->filePanel()->leftText().startsWith("File: ahud"));
     EXPECT_TRUE(panelText().startsWith("Disabled: the game does not load it.")) << panelText().toStdString();
-    window->mainList().contentIndex()->waitUntilIdle();
+    ASSERT_TRUE(waitForIndex(*window->mainList().contentIndex()));
     for (int r = 0; r < view->model()->rowCount(); ++r)
         EXPECT_EQ(view->visualRect(view->model()->index(r, 0)).height(), rowHeight) << r;
 
@@ -567,7 +568,7 @@ TEST_F(MainListFixture, OpenDialogsFollowTheirModThroughAChange)
         game.write(QStringLiteral("tf/custom/%1/resource/ui/hudplayerhealth.res").arg(hud), hud);
     }
     scan();
-    window->mainList().contentIndex()->waitUntilIdle();
+    ASSERT_TRUE(waitForIndex(*window->mainList().contentIndex()));
     game.write("tf/custom/ahud/cfg/hud.cfg", "cfg");
     select({"ahud"});
     list().setChecked(row("bhud"), false);
@@ -580,7 +581,7 @@ TEST_F(MainListFixture, OpenDialogsFollowTheirModThroughAChange)
     ASSERT_EQ(conflicts->table()->topLevelItemCount(), 1);
     ASSERT_EQ(files->tree()->topLevelItemCount(), 2); // info.vdf and resource: as read before the change
 
-    window->mainList().contentIndex()->waitUntilIdle();
+    ASSERT_TRUE(waitForIndex(*window->mainList().contentIndex()));
     EXPECT_EQ(conflicts->table()->topLevelItemCount(), 0);
     QStringList top;
     for (int i = 0; i < files->tree()->topLevelItemCount(); ++i)
