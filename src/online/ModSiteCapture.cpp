@@ -254,7 +254,7 @@ void ModSiteCapture::fetchToFile(const QUrl &url, const QString &path)
         throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
 }
 
-bool modSiteTabGoesHome(catalogue::AppState &state, bool pageWasActive)
+bool modSiteGoesHome(catalogue::AppState &state, bool pageWasActive)
 {
     const bool goHome = !state.FModSiteOpened || pageWasActive;
     state.FModSiteOpened = true;

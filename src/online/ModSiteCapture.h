@@ -50,10 +50,10 @@ QString modTitleFromPageTitle(const QString &pageTitle, const QString &host);
 // "a=1; b=2" -> "a=1", "b=2": ";" ends a piece and the character after it is skipped.
 QStringList splitCookieText(const QString &cookieText);
 
-// A press on the mod-site tab: true when the browser is to go home, which is
-// on the first press of the run and on a press while the page is already
-// shown (a press that only switches to the page keeps what it showed).
-bool modSiteTabGoesHome(catalogue::AppState &state, bool pageWasActive);
+// Whether asking for the mod-site page sends its browser home: the first time
+// in the run, and when the page is already shown (asking only to switch to
+// the page keeps what it showed).
+bool modSiteGoesHome(catalogue::AppState &state, bool pageWasActive);
 
 // What the capture reads from the browser's current document.
 class ModSiteDocument {

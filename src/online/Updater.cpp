@@ -50,7 +50,7 @@ void Updater::showButtons()
     m_view->setUpdateButtonVisible(true);
 }
 
-void Updater::UpdCheckButClick()
+void Updater::checkForUpdate()
 {
     m_updateFileUrl.clear();
     m_updatePageUrl.clear();
@@ -133,10 +133,10 @@ void Updater::CheckUpdateAtStart()
             setInfo(failureText(e));
         return;
     }
-    UpdCheckButClick();
+    checkForUpdate();
 }
 
-void Updater::UpdateButClick()
+void Updater::installUpdate()
 {
     if (m_updateFileUrl.isEmpty() && m_updatePageUrl.isEmpty()) {
         showButtons();

@@ -41,15 +41,16 @@ public:
     // Replaces the start of the self-replace command (tests record it).
     void setCommandStarter(std::function<void(const SelfReplaceCommand &)> starter) { m_starter = std::move(starter); }
 
-    // "Check for update": fetch, store, read and delete Update.cfg, report.
-    void UpdCheckButClick();
+    // Fetches, stores, reads and deletes Update.cfg, and reports what it offers.
+    void checkForUpdate();
     // The start-up check: a probe first; an unreachable server ends it quietly
     // (the label says why), an error status is ignored. Never throws for
     // network failures, so the rest of the page entry goes on.
     void CheckUpdateAtStart();
-    // "Update": download the new executable, save Updated=1, start the
-    // self-replace command and close the window.
-    void UpdateButClick();
+    // Downloads the new executable, saves Updated=1, starts the self-replace
+    // command and closes the window; an update with no program for this
+    // system opens its download page instead.
+    void installUpdate();
 
     // The time limits of the descriptor's requests (the check and the start's
     // probe), and of the program's download; each request has its own.

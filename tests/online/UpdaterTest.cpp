@@ -175,7 +175,7 @@ TEST_F(UpdaterTest, UpdateFoundIsAnnouncedAndTheDescriptorDeleted)
 {
     putDescriptor("Version=1.3.0.1\r\n" + thisSystemsFileKey() +
                   "=https://example.org/k.exe\r\nChanges=a\r\nChanges=b\r\nChanges=c\r\n");
-    updater.UpdCheckButClick();
+    updater.checkForUpdate();
 
     const QString text = QStringLiteral("Kestrel update 1.3.0.1\nChangelog:\na\nb\nc\n");
     EXPECT_EQ(view.text, text);
@@ -194,7 +194,7 @@ TEST_F(UpdaterTest, UpdateFoundIsAnnouncedAndTheDescriptorDeleted)
     // A later check that finds nothing does not hide the Update button again
     // and empties the file address.
     putDescriptor("Version=1.3.0.0\n");
-    updater.UpdCheckButClick();
+    updater.checkForUpdate();
     EXPECT_EQ(view.text, LatestText);
     EXPECT_TRUE(view.updateVisible);
     EXPECT_TRUE(updater.updateFileUrl().isEmpty());
@@ -216,7 +216,7 @@ TEST_F(UpdaterTest, NoUpdateTexts)
         view.text = QStringLiteral("before");
         state.FStartupCheckPending = c.startup;
         putDescriptor(c.descriptor);
-        updater.UpdCheckButClick();
+        updater.checkForUpdate();
         EXPECT_EQ(view.text, c.labelChanged ? LatestText : QStringLiteral("before")) << c.descriptor.constData();
         EXPECT_FALSE(view.updateVisible);
         EXPECT_FALSE(QFile::exists(updater.descriptorPath()));
@@ -230,7 +230,7 @@ TEST_F(UpdaterTest, DescriptorInUtf16IsRead)
     const QString text = QStringLiteral("Version=1.4.0.0\r\nChanges=ü\r\n");
     bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     putDescriptor(bytes);
-    updater.UpdCheckButClick();
+    updater.checkForUpdate();
     EXPECT_TRUE(view.text.startsWith(QStringLiteral("Kestrel update 1.4.0.0\nChangelog:\nü\n")))
         << view.text.toStdString();
 }
@@ -255,7 +255,7 @@ TEST_F(UpdaterTest, FailureLabels)
     for (const Case &c : cases) {
         view.text.clear();
         state.FUpdateUrl = c.url;
-        updater.UpdCheckButClick();
+        updater.checkForUpdate();
         if (c.prefixOnly) {
             EXPECT_TRUE(view.text.startsWith(c.label)) << view.text.toStdString();
             EXPECT_TRUE(view.text.endsWith(QStringLiteral("\nCannot check the update."))) << view.text.toStdString();
@@ -270,7 +270,7 @@ TEST_F(UpdaterTest, FailureLabels)
     putDescriptor("Version=9\n");
     state.FUpdateUrl = server.url(QStringLiteral("/update.cfg")).toString();
     state.FDataFolder = data.path() + QStringLiteral("/missing/");
-    updater.UpdCheckButClick();
+    updater.checkForUpdate();
     EXPECT_EQ(view.text, QStringLiteral("Error getting update info\nCannot write \"%1\": No such file or directory")
                              .arg(QDir::toNativeSeparators(updater.descriptorPath())));
 }
@@ -311,11 +311,11 @@ TEST_F(UpdaterTest, SelfUpdateDownloadsSavesStartsAndCloses)
     server.put(QStringLiteral("new/Kestrel.bin"), QByteArray("NEW PROGRAM BYTES"));
     putDescriptor("Version=1.3.0.1\n" + thisSystemsFileKey() + "=" +
                   server.url(QStringLiteral("/new/Kestrel.bin")).toEncoded() + "\n");
-    updater.UpdCheckButClick();
+    updater.checkForUpdate();
     prompter.shown.clear();
     host.calls.clear();
 
-    updater.UpdateButClick();
+    updater.installUpdate();
 
     QFile downloaded(updater.downloadPath());
     ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
@@ -340,10 +340,10 @@ TEST_F(UpdaterTest, FailedSelfUpdateReplacesNothing)
 
     for (const QString &path : {QStringLiteral("/close-early"), QStringLiteral("/status/404")}) {
         putDescriptor("Version=1.3.0.1\n" + thisSystemsFileKey() + "=" + server.url(path).toEncoded() + "\n");
-        updater.UpdCheckButClick();
+        updater.checkForUpdate();
         prompter.shown.clear();
         host.calls.clear();
-        EXPECT_THROW(updater.UpdateButClick(), HttpError);
+        EXPECT_THROW(updater.installUpdate(), HttpError);
         EXPECT_TRUE(prompter.shown.empty());
         EXPECT_TRUE(host.calls.isEmpty());
         EXPECT_TRUE(started.empty());
@@ -357,8 +357,8 @@ TEST_F(UpdaterTest, FailedSelfUpdateReplacesNothing)
 
     // A plain-http file address off this machine is refused.
     putDescriptor("Version=1.3.0.1\n" + thisSystemsFileKey() + "=http://example.org/k.exe\n");
-    updater.UpdCheckButClick();
-    EXPECT_THROW(updater.UpdateButClick(), KestrelError);
+    updater.checkForUpdate();
+    EXPECT_THROW(updater.installUpdate(), KestrelError);
     EXPECT_TRUE(started.empty());
 }
 
@@ -369,7 +369,7 @@ TEST_F(UpdaterTest, ADownloadAfterTheCheckIsNotCutByTheChecksLimit)
     updater.setCheckLimits({1000, 200});
     putDescriptor("Version=1.3.0.1\n");
     state.FUpdateUrl = server.url(QStringLiteral("/pause?ms=700&path=update.cfg")).toString();
-    updater.UpdCheckButClick();
+    updater.checkForUpdate();
     EXPECT_EQ(view.text, QStringLiteral("Error: Read timed out.\nCannot check the update."));
 
     struct Page : ModSiteDocument {
@@ -401,7 +401,7 @@ TEST_F(UpdaterTest, AFullDiskIsToldAndNothingCutOffIsUsed)
 
     // The version comes last: cut at 4 KiB the descriptor would offer nothing.
     putDescriptor("Changes=" + QByteArray(10000, 'c') + "\nVersion=1.3.0.1\n");
-    updater.UpdCheckButClick();
+    updater.checkForUpdate();
     EXPECT_TRUE(view.text.startsWith(QStringLiteral("Error getting update info\n"))) << view.text.toStdString();
     EXPECT_TRUE(view.text.contains(QStringLiteral("No space left on device"))) << view.text.toStdString();
     EXPECT_TRUE(prompter.shown.empty());
@@ -410,12 +410,12 @@ TEST_F(UpdaterTest, AFullDiskIsToldAndNothingCutOffIsUsed)
     server.put(QStringLiteral("new/Kestrel.bin"), QByteArray(10000, 'k'));
     putDescriptor("Version=1.3.0.1\n" + thisSystemsFileKey() + "=" +
                   server.url(QStringLiteral("/new/Kestrel.bin")).toEncoded() + "\n");
-    updater.UpdCheckButClick();
+    updater.checkForUpdate();
     ASSERT_FALSE(updater.updateFileUrl().isEmpty()) << view.text.toStdString();
     prompter.shown.clear();
     host.calls.clear();
     try {
-        updater.UpdateButClick();
+        updater.installUpdate();
         ADD_FAILURE() << "a program cut short was taken for the update";
     } catch (const KestrelError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("No space left on device"))) << e.message().toStdString();
@@ -443,11 +443,11 @@ TEST_F(UpdaterTest, AnUpdateWithoutAProgramForThisSystemOpensItsPage)
     for (const auto &c : cases) {
         putDescriptor(c.descriptor);
         prompter.shown.clear();
-        updater.UpdCheckButClick();
+        updater.checkForUpdate();
         ASSERT_EQ(prompter.textsOf(QStringLiteral("ask")).size(), 1) << c.descriptor.toStdString();
         EXPECT_TRUE(view.text.contains("download page")) << view.text.toStdString();
         host.calls.clear();
-        updater.UpdateButClick();
+        updater.installUpdate();
         EXPECT_EQ(host.calls, QStringList{"open:" + c.page}) << c.descriptor.toStdString();
         EXPECT_TRUE(started.empty());
         EXPECT_FALSE(QFile::exists(updater.downloadPath()));

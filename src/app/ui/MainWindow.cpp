@@ -483,7 +483,7 @@ void MainWindow::MainPagerTabClick(int index)
     QWidget *site = page(kSitePage);
     if (index < 0 || m_pager->widget(index) != site)
         return;
-    if (online::modSiteTabGoesHome(m_state, m_pager->currentWidget() == site))
+    if (online::modSiteGoesHome(m_state, m_pager->currentWidget() == site))
         m_commands->navigateModSiteHome();
 }
 

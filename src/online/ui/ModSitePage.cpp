@@ -245,7 +245,7 @@ void ModSitePage::navigateHome()
 
 void ModSitePage::tabPressed(bool pageWasActive)
 {
-    if (modSiteTabGoesHome(m_state, pageWasActive))
+    if (modSiteGoesHome(m_state, pageWasActive))
         navigateHome();
 }
 

@@ -41,9 +41,9 @@ UpdatePanel::UpdatePanel(Updater &updater, HttpClient &http, core::Prompter &pro
     placeButtons();
 
     connect(m_check, &QPushButton::clicked, this,
-            [&updater, &prompter] { core::runGuarded(prompter, [&] { updater.UpdCheckButClick(); }); });
+            [&updater, &prompter] { core::runGuarded(prompter, [&] { updater.checkForUpdate(); }); });
     connect(m_update, &QPushButton::clicked, this,
-            [&updater, &prompter] { core::runGuarded(prompter, [&] { updater.UpdateButClick(); }); });
+            [&updater, &prompter] { core::runGuarded(prompter, [&] { updater.installUpdate(); }); });
 
     auto clamp = [](qint64 v) { return int(qBound<qint64>(qint64(0), v, qint64(INT_MAX))); };
     connect(&http, &HttpClient::workBegin, m_progress, [this, clamp](qint64 expected) {
