@@ -82,7 +82,7 @@ double sortAndRegroup(int rows)
 {
     AppState state;
     fillRows(state, rows);
-    ModListView view(state, state.FModList);
+    ModListView view(state.FModList);
     view.refill();
     view.setGrouping(ModListView::Grouping::ByCategory);
     return seconds([&] {
@@ -100,7 +100,7 @@ double slowestFilterKeystroke(int rows)
 {
     AppState state;
     fillRows(state, rows);
-    ModListView view(state, state.FModList);
+    ModListView view(state.FModList);
     view.resize(900, 700);
     view.show();
     view.refill();
@@ -139,7 +139,7 @@ int main(int argc, char **argv)
     state.FCustomPath = game + "/tf/custom/";
     state.FDisabledPath = game + "/tf/custom_disabled/";
     state.FInfoPath = game + "/tf/custom_info/";
-    ModListView view(state, state.FModList);
+    ModListView view(state.FModList);
     // First scan writes the default info files; the timed runs read them.
     ScanModFolders(state);
     QProcess::execute("du", {"-sb", state.FCustomPath});

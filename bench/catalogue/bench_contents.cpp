@@ -186,7 +186,7 @@ int main(int argc, char **argv)
     // gap between two repaints is how long the window stood still (the
     // marks drawn at the end included).
     ScanModFolders(state);
-    listview::ModListView list(state, state.FModList);
+    listview::ModListView list(state.FModList);
     list.resize(890, 580);
     list.refill();
     list.show();

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -571,14 +572,10 @@ void Installer::listStagingFolders(const QStringList &folders)
 {
     m_listedFolders = folders;
     m_host.showInstallManager();
-    m_state.FInstallList.Clear();
     m_rows.Clear();
     emit rowsChanged();
-    m_state.FListFilling = true;
-    struct Lower {
-        catalogue::AppState &s;
-        ~Lower() { s.FListFilling = false; }
-    } lower{m_state};
+    m_listing = true;
+    const auto listed = qScopeGuard([this] { m_listing = false; });
 
     // The readmes of all folders in one box, each under its archive's name
     // when there are several.
@@ -603,7 +600,7 @@ void Installer::listStagingFolders(const QStringList &folders)
 
     for (const QString &folder : folders)
         listStagedCandidates(folder);
-    m_state.FListFilling = false;
+    m_listing = false;
     emit rowsChanged();
 }
 
@@ -622,7 +619,6 @@ void Installer::listStagedCandidates(const QString &folder)
         auto mod = catalogue::makeModRecord(entry, false);
         mod->SourceFolder = folder;
         if (mod->MissingDir) {
-            m_state.FInstallList.Add(mod);
             m_rows.Add(mod);
             continue;
         }
@@ -653,14 +649,13 @@ void Installer::listStagedCandidates(const QString &folder)
             mod->Title = catalogue::defaultModTitle(name);
             catalogue::ClassifyFolderMod(m_state, *mod, true);
         }
-        m_state.FInstallList.Add(mod);
         m_rows.Add(mod);
     }
 }
 
 bool Installer::tickCandidate(const catalogue::KestrelModPtr &mod, bool checked)
 {
-    if (m_state.FListFilling || !mod)
+    if (m_listing || !mod)
         return true;
     if (mod->Category != kOverride)
         return true;

@@ -132,6 +132,8 @@ private:
     bool m_buttonsEnabled = false;
     bool m_listEnabled = true;
     bool m_cancelRequested = false;
+    // The staged candidates are being listed: ticks are not acted on.
+    bool m_listing = false;
     // The batch under way, or none.
     Batch *m_batch = nullptr;
     // The staging folders InstListView shows.

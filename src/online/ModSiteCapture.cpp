@@ -1,6 +1,6 @@
 #include "online/ModSiteCapture.h"
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
 #include "core/CheckedWrite.h"
 #include "core/KestrelError.h"
 #include "core/Prompter.h"
@@ -106,9 +106,10 @@ QStringList splitCookieText(const QString &cookieText)
     return pieces;
 }
 
-ModSiteCapture::ModSiteCapture(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host,
-                               ModSiteDocument &document, ModSiteInfo site)
-    : m_state(state), m_http(http), m_prompter(prompter), m_host(host), m_document(document), m_site(std::move(site))
+ModSiteCapture::ModSiteCapture(const catalogue::GameFolders &folders, HttpClient &http, core::Prompter &prompter,
+                               OnlineHost &host, ModSiteDocument &document, ModSiteInfo site)
+    : m_folders(folders), m_http(http), m_prompter(prompter), m_host(host), m_document(document),
+      m_site(std::move(site))
 {
 }
 
@@ -153,7 +154,7 @@ void ModSiteCapture::ReadModSitePage()
 
 QString ModSiteCapture::stagingFolder() const
 {
-    return m_state.stagingRoot() + core::safeFileName(FCaptureTitle) + QLatin1Char('/');
+    return m_folders.stagingRoot() + core::safeFileName(FCaptureTitle) + QLatin1Char('/');
 }
 
 QString ModSiteCapture::packageFileName() const
@@ -165,14 +166,14 @@ QString ModSiteCapture::packageFileName() const
 
 void ModSiteCapture::DownloadFromModSite()
 {
-    if (m_state.FInfoPath.isEmpty())
+    if (m_folders.FInfoPath.isEmpty())
         throw core::KestrelError(QStringLiteral("No game folder is set."));
     // A nested capture during the transfer may replace the capture state;
     // this download keeps its own addresses and names.
     const QString packageUrl = FCaptureUrl;
     const QString imageUrl = FCaptureImageUrl;
     const QString title = FCaptureTitle;
-    const QString root = m_state.stagingRoot();
+    const QString root = m_folders.stagingRoot();
     const QString folder = stagingFolder();
     const QString package = folder + packageFileName();
     const QString image = folder + imageFileName();
@@ -254,10 +255,10 @@ void ModSiteCapture::fetchToFile(const QUrl &url, const QString &path)
         throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
 }
 
-bool modSiteGoesHome(catalogue::AppState &state, bool pageWasActive)
+bool modSiteGoesHome(bool &siteOpened, bool pageWasActive)
 {
-    const bool goHome = !state.FModSiteOpened || pageWasActive;
-    state.FModSiteOpened = true;
+    const bool goHome = !siteOpened || pageWasActive;
+    siteOpened = true;
     return goHome;
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 namespace catalogue {
-struct AppState;
+struct GameFolders;
 }
 namespace core {
 class Prompter;
@@ -53,7 +53,8 @@ QStringList splitCookieText(const QString &cookieText);
 // Whether asking for the mod-site page sends its browser home: the first time
 // in the run, and when the page is already shown (asking only to switch to
 // the page keeps what it showed).
-bool modSiteGoesHome(catalogue::AppState &state, bool pageWasActive);
+// siteOpened, false before the first press, is set by it.
+bool modSiteGoesHome(bool &siteOpened, bool pageWasActive);
 
 // What the capture reads from the browser's current document.
 class ModSiteDocument {
@@ -68,7 +69,7 @@ public:
 // The capture of mod downloads on the mod site.
 class ModSiteCapture {
 public:
-    ModSiteCapture(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host,
+    ModSiteCapture(const catalogue::GameFolders &folders, HttpClient &http, core::Prompter &prompter, OnlineHost &host,
                    ModSiteDocument &document, ModSiteInfo site = defaultModSite());
 
     const ModSiteInfo &site() const { return m_site; }
@@ -107,7 +108,7 @@ private:
     // GET into path, written whole or not at all.
     void fetchToFile(const QUrl &url, const QString &path);
 
-    catalogue::AppState &m_state;
+    const catalogue::GameFolders &m_folders;
     HttpClient &m_http;
     core::Prompter &m_prompter;
     OnlineHost &m_host;

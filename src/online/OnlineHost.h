@@ -12,8 +12,9 @@ public:
 
     // The running program's version text (four numbers joined by ".").
     virtual QString versionText() const = 0;
-    // SaveSettings: writes the settings file, FUpdated as "Updated".
-    virtual void saveSettings() = 0;
+    // The new program is in place: SaveSettings with "Updated=1", so that its
+    // first start shows the changelog.
+    virtual void saveSettingsAsUpdated() = 0;
     // Makes the settings page the active page.
     virtual void showSettingsPage() = 0;
     // The normal close path of the main window.

@@ -1,6 +1,6 @@
 #include "online/Updater.h"
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
 #include "core/CheckedWrite.h"
 #include "core/Prompter.h"
 #include "core/TextFile.h"
@@ -8,25 +8,27 @@
 #include "online/OnlineHost.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
 namespace online {
 
-Updater::Updater(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host)
-    : m_state(state), m_http(http), m_prompter(prompter), m_host(host), m_starter(&startSelfReplace)
+Updater::Updater(const catalogue::GameFolders &folders, HttpClient &http, core::Prompter &prompter, OnlineHost &host)
+    : m_folders(folders), m_http(http), m_prompter(prompter), m_host(host), m_starter(&startSelfReplace),
+      m_updateUrl(QString::fromLatin1(DefaultUpdateUrl)), m_exePath(QCoreApplication::applicationFilePath())
 {
 }
 
 QString Updater::descriptorPath() const
 {
-    return m_state.FDataFolder + QStringLiteral("Update.cfg");
+    return m_folders.FDataFolder + QStringLiteral("Update.cfg");
 }
 
 QString Updater::downloadPath() const
 {
-    return m_state.FDataFolder + updateFileName();
+    return m_folders.FDataFolder + updateFileName();
 }
 
 QString Updater::failureText(const HttpError &error)
@@ -52,10 +54,15 @@ void Updater::showButtons()
 
 void Updater::checkForUpdate()
 {
+    fetchAndReport(false);
+}
+
+void Updater::fetchAndReport(bool atStart)
+{
     m_updateFileUrl.clear();
     m_updatePageUrl.clear();
 
-    const QUrl url(m_state.FUpdateUrl);
+    const QUrl url(m_updateUrl);
     QByteArray body;
     try {
         if (!isAllowedUpdateAddress(url))
@@ -113,7 +120,7 @@ void Updater::checkForUpdate()
         m_host.showSettingsPage();
         if (m_view)
             m_view->setUpdateButtonVisible(true);
-    } else if (!m_state.FStartupCheckPending) {
+    } else if (!atStart) {
         setInfo(QStringLiteral("You are currently using latest version of Kestrel"));
     }
 }
@@ -121,7 +128,7 @@ void Updater::checkForUpdate()
 void Updater::CheckUpdateAtStart()
 {
     try {
-        const QUrl url(m_state.FUpdateUrl);
+        const QUrl url(m_updateUrl);
         if (!isAllowedUpdateAddress(url))
             throw HttpError(HttpError::Kind::Other,
                             QStringLiteral("The update address is not a secure (https) address."));
@@ -133,7 +140,7 @@ void Updater::CheckUpdateAtStart()
             setInfo(failureText(e));
         return;
     }
-    checkForUpdate();
+    fetchAndReport(true);
 }
 
 void Updater::installUpdate()
@@ -142,7 +149,7 @@ void Updater::installUpdate()
         showButtons();
         return;
     }
-    const QString exe = m_state.FExePath;
+    const QString exe = m_exePath;
     if (m_updateFileUrl.isEmpty() && !m_updatePageUrl.isEmpty()) {
         m_host.openWebAddress(m_updatePageUrl);
         return;
@@ -182,9 +189,8 @@ void Updater::installUpdate()
 
     m_prompter.notice(QStringLiteral("The program will be reloaded. Press OK to continue."));
     if (QFile::exists(target)) {
-        m_state.FUpdated = true;
-        m_host.saveSettings();
-        m_starter(selfReplaceCommand(m_state.FDataFolder, exe));
+        m_host.saveSettingsAsUpdated();
+        m_starter(selfReplaceCommand(m_folders.FDataFolder, exe));
         m_host.closeWindow();
     } else {
         m_prompter.notice(QStringLiteral("Something went wrong :c"));

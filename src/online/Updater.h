@@ -8,7 +8,7 @@
 #include <functional>
 
 namespace catalogue {
-struct AppState;
+struct GameFolders;
 }
 namespace core {
 class Prompter;
@@ -35,11 +35,16 @@ public:
     // Descriptors larger than this are refused rather than read into memory.
     static constexpr qint64 MaxDescriptorBytes = 1024 * 1024;
 
-    Updater(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host);
+    // The descriptor and the downloaded program are kept in the data folder.
+    Updater(const catalogue::GameFolders &folders, HttpClient &http, core::Prompter &prompter, OnlineHost &host);
 
     void setView(UpdateView *view) { m_view = view; }
     // Replaces the start of the self-replace command (tests record it).
     void setCommandStarter(std::function<void(const SelfReplaceCommand &)> starter) { m_starter = std::move(starter); }
+    // Where the descriptor is fetched (default DefaultUpdateUrl) and the
+    // program the update replaces (default the running one).
+    void setUpdateUrl(const QString &url) { m_updateUrl = url; }
+    void setExePath(const QString &path) { m_exePath = path; }
 
     // Fetches, stores, reads and deletes Update.cfg, and reports what it offers.
     void checkForUpdate();
@@ -69,8 +74,10 @@ public:
 private:
     void setInfo(const QString &text);
     void showButtons();
+    // The check itself; the start's check says nothing when there is no update.
+    void fetchAndReport(bool atStart);
 
-    catalogue::AppState &m_state;
+    const catalogue::GameFolders &m_folders;
     HttpClient &m_http;
     core::Prompter &m_prompter;
     OnlineHost &m_host;
@@ -80,6 +87,8 @@ private:
     QString m_updateFileUrl;
     QString m_updatePageUrl; // the download page when the update has no program for this system
     std::function<void(const SelfReplaceCommand &)> m_starter;
+    QString m_updateUrl;
+    QString m_exePath;
 };
 
 } // namespace online

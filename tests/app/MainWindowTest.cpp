@@ -123,7 +123,7 @@ TEST_F(WindowFixture, CreationBuildsTheWindowAsDesigned)
     EXPECT_FALSE(w.groupRadio(1)->isEnabled());
     EXPECT_TRUE(QFileInfo(home.path("data/Kestrel")).isDir());
     // No settings file: nothing read yet.
-    EXPECT_FALSE(w.state().FSettingsLoaded);
+    EXPECT_FALSE(w.settingsLoaded());
     EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -158,17 +158,17 @@ TEST_F(WindowFixture, SettingsFileAppliesAtCreationAndSavesBack)
     writeSettings("[Settings]\r\nPath=" + game.root().toUtf8() +
                   "\r\nTheme=Light\r\nAutoRefresh=0\r\nAutoUpdate=1\r\nUpdated=1\r\nGrouping=3\r\n");
     MainWindow &w = open();
-    EXPECT_TRUE(w.state().FSettingsLoaded);
+    EXPECT_TRUE(w.settingsLoaded());
     EXPECT_EQ(w.foldEdit()->text(), game.root());
     EXPECT_EQ(w.state().FCustomPath, game.root() + "/tf/custom/");
     EXPECT_FALSE(w.refCheckBox()->isChecked());
-    EXPECT_TRUE(w.state().FUpdated);
+    EXPECT_TRUE(w.updatedFlag());
     EXPECT_TRUE(w.groupCheckBox()->isChecked());
     EXPECT_TRUE(w.groupRadio(3)->isChecked());
     EXPECT_TRUE(w.groupRadio(3)->isEnabled());
     EXPECT_EQ(w.activeStyleName(), "Light");
 
-    w.state().FUpdated = false;
+    w.MainPageEnter(); // shows the changelog once: Updated is saved as 0 from now on
     w.resize(1000, 700);
     w.SaveSettings();
     const QRect g = w.normalGeometry();
@@ -251,7 +251,7 @@ TEST_F(WindowFixture, AHugeSettingsValueIsCutAndTheOtherSettingsApply)
     writeSettings("[Settings]\r\nPath=" + game.root().toUtf8() + "\r\nTheme=" + QByteArray(5 << 20, 'x') +
                   "\r\nAutoRefresh=0\r\n");
     MainWindow &w = open();
-    EXPECT_TRUE(w.state().FSettingsLoaded);
+    EXPECT_TRUE(w.settingsLoaded());
     EXPECT_EQ(w.foldEdit()->text(), game.root());
     for (const auto &shown : prompter.shown)
         EXPECT_LT(shown.text.size(), 100000) << "a message box got the whole value";
@@ -282,7 +282,6 @@ TEST_F(WindowFixture, OnlyGameFoldersAreTakenWhereverTheFolderIsSet)
             QFile::remove(settingsPath());
             AppState &st = w.state();
             st.GameFolder.clear(), st.FCustomPath.clear(), st.FDisabledPath.clear(), st.FInfoPath.clear();
-            st.FSettingsLoaded = false;
             w.foldEdit()->clear();
             if (where == std::string("picker")) {
                 prompter.paths = {c.given.isEmpty() ? QString() : c.given};
@@ -583,8 +582,8 @@ TEST_F(WindowFixture, PageEntryRunsItsOneTimeStepsOnce)
     game.mkdir("tf/custom/second");
     w.MainPageEnter();
     EXPECT_EQ(w.state().FModList.Count(), 2); // rescanned on every entry
-    EXPECT_EQ(prompter.textsOf("notice"), QStringList({w.state().FChangelogText}));
-    EXPECT_TRUE(w.state().FChangelogText.startsWith("Kestrel v." + MainWindow::GetVersionText() + "\nChangelog:\n"));
+    EXPECT_EQ(prompter.textsOf("notice"), QStringList({MainWindow::changelogText()}));
+    EXPECT_TRUE(MainWindow::changelogText().startsWith("Kestrel v." + MainWindow::GetVersionText() + "\nChangelog:\n"));
     EXPECT_EQ(commands.updateChecks, 1);
     EXPECT_EQ(commands.installed, QStringList({"/tmp/MyMods/x.vpk"}));
 }
@@ -728,7 +727,6 @@ TEST_F(WindowFixture, ModSiteTabLoadsHomeOnFirstPressAndWhenAlreadyShown)
     w.MainPagerTabClick(site); // pressed while shown: home again
     w.MainPagerTabClick(0);
     EXPECT_EQ(commands.homes, 2);
-    EXPECT_TRUE(w.state().FModSiteOpened);
 }
 
 // The convert button hands the selected rows on with their check boxes; Ctrl+E

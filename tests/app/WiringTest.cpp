@@ -3,6 +3,7 @@
 #include "app/ui/Subsystems.h"
 #include "listview/ui/ModListView.h"
 #include "online/ui/WebEngineSetup.h"
+#include "tools/ui/ModEditorPage.h"
 
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
@@ -80,7 +81,7 @@ TEST_F(WiredFixture, TheDetailsPanelOpensTheEditorTab)
     EXPECT_EQ(pager->currentWidget(), window->page("TagEditPage"));
     EXPECT_TRUE(pager->isTabVisible(pager->indexOf(window->page("TagEditPage"))));
     EXPECT_EQ(pager->tabText(pager->currentIndex()), "hud - Editor");
-    EXPECT_EQ(window->state().FEditedMod, row("hud"));
+    EXPECT_EQ(window->subsystems()->editorPage()->editedMod(), row("hud"));
 }
 
 TEST_F(WiredFixture, ThemesReachTheWindowAndTheSettingsFile)

@@ -379,7 +379,6 @@ TEST_F(ExtractTest, TwoArchivesStagedOneAfterAnotherListOnlyTheNewest)
     ASSERT_TRUE(install(downloads.path("two.zip")));
     EXPECT_EQ(entriesOf(stagingRoot()), (QStringList{"one", "two"}));
     EXPECT_EQ(rowTitles(), QStringList{"Second"});
-    EXPECT_EQ(state.FInstallList.Count(), 1);
 
     prompter.answers = {Btn::Ok};
     installer->finishInstalling();

@@ -75,8 +75,6 @@ TEST_F(InstallManagerTest, ScanShowsTheReadmeThenListsCandidatesWithCompanionInf
     EXPECT_EQ(row("Overr")->Category, "Override");
     for (const KestrelModPtr &m : installer->rows())
         EXPECT_FALSE(m->Enabled) << m->Name.toStdString();
-    EXPECT_EQ(state.FInstallList.Count(), 5);
-    EXPECT_FALSE(state.FListFilling);
 }
 
 TEST_F(InstallManagerTest, StagedSplitPackageIsOneCandidateAndInstallsWhole)
@@ -117,8 +115,14 @@ TEST_F(InstallManagerTest, TickingAnOverrideShowsTheHintAndRefusesTheTick)
     EXPECT_FALSE(installer->tickCandidate(row("Overr"), false)); // the untick: nothing shown
     EXPECT_EQ(prompter.textsOf("notice").size(), 1);
     EXPECT_TRUE(installer->tickCandidate(row("ModA"), true));
-    state.FListFilling = true;
-    EXPECT_TRUE(installer->tickCandidate(row("Overr"), true));
+
+    // While the folder is listed again (its readme is up), a tick is not acted on.
+    const KestrelModPtr overr = row("Overr");
+    stage("readme.txt", "r");
+    bool tickKept = false;
+    prompter.whileAsked = [&] { tickKept = installer->tickCandidate(overr, true); };
+    scan();
+    EXPECT_TRUE(tickKept);
     EXPECT_EQ(prompter.textsOf("notice").size(), 1);
 }
 
@@ -367,8 +371,7 @@ TEST_F(InstallManagerTest, FinishInstallingAsksThenRemovesTheStagingRoot)
     EXPECT_FALSE(state.FInstalling);
     EXPECT_FALSE(installer->buttonsEnabled());
     EXPECT_EQ(installer->rows().Count(), 0);
-    EXPECT_EQ(state.FInstallList.Count(), 1); // kept until the next scan
-    EXPECT_TRUE(host.calls.isEmpty());        // page stays, no rescan
+    EXPECT_TRUE(host.calls.isEmpty()); // page stays, no rescan
 }
 
 TEST_F(InstallManagerTest, OverrideDragRules)

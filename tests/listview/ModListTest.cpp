@@ -1,3 +1,4 @@
+#include "catalogue/AppState.h"
 #include "listview/ModSort.h"
 #include "listview/ui/ModListModel.h"
 #include "listview/ui/ModListView.h"
@@ -95,6 +96,7 @@ TEST(CompareModRows, ColumnsAndDirection)
 
 struct ListFixture : ::testing::Test {
     AppState state;
+    SortOrder sortOrder; // as the window shares it between its lists
     ModListView *view = nullptr;
     std::unique_ptr<ModListView> holder;
     void fill(std::initializer_list<KestrelModPtr> mods)
@@ -103,8 +105,9 @@ struct ListFixture : ::testing::Test {
         for (const auto &m : mods)
             state.FModList.Add(m);
         if (!holder) {
-            holder = std::make_unique<ModListView>(state, state.FModList);
+            holder = std::make_unique<ModListView>(state.FModList);
             view = holder.get();
+            view->shareSortOrder(sortOrder);
         }
         view->refill();
     }
@@ -126,16 +129,16 @@ TEST_F(ListFixture, HeaderClicksToggleTheSharedSortState)
     // A refill keeps the sort: newest first.
     view->refill();
     EXPECT_EQ(titles(view->modsInRowOrder()), QStringList({"a", "b", "c"}));
-    EXPECT_EQ(state.FSortColumn, 3);
-    EXPECT_TRUE(state.FSortDescending);
+    EXPECT_EQ(sortOrder.column, 3);
+    EXPECT_TRUE(sortOrder.descending);
 }
 
 TEST_F(ListFixture, SortStateIsSharedBetweenLists)
 {
-    AppState &s = state;
     TModList installList;
     installList.Add(mod("x"));
-    ModListView install(s, installList);
+    ModListView install(installList);
+    install.shareSortOrder(sortOrder);
     install.refill();
     fill({mod("a", "Sound"), mod("b", "HUD")});
     emit install.view()->header()->sectionClicked(4);
@@ -237,7 +240,7 @@ TEST_F(ListFixture, FillDoesNotReportCheckChanges)
     QObject::connect(view, &ModListView::modChecked, [&] { ++reported; });
     view->refill();
     EXPECT_EQ(reported, 0);
-    EXPECT_FALSE(state.FListFilling);
+    EXPECT_FALSE(view->filling());
     view->setChecked(state.FModList[0], false);
     EXPECT_EQ(reported, 1);
 }
@@ -245,11 +248,10 @@ TEST_F(ListFixture, FillDoesNotReportCheckChanges)
 // Every date of the year fits the Modified column uncut.
 TEST(ModListLook, TheDateColumnFitsEveryDate)
 {
-    AppState state;
     TModList records;
     for (int month = 1; month <= 12; ++month)
         records.Add(mod(QStringLiteral("m%1").arg(month), "Skin", true, 1, true, QDate(2026, month, 28)));
-    ModListView list(state, records);
+    ModListView list(records);
     list.refill();
     const QTreeView *view = list.view();
     for (const KestrelModPtr &m : records) {

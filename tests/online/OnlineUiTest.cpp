@@ -3,7 +3,7 @@
 #include "TempGame.h"
 #include "TestServer.h"
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
 #include "online/HttpClient.h"
 #include "online/OnlineHost.h"
 #include "online/Updater.h"
@@ -56,14 +56,13 @@ TEST(UpdatePanel, ButtonsLabelAndProgressFollowTheCheck)
     TestServer server;
     ASSERT_TRUE(server.started());
     QTemporaryDir data;
-    AppState state;
-    state.FDataFolder = data.path() + QStringLiteral("/");
-    state.FUpdateUrl = server.url(QStringLiteral("/update.cfg")).toString();
-    state.FStartupCheckPending = false;
+    GameFolders folders;
+    folders.FDataFolder = data.path() + QStringLiteral("/");
     HttpClient http;
     ScriptedPrompter prompter;
     RecordingHost host;
-    Updater updater(state, http, prompter, host);
+    Updater updater(folders, http, prompter, host);
+    updater.setUpdateUrl(server.url(QStringLiteral("/update.cfg")).toString());
     UpdatePanel panel(updater, http, prompter);
     panel.show();
 
@@ -114,8 +113,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.started());
-        state.GameFolder = game.root();
-        state.FInfoPath = game.info();
+        folders.GameFolder = game.root();
+        folders.FInfoPath = game.info();
         page.resize(800, 600);
         page.show();
         server.put(QStringLiteral("home.html"), "<html><head><title>Home</title></head><body>home</body></html>");
@@ -127,10 +126,10 @@ protected:
         server.put(QStringLiteral("mods/images/0/index"), "PNG BYTES");
     }
 
-    // The first tab press, which loads the home page.
+    // The home page, as the first press on the mod-site tab loads it.
     void openHome()
     {
-        page.tabPressed(false);
+        page.navigateHome();
         ASSERT_TRUE(loaded.wait(20000)) << "the browser did not load (WebEngine unavailable?)";
     }
     void openModPage()
@@ -161,12 +160,12 @@ protected:
     const QByteArray vpk = QByteArray("\x34\x12\xAA\x55", 4) + "VPK BYTES";
     TestServer server;
     TempGame game;
-    AppState state;
+    GameFolders folders;
     HttpClient http;
     ScriptedPrompter prompter;
     RecordingHost host;
     ModSitePage page{
-        state,
+        folders,
         http,
         prompter,
         host,
@@ -176,22 +175,17 @@ protected:
     QSignalSpy loaded{web, &QWebEnginePage::loadFinished};
 };
 
-// The first tab press goes home; a press that only switches to the page does
-// not; a press while the page is shown goes home again.
-TEST_F(ModSitePageTest, TabPressGoesHomeFirstAndWhenThePageIsShown)
+// Home opens the site's home page at the page's zoom, also from a mod page
+// (which tab presses go home is the window's rule).
+TEST_F(ModSitePageTest, HomeOpensTheSitesHomePage)
 {
     ASSERT_NO_FATAL_FAILURE(openHome());
-    EXPECT_TRUE(state.FModSiteOpened);
     EXPECT_EQ(web->url(), server.url(QStringLiteral("/home.html")));
     EXPECT_DOUBLE_EQ(page.browser()->zoomFactor(), 0.82);
 
     ASSERT_NO_FATAL_FAILURE(openModPage());
     loaded.clear();
-    page.tabPressed(false);
-    EXPECT_FALSE(loaded.wait(500));
-    EXPECT_EQ(web->url(), server.url(QStringLiteral("/mods/42.html")));
-
-    page.tabPressed(true);
+    page.navigateHome();
     ASSERT_TRUE(loaded.wait(20000));
     EXPECT_EQ(web->url(), server.url(QStringLiteral("/home.html")));
 }

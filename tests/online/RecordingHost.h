@@ -1,6 +1,5 @@
 #pragma once
 
-#include "catalogue/AppState.h"
 #include "online/OnlineHost.h"
 
 #include <QFileInfo>
@@ -10,24 +9,17 @@
 #include <functional>
 
 // A main window stand-in for the online services. Every call is recorded as
-// "save", "settings", "close", "install:<folder>", "open:<address>" or
+// "save updated", "settings", "close", "install:<folder>", "open:<address>" or
 // "archive:<file name>".
 class RecordingHost : public online::OnlineHost {
 public:
     QString version = QStringLiteral("1.3.0.0");
     QStringList calls;
-    // When set, saving notes whether Updated was already set in this state.
-    catalogue::AppState *state = nullptr;
-    bool updatedWhenSaved = false;
     // When set, a downloaded archive is handed on (to an installer).
     std::function<void(const QString &)> stageArchive;
 
     QString versionText() const override { return version; }
-    void saveSettings() override
-    {
-        calls << QStringLiteral("save");
-        updatedWhenSaved = state && state->FUpdated;
-    }
+    void saveSettingsAsUpdated() override { calls << QStringLiteral("save updated"); }
     void showSettingsPage() override { calls << QStringLiteral("settings"); }
     void closeWindow() override { calls << QStringLiteral("close"); }
     void openInstallManager(const QString &folder) override { calls << QStringLiteral("install:") + folder; }

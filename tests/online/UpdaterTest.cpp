@@ -4,7 +4,7 @@
 #include "TempGame.h"
 #include "TestServer.h"
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
 #include "online/HttpClient.h"
 #include "online/ModSiteCapture.h"
 #include "online/OnlineHost.h"
@@ -47,11 +47,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.started());
-        state.FDataFolder = data.path() + QStringLiteral("/");
-        state.FUpdateUrl = server.url(QStringLiteral("/update.cfg")).toString();
-        state.FExePath = data.path() + QStringLiteral("/app dir/Kestrel");
-        state.FStartupCheckPending = false;
-        host.state = &state;
+        folders.FDataFolder = data.path() + QStringLiteral("/");
+        updater.setUpdateUrl(server.url(QStringLiteral("/update.cfg")).toString());
+        updater.setExePath(exePath());
         updater.setView(&view);
         updater.setCommandStarter([this](const SelfReplaceCommand &c) {
             host.calls << QStringLiteral("start");
@@ -59,15 +57,16 @@ protected:
         });
     }
     void putDescriptor(const QByteArray &bytes) { server.put(QStringLiteral("update.cfg"), bytes); }
+    QString exePath() const { return data.path() + QStringLiteral("/app dir/Kestrel"); }
 
     TestServer server;
     QTemporaryDir data;
-    AppState state;
+    GameFolders folders;
     HttpClient http;
     ScriptedPrompter prompter;
     RecordingHost host;
     RecordingView view;
-    Updater updater{state, http, prompter, host};
+    Updater updater{folders, http, prompter, host};
     std::vector<SelfReplaceCommand> started;
 };
 
@@ -214,9 +213,11 @@ TEST_F(UpdaterTest, NoUpdateTexts)
     };
     for (const Case &c : cases) {
         view.text = QStringLiteral("before");
-        state.FStartupCheckPending = c.startup;
         putDescriptor(c.descriptor);
-        updater.checkForUpdate();
+        if (c.startup)
+            updater.CheckUpdateAtStart();
+        else
+            updater.checkForUpdate();
         EXPECT_EQ(view.text, c.labelChanged ? LatestText : QStringLiteral("before")) << c.descriptor.constData();
         EXPECT_FALSE(view.updateVisible);
         EXPECT_FALSE(QFile::exists(updater.descriptorPath()));
@@ -254,7 +255,7 @@ TEST_F(UpdaterTest, FailureLabels)
     };
     for (const Case &c : cases) {
         view.text.clear();
-        state.FUpdateUrl = c.url;
+        updater.setUpdateUrl(c.url);
         updater.checkForUpdate();
         if (c.prefixOnly) {
             EXPECT_TRUE(view.text.startsWith(c.label)) << view.text.toStdString();
@@ -268,8 +269,8 @@ TEST_F(UpdaterTest, FailureLabels)
 
     // The descriptor cannot be stored: the data folder is missing, and the label says so.
     putDescriptor("Version=9\n");
-    state.FUpdateUrl = server.url(QStringLiteral("/update.cfg")).toString();
-    state.FDataFolder = data.path() + QStringLiteral("/missing/");
+    updater.setUpdateUrl(server.url(QStringLiteral("/update.cfg")).toString());
+    folders.FDataFolder = data.path() + QStringLiteral("/missing/");
     updater.checkForUpdate();
     EXPECT_EQ(view.text, QStringLiteral("Error getting update info\nCannot write \"%1\": No such file or directory")
                              .arg(QDir::toNativeSeparators(updater.descriptorPath())));
@@ -277,25 +278,24 @@ TEST_F(UpdaterTest, FailureLabels)
 
 TEST_F(UpdaterTest, StartupCheckNeverStopsTheStart)
 {
-    state.FStartupCheckPending = true;
     QUrl refused = server.url(QStringLiteral("/update.cfg"));
     refused.setPort(1);
-    state.FUpdateUrl = refused.toString();
+    updater.setUpdateUrl(refused.toString());
     EXPECT_NO_THROW(updater.CheckUpdateAtStart());
     EXPECT_TRUE(view.text.startsWith(QStringLiteral("Error: "))) << view.text.toStdString();
 
-    state.FUpdateUrl = server.url(QStringLiteral("/hang")).toString();
+    updater.setUpdateUrl(server.url(QStringLiteral("/hang")).toString());
     EXPECT_NO_THROW(updater.CheckUpdateAtStart());
     EXPECT_EQ(view.text, QStringLiteral("Error: Read timed out.\nCannot check the update."));
 
     // An error status is ignored silently.
     view.text = QStringLiteral("before");
-    state.FUpdateUrl = server.url(QStringLiteral("/status/404")).toString();
+    updater.setUpdateUrl(server.url(QStringLiteral("/status/404")).toString());
     EXPECT_NO_THROW(updater.CheckUpdateAtStart());
     EXPECT_EQ(view.text, QStringLiteral("before"));
 
     // Reachable, no update: silent. With an update: announced.
-    state.FUpdateUrl = server.url(QStringLiteral("/update.cfg")).toString();
+    updater.setUpdateUrl(server.url(QStringLiteral("/update.cfg")).toString());
     putDescriptor("Version=1.3.0.0\n");
     updater.CheckUpdateAtStart();
     EXPECT_EQ(view.text, QStringLiteral("before"));
@@ -321,10 +321,9 @@ TEST_F(UpdaterTest, SelfUpdateDownloadsSavesStartsAndCloses)
     ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
     EXPECT_EQ(downloaded.readAll(), QByteArray("NEW PROGRAM BYTES"));
     EXPECT_EQ(prompter.texts(), QStringList{"The program will be reloaded. Press OK to continue."});
-    EXPECT_EQ(host.calls, QStringList({"save", "start", "close"}));
-    EXPECT_TRUE(host.updatedWhenSaved);
+    EXPECT_EQ(host.calls, QStringList({"save updated", "start", "close"}));
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_TRUE(started[0].text().contains(state.FExePath) || started[0].arguments.contains(state.FExePath));
+    EXPECT_TRUE(started[0].text().contains(exePath()) || started[0].arguments.contains(exePath()));
     EXPECT_TRUE(view.checkVisible);
     EXPECT_TRUE(view.updateVisible);
     EXPECT_EQ(updater.downloadLimits().readMs, 100000);
@@ -347,7 +346,6 @@ TEST_F(UpdaterTest, FailedSelfUpdateReplacesNothing)
         EXPECT_TRUE(prompter.shown.empty());
         EXPECT_TRUE(host.calls.isEmpty());
         EXPECT_TRUE(started.empty());
-        EXPECT_FALSE(state.FUpdated);
         EXPECT_TRUE(view.checkVisible);
         EXPECT_TRUE(view.updateVisible);
         ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
@@ -368,7 +366,7 @@ TEST_F(UpdaterTest, ADownloadAfterTheCheckIsNotCutByTheChecksLimit)
 {
     updater.setCheckLimits({1000, 200});
     putDescriptor("Version=1.3.0.1\n");
-    state.FUpdateUrl = server.url(QStringLiteral("/pause?ms=700&path=update.cfg")).toString();
+    updater.setUpdateUrl(server.url(QStringLiteral("/pause?ms=700&path=update.cfg")).toString());
     updater.checkForUpdate();
     EXPECT_EQ(view.text, QStringLiteral("Error: Read timed out.\nCannot check the update."));
 
@@ -378,11 +376,11 @@ TEST_F(UpdaterTest, ADownloadAfterTheCheckIsNotCutByTheChecksLimit)
         QUrl documentLocation() override { return {}; }
     } page;
     TempGame game;
-    state.FInfoPath = game.info();
+    folders.FInfoPath = game.info();
     const QByteArray vpk = QByteArray("\x34\x12\xAA\x55", 4) + "VPK PACKAGE BYTES";
     server.put(QStringLiteral("mods/download/42/x"), vpk);
     server.put(QStringLiteral("mods/images/0/index"), "PNG");
-    ModSiteCapture capture(state, http, prompter, host, page);
+    ModSiteCapture capture(folders, http, prompter, host, page);
     prompter.answers = {Prompter::Ok};
     capture.WebBrowserBeforeNavigate2(server.url(QStringLiteral("/pause?ms=700&path=/mods/download/42/x")).toString());
     EXPECT_EQ(game.read(QStringLiteral("tf/custom_info/unzip/Slow Mod/[GameBanana] Slow Mod - 42.vpk")), vpk);
@@ -396,7 +394,7 @@ TEST_F(UpdaterTest, AFullDiskIsToldAndNothingCutOffIsUsed)
     SmallDisk disk(1 << 20);
     if (!disk.mounted())
         GTEST_SKIP() << disk.whyNot().toStdString();
-    state.FDataFolder = disk.path() + QStringLiteral("/");
+    folders.FDataFolder = disk.path() + QStringLiteral("/");
     ASSERT_TRUE(disk.fill(4096));
 
     // The version comes last: cut at 4 KiB the descriptor would offer nothing.

@@ -5,6 +5,8 @@ using namespace core;
 Prompter::Button ScriptedPrompter::ask(const QString &caption, const QString &text, int buttons, Icon icon)
 {
     shown.push_back({QStringLiteral("ask"), caption, text, buttons, icon});
+    if (whileAsked)
+        whileAsked();
     if (!answers.empty()) {
         const Button b = answers.front();
         answers.pop_front();

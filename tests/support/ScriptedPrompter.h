@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // A Prompter for tests: answers from a script and records everything shown.
@@ -28,6 +29,8 @@ public:
     std::deque<QString> passwords;
     std::deque<QString> textAnswers;
     std::vector<Shown> shown;
+    // Runs while each ask is up, before it is answered.
+    std::function<void()> whileAsked;
 
     Button ask(const QString &caption, const QString &text, int buttons, Icon icon) override;
     void notice(const QString &text) override;

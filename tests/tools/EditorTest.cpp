@@ -148,7 +148,7 @@ TEST_F(Editor, DefaultInfoOpensEmptyAndWritesNoPatch)
     EXPECT_EQ(filledRows(), 0);
     page.ApplyClick();
     EXPECT_FALSE(game.exists("tf/custom_info/b.patch"));
-    EXPECT_EQ(state.FEditedMod, b);
+    EXPECT_EQ(page.editedMod(), b);
 }
 
 TEST_F(Editor, EmptyRowsKeepAnExistingPatchFile)

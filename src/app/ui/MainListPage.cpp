@@ -72,7 +72,7 @@ void MainListPage::guarded(const std::function<void()> &handler)
 
 void MainListPage::build()
 {
-    m_fileList = new listview::ModListView(m_state, m_state.FModList, this);
+    m_fileList = new listview::ModListView(m_state.FModList, this);
     m_fileList->setObjectName(QStringLiteral("FileListView"));
     m_contentIndex = new catalogue::BackgroundIndex(this);
     m_fileList->setContentIndex(m_contentIndex);
@@ -362,7 +362,7 @@ void MainListPage::selectGrouping(int mode)
 
 void MainListPage::FileListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked)
 {
-    if (m_state.FListFilling || !mod)
+    if (m_fileList->filling() || !mod)
         return;
     // The folders were set when the game folder was applied: an emptied or
     // edited box moves nothing until it is applied.
@@ -578,7 +578,6 @@ void MainListPage::FilePanelDblClick()
     const catalogue::KestrelModPtr mod = m_fileList->firstSelectedMod();
     if (!mod)
         return;
-    m_state.FEditedMod = mod;
     m_commands->showModEditor(mod);
 }
 

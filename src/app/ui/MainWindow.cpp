@@ -6,7 +6,6 @@
 #include "app/ui/Themes.h"
 #include "install/ui/InstallManagerPage.h"
 #include "online/ModSiteCapture.h"
-#include "online/UpdateCheck.h"
 
 #include "KestrelVersion.h"
 #include "catalogue/ModFolderOps.h"
@@ -108,14 +107,10 @@ QStringList MainWindow::commandLineFiles() const
 
 void MainWindow::FormCreate()
 {
-    m_state.FChangelogText = QStringLiteral("Kestrel v.") + GetVersionText() +
-                             QStringLiteral("\nChangelog:\n-TF_English.txt patcher\n-A lot of bug fixes");
-    m_state.FUpdateUrl = QString::fromLatin1(online::DefaultUpdateUrl);
     const QString base = m_options.dataFolderBase.isEmpty() ? platform::dataFolderBase() : m_options.dataFolderBase;
     m_state.FDataFolder = base + QStringLiteral("/Kestrel/");
-    m_state.FSettingsPath = m_state.FDataFolder + QStringLiteral("Kestrel.cfg");
+    m_settingsPath = m_state.FDataFolder + QStringLiteral("Kestrel.cfg");
     QDir().mkdir(m_state.FDataFolder);
-    m_state.FExePath = QCoreApplication::applicationFilePath();
 
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Kestrel"));
@@ -163,16 +158,14 @@ void MainWindow::FormCreate()
     placeholder(page(kEditPage), QStringLiteral("Double-click a mod's details to edit it."));
     placeholder(page(kInstPage), QStringLiteral("Nothing is waiting to be installed."));
     placeholder(page(kSitePage), QStringLiteral("The mod site is not available in this build."));
+    fileListView()->shareSortOrder(m_listSort);
     if (m_options.withSubsystems) {
         m_subsystems = std::make_unique<Subsystems>(*this);
         setCommands(*m_subsystems);
+        m_subsystems->installPage()->instListView()->shareSortOrder(m_listSort);
     }
     buildThemes();
-
-    m_state.FSetupPromptCount = 0;
     m_pager->setCurrentIndex(0);
-    m_state.FCommandLinePending = true;
-    m_state.FSettingsLoaded = false;
 
     // The designed size is the smallest and the first; the window grows
     // from there and comes back where the user left it.
@@ -198,7 +191,7 @@ void MainWindow::FormCreate()
     for (const auto &[keys, step] : pageKeys)
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step] { showNeighbourPage(step); });
 
-    if (QFileInfo::exists(m_state.FSettingsPath))
+    if (QFileInfo::exists(m_settingsPath))
         guarded([this] { LoadSettings(); });
     m_state.FInstalling = false;
 }
@@ -400,22 +393,22 @@ void MainWindow::onPageChanged(int index)
 
 void MainWindow::MainPageEnter()
 {
-    if (!m_state.FSettingsLoaded)
+    if (!m_settingsLoaded)
         LoadSettings();
     m_mainList->ScanModFolders(true);
-    if (m_state.FUpdated)
+    if (m_updated)
         ShowChangelog();
-    m_state.FUpdated = false;
-    if (m_state.FStartupCheckPending) {
+    m_updated = false;
+    if (m_startupCheckPending) {
         if (m_updCheck->isChecked())
             m_commands->checkUpdateAtStart();
-        m_state.FStartupCheckPending = false;
+        m_startupCheckPending = false;
     }
     const QStringList files = commandLineFiles();
-    if (!files.isEmpty() && m_state.FCommandLinePending) {
+    if (!files.isEmpty() && m_commandLinePending) {
         // Cleared first: a failed install is reported by the installer and
         // must not repeat on every return to the page.
-        m_state.FCommandLinePending = false;
+        m_commandLinePending = false;
         installGiven(files);
     }
 }
@@ -461,9 +454,15 @@ void MainWindow::installHandedOver(const QStringList &files)
     guarded([&] { installGiven(files); });
 }
 
+QString MainWindow::changelogText()
+{
+    return QStringLiteral("Kestrel v.") + GetVersionText() +
+           QStringLiteral("\nChangelog:\n-TF_English.txt patcher\n-A lot of bug fixes");
+}
+
 void MainWindow::ShowChangelog()
 {
-    m_prompter->notice(m_state.FChangelogText);
+    m_prompter->notice(changelogText());
 }
 
 void MainWindow::showNeighbourPage(int step)
@@ -483,7 +482,7 @@ void MainWindow::MainPagerTabClick(int index)
     QWidget *site = page(kSitePage);
     if (index < 0 || m_pager->widget(index) != site)
         return;
-    if (online::modSiteGoesHome(m_state, m_pager->currentWidget() == site))
+    if (online::modSiteGoesHome(m_modSiteOpened, m_pager->currentWidget() == site))
         m_commands->navigateModSiteHome();
 }
 
@@ -660,7 +659,7 @@ void MainWindow::setAutoUpdate(bool on)
 }
 void MainWindow::setUpdatedFlag()
 {
-    m_state.FUpdated = true;
+    m_updated = true;
 }
 
 void MainWindow::selectGrouping(int mode)
@@ -742,16 +741,16 @@ QStringList MainWindow::discoveryCandidates() const
 
 void MainWindow::LoadSettings()
 {
-    migrateSettingsFile(m_options.workingDir, m_state.FSettingsPath);
-    const bool exists = QFileInfo::exists(m_state.FSettingsPath);
+    migrateSettingsFile(m_options.workingDir, m_settingsPath);
+    const bool exists = QFileInfo::exists(m_settingsPath);
     if (exists) {
         // Nothing is saved while the file is applied: a save then (a theme's
         // radio button set) would write the window and folder not yet read.
         m_applyingSettings = true;
         const auto applied = qScopeGuard([this] { m_applyingSettings = false; });
         // Only its start is read: a huge value (an edited or damaged file) is cut, never parsed whole.
-        applySettingsLines(core::readTextLinesHead(m_state.FSettingsPath, 64 * 1024), *this);
-        m_state.FSettingsLoaded = true;
+        applySettingsLines(core::readTextLinesHead(m_settingsPath, 64 * 1024), *this);
+        m_settingsLoaded = true;
         if (!m_foldEdit->text().isEmpty())
             return;
     }
@@ -773,10 +772,10 @@ void MainWindow::LoadSettings()
         "COME ON! Can you do it for me? Please?",
         "Okey I get it...",
     };
-    if (m_state.FSetupPromptCount < 5) {
-        m_prompter->ask(QStringLiteral("First-time setup"), QString::fromUtf8(reminders[m_state.FSetupPromptCount]),
+    if (m_setupPromptCount < 5) {
+        m_prompter->ask(QStringLiteral("First-time setup"), QString::fromUtf8(reminders[m_setupPromptCount]),
                         core::Prompter::Ok, core::Prompter::Icon::Warning);
-        ++m_state.FSetupPromptCount;
+        ++m_setupPromptCount;
     }
     showPage(kSetPage);
     OpenFoldButClick();
@@ -791,13 +790,13 @@ void MainWindow::SaveSettings()
     v.theme = activeStyleName();
     v.autoRefresh = m_refCheck->isChecked();
     v.autoUpdate = m_updCheck->isChecked();
-    v.updated = m_state.FUpdated;
+    v.updated = m_updated;
     v.grouping = m_mainList->groupingMode();
     v.lowerCaseOnInstall = m_lowerCaseCheck->isChecked();
     v.window = normalGeometry();
     v.maximized = isMaximized();
     QDir().mkpath(m_state.FDataFolder);
-    core::writeKestrelTextFile(m_state.FSettingsPath, settingsLines(v));
+    core::writeKestrelTextFile(m_settingsPath, settingsLines(v));
 }
 
 void MainWindow::OpenFoldButClick()

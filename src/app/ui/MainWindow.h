@@ -3,6 +3,7 @@
 #include "app/SettingsFile.h"
 #include "app/ui/WindowCommands.h"
 #include "catalogue/AppState.h"
+#include "listview/ui/ModListView.h"
 
 #include <QMainWindow>
 
@@ -19,9 +20,6 @@ class QRadioButton;
 class QTabWidget;
 namespace listview {
 class ModDetailsPanel;
-}
-namespace listview {
-class ModListView;
 }
 namespace core {
 class Prompter;
@@ -75,11 +73,15 @@ public:
     void MainPagerTabClick(int index);
     void HandleDropFiles(const QStringList &paths);
     void ShowChangelog();
+    static QString changelogText();
     bool FormCloseQuery(); // true when the window may close
 
     // Settings and game folder.
     void LoadSettings();
     void SaveSettings();
+    // The settings file was read; Updated: the next page entry shows the changelog.
+    bool settingsLoaded() const { return m_settingsLoaded; }
+    bool updatedFlag() const { return m_updated; }
     void ApplyGameFolder(const QString &folder) { applyGameFolder(folder); }
     void OpenFoldButClick();
     void SetPageExit();
@@ -158,6 +160,16 @@ private:
 
     Options m_options;
     catalogue::AppState m_state;
+    QString m_settingsPath; // the data folder + "Kestrel.cfg"
+    // The sort order both lists share, for the run only.
+    listview::SortOrder m_listSort;
+    int m_setupPromptCount = 0;        // first-time setup reminders shown
+    bool m_settingsLoaded = false;     // the settings file was read
+    bool m_commandLinePending = true;  // the command line's files are still to install
+    bool m_startupCheckPending = true; // the start's update check is still to run
+    bool m_updated = false;            // the last run updated Kestrel: show the changelog
+    bool m_modSiteOpened = false;      // the mod-site tab was pressed in this run
+
     bool m_applyingSettings = false; // the settings file is being applied: nothing is saved
     QString m_unavailableFolder;     // the game folder of the settings, not there now; empty when in use
     QString m_cleanedGameFolder;     // the game folder whose leftovers were cleaned this run

@@ -255,8 +255,9 @@ QString Subsystems::versionText() const
 {
     return MainWindow::GetVersionText();
 }
-void Subsystems::saveSettings()
+void Subsystems::saveSettingsAsUpdated()
 {
+    m_window.setUpdatedFlag();
     m_window.SaveSettings();
 }
 void Subsystems::showSettingsPage()

@@ -88,7 +88,7 @@ public:
 
     // OnlineHost
     QString versionText() const override;
-    void saveSettings() override;
+    void saveSettingsAsUpdated() override;
     void showSettingsPage() override;
     void closeWindow() override;
     void openInstallManager(const QString &stagingFolder) override;

@@ -15,12 +15,12 @@
 
 namespace install {
 
-InstallManagerPage::InstallManagerPage(catalogue::AppState &state, Installer &installer, core::Prompter &prompter,
-                                       InstallHost &host, QWidget *parent)
-    : QWidget(parent), m_state(state), m_installer(installer), m_prompter(prompter), m_host(host)
+InstallManagerPage::InstallManagerPage(const catalogue::GameFolders &folders, Installer &installer,
+                                       core::Prompter &prompter, InstallHost &host, QWidget *parent)
+    : QWidget(parent), m_folders(folders), m_installer(installer), m_prompter(prompter), m_host(host)
 {
     setObjectName(QStringLiteral("InstPageContents"));
-    m_list = new listview::ModListView(state, installer.rows(), this);
+    m_list = new listview::ModListView(installer.rows(), this);
     m_list->setObjectName(QStringLiteral("InstListView"));
     // Staged mods are not loaded by the game yet: no place in its order.
     m_list->view()->setColumnHidden(listview::kOrderColumn, true);
@@ -117,7 +117,7 @@ void InstallManagerPage::InstListViewClick()
     const catalogue::KestrelModPtr mod = m_list->firstSelectedMod();
     if (!mod)
         return;
-    m_panel->showMod(*mod, m_list->columnTexts(mod), m_state.FInfoPath, true, false, m_host.cobaltIcons());
+    m_panel->showMod(*mod, m_list->columnTexts(mod), m_folders.FInfoPath, true, false, m_host.cobaltIcons());
 }
 
 void InstallManagerPage::InstListViewItemChecked(const catalogue::KestrelModPtr &mod, bool checked)

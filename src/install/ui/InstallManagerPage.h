@@ -1,6 +1,7 @@
 #pragma once
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
+#include "catalogue/KestrelMod.h"
 
 #include <QWidget>
 
@@ -28,8 +29,8 @@ class Installer;
 class InstallManagerPage : public QWidget {
     Q_OBJECT
 public:
-    InstallManagerPage(catalogue::AppState &state, Installer &installer, core::Prompter &prompter, InstallHost &host,
-                       QWidget *parent = nullptr);
+    InstallManagerPage(const catalogue::GameFolders &folders, Installer &installer, core::Prompter &prompter,
+                       InstallHost &host, QWidget *parent = nullptr);
     ~InstallManagerPage() override;
 
     listview::ModListView *instListView() const { return m_list; }
@@ -51,7 +52,7 @@ private:
     void setBusy(bool busy);
     void guarded(const std::function<void()> &handler);
 
-    catalogue::AppState &m_state;
+    const catalogue::GameFolders &m_folders;
     Installer &m_installer;
     core::Prompter &m_prompter;
     InstallHost &m_host;

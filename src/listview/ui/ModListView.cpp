@@ -57,8 +57,8 @@ public:
 
 } // namespace
 
-ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &records, QWidget *parent)
-    : QWidget(parent), m_state(state), m_records(records), m_model(new ModListModel(this))
+ModListView::ModListView(const catalogue::TModList &records, QWidget *parent)
+    : QWidget(parent), m_records(records), m_model(new ModListModel(this))
 {
     auto *tree = new ModTreeView(this);
     m_view = tree;
@@ -109,11 +109,11 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
         emit modDropped(m_model->rows()[dragged].mod, m_model->rows()[target].mod);
     });
     connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (column == m_state.FSortColumn) {
-            m_state.FSortDescending = !m_state.FSortDescending;
+        if (column == m_order->column) {
+            m_order->descending = !m_order->descending;
         } else {
-            m_state.FSortColumn = column;
-            m_state.FSortDescending = false;
+            m_order->column = column;
+            m_order->descending = false;
         }
         resort();
         emit sortChanged();
@@ -133,6 +133,16 @@ ModListView::ModListView(catalogue::AppState &state, const catalogue::TModList &
 }
 
 ModListView::~ModListView() = default;
+
+void ModListView::shareSortOrder(SortOrder &order)
+{
+    m_order = &order;
+}
+
+bool ModListView::filling() const
+{
+    return m_model->filling;
+}
 
 void ModListView::setContentIndex(const catalogue::BackgroundIndex *index)
 {
@@ -157,7 +167,6 @@ void ModListView::refill(Selection selection)
             currentColumn = current.column();
         }
     }
-    m_state.FListFilling = true;
     m_model->filling = true;
     std::vector<ModListModel::Row> rows;
     rows.reserve(static_cast<size_t>(m_records.Count()));
@@ -170,9 +179,8 @@ void ModListView::refill(Selection selection)
         rows.push_back(std::move(row));
     }
     m_model->setRows(std::move(rows));
-    m_model->sortRows(m_state.FSortColumn, m_state.FSortDescending);
+    m_model->sortRows(m_order->column, m_order->descending);
     m_model->filling = false;
-    m_state.FListFilling = false;
     setGrouping(m_grouping);
     if (selection == Selection::Cleared)
         return;
@@ -195,7 +203,7 @@ void ModListView::resort()
 {
     // Keep the selection across the re-sort.
     const QList<catalogue::KestrelModPtr> selected = selectedMods();
-    m_model->sortRows(m_state.FSortColumn, m_state.FSortDescending);
+    m_model->sortRows(m_order->column, m_order->descending);
     setGrouping(m_grouping);
     for (const catalogue::KestrelModPtr &mod : selected)
         selectMod(mod);
@@ -204,8 +212,7 @@ void ModListView::resort()
 void ModListView::setGrouping(Grouping grouping)
 {
     m_grouping = grouping;
-    m_view->header()->setSortIndicator(m_state.FSortColumn,
-                                       m_state.FSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_view->header()->setSortIndicator(m_order->column, m_order->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     const QList<catalogue::KestrelModPtr> selected = selectedMods();
     switch (grouping) {
     case Grouping::None:

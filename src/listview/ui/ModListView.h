@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/AppState.h"
+#include "catalogue/TModList.h"
 
 #include <QList>
 #include <QWidget>
@@ -17,9 +17,16 @@ namespace listview {
 
 class ModListModel;
 
+// The column a list sorts by and which way. The window keeps one for both
+// lists (the main list and the install manager's), for the run only.
+struct SortOrder {
+    int column = 0;
+    bool descending = false;
+};
+
 // A mod list: one row per record with a check box and the five columns
 // "File Name", "Format", "Size", "Modified", "Category"; multi-selection,
-// sorting by the shared sort state, optional grouping (group headers as
+// sorting by a sort order it may share, optional grouping (group headers as
 // top-level rows) and drag of one row onto another. Used for the main list
 // and for the install manager's list.
 class ModListView : public QWidget {
@@ -27,16 +34,23 @@ class ModListView : public QWidget {
 public:
     enum class Grouping { None, ByEnabled, ByType, ByCategory };
 
-    ModListView(catalogue::AppState &state, const catalogue::TModList &records, QWidget *parent = nullptr);
+    explicit ModListView(const catalogue::TModList &records, QWidget *parent = nullptr);
     ~ModListView() override;
+
+    // Sorts by order from now on, which other lists may share; until then
+    // the list keeps an order of its own.
+    void shareSortOrder(SortOrder &order);
+    const SortOrder &sortOrder() const { return *m_order; }
 
     enum class Selection { Cleared, KeptByName };
     // Rebuilds every row from the record list (check box = Enabled), sorted
-    // by the shared sort state, grouping re-applied. Raises FListFilling for
-    // its duration. The selection is cleared, or kept with the current row
+    // by the sort order, grouping re-applied; filling() for its duration.
+    // The selection is cleared, or kept with the current row
     // on the mods of the same names (a rescan makes new records); a kept
     // selection emits no selectionChanged: the caller refreshes once.
     void refill(Selection selection = Selection::Cleared);
+    // A refill is under way: check boxes change without the user.
+    bool filling() const;
     // Re-sorts by the current sort state (and regroups).
     void resort();
 
@@ -79,7 +93,7 @@ signals:
     void selectionChanged();
     void modDoubleClicked(catalogue::KestrelModPtr mod);
     void contextMenuRequested(const QPoint &globalPos);
-    // A header click that changed the shared sort state (this list re-sorted).
+    // A header click that changed the sort order (this list re-sorted).
     void sortChanged();
     // One row dropped onto another (accepted by the drop rule).
     void modDropped(catalogue::KestrelModPtr dragged, catalogue::KestrelModPtr target);
@@ -87,8 +101,9 @@ signals:
     void keyPressed(int key);
 
 private:
-    catalogue::AppState &m_state;
     const catalogue::TModList &m_records;
+    SortOrder m_ownOrder;
+    SortOrder *m_order = &m_ownOrder;
     ModListModel *m_model;
     QTreeView *m_view;
     Grouping m_grouping = Grouping::None;

@@ -1,6 +1,5 @@
 #include "online/ui/ModSitePage.h"
 
-#include "catalogue/AppState.h"
 #include "core/HandlerGuard.h"
 #include "online/HttpClient.h"
 
@@ -87,10 +86,9 @@ bool siteUnreachable(const QWebEngineLoadingInfo &info)
 
 } // namespace
 
-ModSitePage::ModSitePage(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host,
-                         QWidget *parent, ModSiteInfo site)
-    : QWidget(parent), m_state(state), m_prompter(prompter),
-      m_capture(state, http, prompter, host, *this, std::move(site))
+ModSitePage::ModSitePage(const catalogue::GameFolders &folders, HttpClient &http, core::Prompter &prompter,
+                         OnlineHost &host, QWidget *parent, ModSiteInfo site)
+    : QWidget(parent), m_prompter(prompter), m_capture(folders, http, prompter, host, *this, std::move(site))
 {
     m_profile = new QWebEngineProfile(QStringLiteral("Kestrel"), this);
     m_view = new QWebEngineView(this);
@@ -241,12 +239,6 @@ ModSitePage::~ModSitePage()
 void ModSitePage::navigateHome()
 {
     m_view->setUrl(QUrl(m_capture.site().homeUrl));
-}
-
-void ModSitePage::tabPressed(bool pageWasActive)
-{
-    if (modSiteGoesHome(m_state, pageWasActive))
-        navigateHome();
 }
 
 void ModSitePage::WebBrowserBeforeNavigate2(const QString &address)

@@ -15,7 +15,7 @@ class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 namespace catalogue {
-struct AppState;
+struct GameFolders;
 }
 namespace core {
 class Prompter;
@@ -36,17 +36,15 @@ class OnlineHost;
 class ModSitePage : public QWidget, public ModSiteDocument {
     Q_OBJECT
 public:
-    ModSitePage(catalogue::AppState &state, HttpClient &http, core::Prompter &prompter, OnlineHost &host,
+    ModSitePage(const catalogue::GameFolders &folders, HttpClient &http, core::Prompter &prompter, OnlineHost &host,
                 QWidget *parent = nullptr, ModSiteInfo site = defaultModSite());
     ~ModSitePage() override;
 
     // The tab caption.
     QString displayName() const { return m_capture.site().displayName; }
-    // Sends the browser to the mod site's home address.
+    // Sends the browser to the mod site's home address (the window's tab
+    // press, by modSiteGoesHome).
     void navigateHome();
-    // MainPagerTabClick for this page's tab, pressed while pageWasActive:
-    // the first press goes home; later presses only when the page was already shown.
-    void tabPressed(bool pageWasActive);
 
     ModSiteCapture &capture() { return m_capture; }
     QWebEngineView *browser() const { return m_view; }
@@ -75,7 +73,6 @@ private:
     void updateControls();
     void reloadOrStop();
 
-    catalogue::AppState &m_state;
     core::Prompter &m_prompter;
     ModSiteCapture m_capture;
     QWebEngineProfile *m_profile;

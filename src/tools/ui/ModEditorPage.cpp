@@ -31,8 +31,9 @@ QLineEdit *makeEdit(const QString &objectName, QWidget *parent)
 
 } // namespace
 
-ModEditorPage::ModEditorPage(catalogue::AppState &state, core::Prompter &prompter, ToolsHost &host, QWidget *parent)
-    : QWidget(parent), m_state(state), m_prompter(prompter), m_host(host)
+ModEditorPage::ModEditorPage(const catalogue::GameFolders &folders, core::Prompter &prompter, ToolsHost &host,
+                             QWidget *parent)
+    : QWidget(parent), m_folders(folders), m_prompter(prompter), m_host(host)
 {
     setObjectName(QStringLiteral("ModEditorPage"));
 
@@ -167,11 +168,11 @@ void ModEditorPage::ShowModEditor(const catalogue::KestrelModPtr &mod)
 {
     if (!mod)
         return;
-    m_state.FEditedMod = mod;
+    m_editedMod = mod;
     m_caption = mod->Name + QStringLiteral(" - Editor");
     m_host.showEditorPage(m_caption);
     m_titleLabel->setText(mod->Title);
-    setEditorData(loadModEditorData(*mod, m_state.FInfoPath));
+    setEditorData(loadModEditorData(*mod, m_folders.FInfoPath));
     showThumbnail(*mod);
 }
 
@@ -227,10 +228,10 @@ void ModEditorPage::setEditorData(const ModEditorData &data)
 
 void ModEditorPage::ApplyClick()
 {
-    const catalogue::KestrelModPtr mod = m_state.FEditedMod;
+    const catalogue::KestrelModPtr mod = m_editedMod;
     if (!mod)
         return;
-    applyModEditorData(editorData(), *mod, m_state.FInfoPath);
+    applyModEditorData(editorData(), *mod, m_folders.FInfoPath);
 }
 
 void ModEditorPage::EditCloseBudClick()
@@ -240,14 +241,14 @@ void ModEditorPage::EditCloseBudClick()
 
 void ModEditorPage::ImportThumbButClick()
 {
-    const catalogue::KestrelModPtr mod = m_state.FEditedMod;
+    const catalogue::KestrelModPtr mod = m_editedMod;
     if (!mod)
         return;
     const QString image = m_prompter.openFile(QStringLiteral("Import Thumbnail"),
                                               QStringLiteral("Image (*.png *.jpg *.bmp *.PNG *.JPG *.BMP)"));
     if (image.isEmpty())
         return;
-    const QString kept = ImportThumbnail(*mod, image, m_state.FInfoPath);
+    const QString kept = ImportThumbnail(*mod, image, m_folders.FInfoPath);
     showThumbnail(*mod);
     if (!kept.isEmpty())
         m_prompter.notice(kept);
@@ -257,7 +258,7 @@ void ModEditorPage::showThumbnail(const catalogue::KestrelMod &mod)
 {
     QPixmap picture;
     if (!mod.ThumbExt.isEmpty()) {
-        const QString path = m_state.FInfoPath + mod.Name + mod.ThumbExt;
+        const QString path = m_folders.FInfoPath + mod.Name + mod.ThumbExt;
         if (picture.load(path))
             m_shown = path;
     }

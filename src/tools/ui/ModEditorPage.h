@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
 #include "catalogue/KestrelMod.h"
 #include "core/Prompter.h"
 #include "tools/ModEditor.h"
@@ -22,11 +22,12 @@ namespace tools {
 // category, four author blocks (2-4 switched by check boxes), the 255-row
 // "Variable"/"Value" grid of the mod's localisation pairs and its thumbnail.
 // Apply writes the mod-info file and the patch file of the record the page
-// was opened with (AppState::FEditedMod), which outlives rescans.
+// was opened with (editedMod), which outlives rescans.
 class ModEditorPage : public QWidget {
     Q_OBJECT
 public:
-    ModEditorPage(catalogue::AppState &state, core::Prompter &prompter, ToolsHost &host, QWidget *parent = nullptr);
+    ModEditorPage(const catalogue::GameFolders &folders, core::Prompter &prompter, ToolsHost &host,
+                  QWidget *parent = nullptr);
 
     // Fills the page from the record and its patch file, shows the page's tab
     // with the caption Name + " - Editor" and makes it active.
@@ -47,6 +48,8 @@ public:
     // Which picture EditIMG shows: a thumbnail path, or "icon:<index>".
     QString shownPicture() const { return m_shown; }
     QString tabCaption() const { return m_caption; }
+    // The record the page was last opened with.
+    catalogue::KestrelModPtr editedMod() const { return m_editedMod; }
 
 signals:
     // Right click on the image (the thumbnail context menu) and double click
@@ -60,9 +63,10 @@ protected:
 private:
     void showThumbnail(const catalogue::KestrelMod &mod);
 
-    catalogue::AppState &m_state;
+    const catalogue::GameFolders &m_folders;
     core::Prompter &m_prompter;
     ToolsHost &m_host;
+    catalogue::KestrelModPtr m_editedMod;
 
     QLabel *m_titleLabel;
     QLineEdit *m_title;
