@@ -7,7 +7,7 @@ namespace catalogue {
 // One read: what it reads, and what it found. The worker gets copies of the
 // records, so that the window may change its own records meanwhile.
 struct BackgroundIndex::Job {
-    AppState folders; // only the custom and disabled folders are set
+    GameFolders folders;
     QList<KestrelModPtr> records;
     QList<KestrelModPtr> copies;
     ContentIndex index;
@@ -25,11 +25,10 @@ BackgroundIndex::~BackgroundIndex()
     }
 }
 
-void BackgroundIndex::refresh(const AppState &state, const QList<KestrelModPtr> &mods)
+void BackgroundIndex::refresh(const GameFolders &folders, const QList<KestrelModPtr> &mods)
 {
     auto job = std::make_unique<Job>();
-    job->folders.FCustomPath = state.FCustomPath;
-    job->folders.FDisabledPath = state.FDisabledPath;
+    job->folders = folders;
     job->records = mods;
     job->copies.reserve(mods.size());
     for (const KestrelModPtr &mod : mods)

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "catalogue/AppState.h"
 #include "catalogue/ContentIndex.h"
+#include "catalogue/GameFolders.h"
+#include "catalogue/KestrelMod.h"
 #include "catalogue/LoadOrder.h"
 
 #include <QHash>
@@ -25,10 +26,10 @@ public:
     // Waits for a running read to end (reads are never cut off half-way).
     ~BackgroundIndex() override;
 
-    // Starts bringing the index up to date with mods, read in the custom and
-    // disabled folders of state. While a read runs, the request waits and
+    // Starts bringing the index up to date with mods, read in the given
+    // custom and disabled folders. While a read runs, the request waits and
     // runs after it; a newer request replaces a waiting one.
-    void refresh(const AppState &state, const QList<KestrelModPtr> &mods);
+    void refresh(const GameFolders &folders, const QList<KestrelModPtr> &mods);
 
     bool busy() const { return m_running != nullptr; }
     // No read runs and none waits: what is shown is the last request's.

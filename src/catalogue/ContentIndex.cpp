@@ -122,9 +122,10 @@ bool gameReadsPath(const QString &path)
     return path != QLatin1String("sound/sound.cache");
 }
 
-QString modLocation(const AppState &state, const KestrelMod &mod, bool fromStaging)
+QString modLocation(const GameFolders &folders, const KestrelMod &mod, bool fromStaging)
 {
-    const QString &folder = fromStaging ? mod.SourceFolder : (mod.Enabled ? state.FCustomPath : state.FDisabledPath);
+    const QString &folder =
+        fromStaging ? mod.SourceFolder : (mod.Enabled ? folders.FCustomPath : folders.FDisabledPath);
     return folder + mod.Name;
 }
 
@@ -133,7 +134,7 @@ QString ContentIndex::keyOf(const KestrelMod &mod)
     return (mod.Enabled ? QStringLiteral("+") : QStringLiteral("-")) + mod.Name;
 }
 
-int ContentIndex::update(const AppState &state, const QList<KestrelModPtr> &mods)
+int ContentIndex::update(const GameFolders &folders, const QList<KestrelModPtr> &mods)
 {
     QHash<QString, Entry> next;
     next.reserve(mods.size());
@@ -142,7 +143,7 @@ int ContentIndex::update(const AppState &state, const QList<KestrelModPtr> &mods
         if (!mod || mod->MissingDir)
             continue;
         const QString key = keyOf(*mod);
-        const QString path = modLocation(state, *mod);
+        const QString path = modLocation(folders, *mod);
         // The stamp is taken before reading: a change during the read makes
         // the next update read the mod again.
         const Stamp stamp{QFileInfo(path).lastModified(), mod->Size};

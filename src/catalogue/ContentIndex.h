@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
 #include "catalogue/KestrelMod.h"
 #include "platform/Platform.h"
 
@@ -40,7 +40,7 @@ ModContents readModContents(const QString &path, bool isFolder, qint64 maxEntrie
 
 // Where a record's folder or package lies: its staging folder when
 // fromStaging, else the custom or disabled folder by Enabled.
-QString modLocation(const AppState &state, const KestrelMod &mod, bool fromStaging = false);
+QString modLocation(const GameFolders &folders, const KestrelMod &mod, bool fromStaging = false);
 
 // The contents of many mods, re-read only when a mod changed. A mod's stamp
 // is its own modification time and the size the scan found (a folder mod's
@@ -57,7 +57,7 @@ public:
     // Brings the index up to date with mods (records without their directory
     // file are left out) and drops entries of mods no longer there. Returns
     // how many mods were read.
-    int update(const AppState &state, const QList<KestrelModPtr> &mods);
+    int update(const GameFolders &folders, const QList<KestrelModPtr> &mods);
 
     // The contents of a mod, or nullptr when update() has not seen it.
     const ModContents *contents(const KestrelMod &mod) const;

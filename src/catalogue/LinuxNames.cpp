@@ -339,10 +339,10 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
     return fix;
 }
 
-NameFix fixNamesForLinux(const AppState &state, const KestrelMod &mod)
+NameFix fixNamesForLinux(const GameFolders &folders, const KestrelMod &mod)
 {
-    const QString &folder = mod.Enabled ? state.FCustomPath : state.FDisabledPath;
-    const QString &other = mod.Enabled ? state.FDisabledPath : state.FCustomPath;
+    const QString &folder = mod.Enabled ? folders.FCustomPath : folders.FDisabledPath;
+    const QString &other = mod.Enabled ? folders.FDisabledPath : folders.FCustomPath;
     if (folder.isEmpty()) {
         NameFix fix;
         fix.title = mod.Title;
@@ -350,7 +350,7 @@ NameFix fixNamesForLinux(const AppState &state, const KestrelMod &mod)
         fix.error = QStringLiteral("no game folder is in use");
         return fix;
     }
-    return lowerCaseModNames(folder, state.FInfoPath, mod, {other});
+    return lowerCaseModNames(folder, folders.FInfoPath, mod, {other});
 }
 
 QString nameFixSummary(const QList<NameFix> &fixes)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
 #include "catalogue/KestrelMod.h"
 #include "platform/Platform.h"
 
@@ -55,7 +55,7 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
 
 // lowerCaseModNames for an installed mod, in the custom or disabled folder by
 // its Enabled flag; the other of the two must not hold the new name either.
-NameFix fixNamesForLinux(const AppState &state, const KestrelMod &mod);
+NameFix fixNamesForLinux(const GameFolders &folders, const KestrelMod &mod);
 
 // One message about several fixes: what was fixed, what was not and why.
 QString nameFixSummary(const QList<NameFix> &fixes);

@@ -156,14 +156,14 @@ QString renameFileGroup(const QList<FileMove> &moves)
     return error;
 }
 
-ModRename renameMod(const AppState &state, const KestrelMod &mod, const QString &newBaseName)
+ModRename renameMod(const GameFolders &folders, const KestrelMod &mod, const QString &newBaseName)
 {
     ModRename result{mod.Name, mod.Parts, {}};
     const auto refuse = [&result](const QStringList &reasons) {
         result.error = reasons.join(u' ') + QStringLiteral(" Nothing was renamed.");
         return result;
     };
-    const QString &folder = mod.Enabled ? state.FCustomPath : state.FDisabledPath;
+    const QString &folder = mod.Enabled ? folders.FCustomPath : folders.FDisabledPath;
     if (folder.isEmpty())
         return refuse({QStringLiteral("No game folder is in use.")});
     const QString oldBase = modBaseName(mod);
@@ -193,16 +193,16 @@ ModRename renameMod(const AppState &state, const KestrelMod &mod, const QString 
         infoOwn << mod.Name + suffix;
     }
     KestrelMod thumb(mod.Name, {}, 0, mod.IsFolder, mod.Enabled);
-    findThumbnail(thumb, state.FInfoPath);
+    findThumbnail(thumb, folders.FInfoPath);
     if (!thumb.ThumbExt.isEmpty())
         infoOwn << mod.Name + thumb.ThumbExt;
 
     const QStringList ownFiles = modFileNames(mod);
     const FreeNameCheck checks[] = {
-        {state.FCustomPath, QStringLiteral("tf/custom"), modTargets, mod.Enabled ? ownFiles : QStringList(), false},
-        {state.FDisabledPath, QStringLiteral("tf/custom_disabled"), modTargets, mod.Enabled ? QStringList() : ownFiles,
-         false},
-        {state.FInfoPath, QStringLiteral("the info folder"), infoTargets, infoOwn, true},
+        {folders.FCustomPath, QStringLiteral("tf/custom"), modTargets, mod.Enabled ? ownFiles : QStringList(), false},
+        {folders.FDisabledPath, QStringLiteral("tf/custom_disabled"), modTargets,
+         mod.Enabled ? QStringList() : ownFiles, false},
+        {folders.FInfoPath, QStringLiteral("the info folder"), infoTargets, infoOwn, true},
     };
     QStringList taken;
     for (const FreeNameCheck &check : checks)
@@ -211,7 +211,7 @@ ModRename renameMod(const AppState &state, const KestrelMod &mod, const QString 
     if (!taken.isEmpty())
         return refuse(taken);
 
-    if (const QString error = renameFileGroup(modRenameMoves(folder, state.FInfoPath, mod, newName, newParts));
+    if (const QString error = renameFileGroup(modRenameMoves(folder, folders.FInfoPath, mod, newName, newParts));
         !error.isEmpty())
         return refuse({error + u'.'});
     result.newName = newName;

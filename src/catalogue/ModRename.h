@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
 #include "catalogue/KestrelMod.h"
 #include "catalogue/SplitPackage.h"
 
@@ -40,7 +40,7 @@ struct ModRename {
 // folder) by another entry, in any letter case: the game and Windows take
 // names differing in case for one. Renaming a mod to its own name in another
 // letter case is allowed. A failed move puts back what had moved.
-ModRename renameMod(const AppState &state, const KestrelMod &mod, const QString &newBaseName);
+ModRename renameMod(const GameFolders &folders, const KestrelMod &mod, const QString &newBaseName);
 
 // A new base name for the enabled mod (one of the records in mods) that moves it exactly one place in
 // loadOrder(mods): before the mod now just before it (loadEarlierName) or

@@ -148,9 +148,9 @@ QString classifyFolder(const QString &folderPath)
     return classifyPaths(subfolders);
 }
 
-void ClassifyFolderMod(const AppState &state, KestrelMod &mod, bool fromStaging)
+void ClassifyFolderMod(const GameFolders &folders, KestrelMod &mod, bool fromStaging)
 {
-    const QString location = modLocation(state, mod, fromStaging);
+    const QString location = modLocation(folders, mod, fromStaging);
     if (mod.IsFolder) {
         mod.Category = classifyFolder(location + u'/');
         return;

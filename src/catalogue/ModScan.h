@@ -41,7 +41,7 @@ KestrelModPtr makeModRecord(const ModEntry &entry, bool enabled, bool checkNames
 // never an "Override" to merge into another mod). The mod lies in the record's
 // SourceFolder when fromStaging, else in the custom or disabled folder by
 // Enabled.
-void ClassifyFolderMod(const AppState &state, KestrelMod &mod, bool fromStaging);
+void ClassifyFolderMod(const GameFolders &folders, KestrelMod &mod, bool fromStaging);
 QString classifyFolder(const QString &folderPath);
 // The same rule over relative paths ("resource/ui/hud.res"); a path ending in
 // "/" names an empty folder ("sound/"). Names are compared exactly.

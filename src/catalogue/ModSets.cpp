@@ -32,9 +32,9 @@ void sortIgnoringCase(QStringList &names)
     });
 }
 
-QStringList setFiles(const AppState &state)
+QStringList setFiles(const GameFolders &folders)
 {
-    return QDir(modSetsFolder(state)).entryList({QStringLiteral("*") + kSetSuffix}, QDir::Files);
+    return QDir(modSetsFolder(folders)).entryList({QStringLiteral("*") + kSetSuffix}, QDir::Files);
 }
 
 // The listed set file of name, in any letter case (its own spelling first),
@@ -53,9 +53,9 @@ QString listedSetFile(const QStringList &files, const QString &name)
 
 // The file of an existing set: a listed name is its file's name as it stands
 // (on Linux "nul" and "a:b" too); a typed one is found by its safe form.
-QString existingSetFile(const AppState &state, const QString &name)
+QString existingSetFile(const GameFolders &folders, const QString &name)
 {
-    const QStringList files = setFiles(state);
+    const QStringList files = setFiles(folders);
     const QString file = listedSetFile(files, name);
     return file.isEmpty() ? listedSetFile(files, modSetName(name)) : file;
 }
@@ -78,17 +78,17 @@ QString newSetName(const QString &typed)
     return safe;
 }
 
-QString requireSetFile(const AppState &state, const QString &name)
+QString requireSetFile(const GameFolders &folders, const QString &name)
 {
-    const QString file = existingSetFile(state, name);
+    const QString file = existingSetFile(folders, name);
     if (file.isEmpty())
         throw core::KestrelError(QStringLiteral("There is no mod set named \"%1\".").arg(name));
-    return modSetsFolder(state) + file;
+    return modSetsFolder(folders) + file;
 }
 
-void requireGameFolder(const AppState &state)
+void requireGameFolder(const GameFolders &folders)
 {
-    if (state.FCustomPath.isEmpty() || state.FDisabledPath.isEmpty())
+    if (folders.FCustomPath.isEmpty() || folders.FDisabledPath.isEmpty())
         throw core::KestrelError(QStringLiteral("Choose the game folder first: mod sets act on its mods."));
 }
 
@@ -114,9 +114,9 @@ KestrelMod recordOf(const ModEntry &entry, bool enabled)
 
 } // namespace
 
-QString modSetsFolder(const AppState &state)
+QString modSetsFolder(const GameFolders &folders)
 {
-    return state.FDataFolder + QStringLiteral("sets/");
+    return folders.FDataFolder + QStringLiteral("sets/");
 }
 
 QString modSetName(const QString &typed)
@@ -124,15 +124,15 @@ QString modSetName(const QString &typed)
     return core::safeFileName(typed, 100, QString());
 }
 
-QString modSetPath(const AppState &state, const QString &name)
+QString modSetPath(const GameFolders &folders, const QString &name)
 {
-    return modSetsFolder(state) + modSetName(name) + kSetSuffix;
+    return modSetsFolder(folders) + modSetName(name) + kSetSuffix;
 }
 
-QStringList listModSets(const AppState &state)
+QStringList listModSets(const GameFolders &folders)
 {
     QStringList names;
-    for (const QString &file : setFiles(state))
+    for (const QString &file : setFiles(folders))
         names << file.chopped(kSetSuffix.size());
     sortIgnoringCase(names);
     return names;
@@ -184,9 +184,9 @@ ModSetFile readModSetFile(const QString &path)
     return set;
 }
 
-ModSetFile loadModSet(const AppState &state, const QString &name)
+ModSetFile loadModSet(const GameFolders &folders, const QString &name)
 {
-    const QString path = requireSetFile(state, name);
+    const QString path = requireSetFile(folders, name);
     ModSetFile set = readModSetFile(path);
     // Switching to the part that was read would disable every mod in the rest.
     if (set.cut)
@@ -198,21 +198,21 @@ ModSetFile loadModSet(const AppState &state, const QString &name)
     return set;
 }
 
-QStringList enabledModNames(const AppState &state)
+QStringList enabledModNames(const GameFolders &folders)
 {
-    requireGameFolder(state);
+    requireGameFolder(folders);
     QStringList names;
-    for (const ModEntry &entry : listModEntries(state.FCustomPath))
+    for (const ModEntry &entry : listModEntries(folders.FCustomPath))
         names << entry.name;
     sortIgnoringCase(names);
     return names;
 }
 
-QStringList missingMods(const AppState &state, const QStringList &mods)
+QStringList missingMods(const GameFolders &folders, const QStringList &mods)
 {
-    requireGameFolder(state);
+    requireGameFolder(folders);
     QSet<QString> present;
-    for (const QString &folder : {state.FCustomPath, state.FDisabledPath})
+    for (const QString &folder : {folders.FCustomPath, folders.FDisabledPath})
         for (const ModEntry &entry : listModEntries(folder))
             if (!entry.missingDir)
                 present.insert(entry.name);
@@ -223,58 +223,58 @@ QStringList missingMods(const AppState &state, const QStringList &mods)
     return missing;
 }
 
-bool saveModSet(const AppState &state, const QString &name, const QStringList &mods, core::Prompter &prompter)
+bool saveModSet(const GameFolders &folders, const QString &name, const QStringList &mods, core::Prompter &prompter)
 {
     const QString safe = newSetName(name);
-    const QString existing = existingSetFile(state, safe);
+    const QString existing = existingSetFile(folders, safe);
     // A set of the same name in another letter case is the same set on
     // Windows: it is replaced under its old name rather than kept beside.
-    QString path = modSetPath(state, safe);
+    QString path = modSetPath(folders, safe);
     if (!existing.isEmpty()) {
         const QString question = QStringLiteral("A mod set named \"%1\" exists already. Replace it?")
                                      .arg(existing.chopped(kSetSuffix.size()));
         if (prompter.ask(QStringLiteral("Mod sets"), question, core::Prompter::Yes | core::Prompter::No,
                          core::Prompter::Icon::Question) != core::Prompter::Yes)
             return false;
-        path = modSetsFolder(state) + existing;
+        path = modSetsFolder(folders) + existing;
     }
-    if (!QDir().mkpath(modSetsFolder(state)))
+    if (!QDir().mkpath(modSetsFolder(folders)))
         throw core::KestrelError(
-            QStringLiteral("Cannot create the folder \"%1\".").arg(QDir::toNativeSeparators(modSetsFolder(state))));
+            QStringLiteral("Cannot create the folder \"%1\".").arg(QDir::toNativeSeparators(modSetsFolder(folders))));
     core::writeKestrelTextFile(path, mods);
     return true;
 }
 
-void renameModSet(const AppState &state, const QString &from, const QString &to)
+void renameModSet(const GameFolders &folders, const QString &from, const QString &to)
 {
-    const QString source = requireSetFile(state, from);
+    const QString source = requireSetFile(folders, from);
     const QString safe = newSetName(to);
-    const QString taken = existingSetFile(state, safe);
+    const QString taken = existingSetFile(folders, safe);
     // The set itself in other letters is no other set: "hud" may become "HUD".
-    if (!taken.isEmpty() && modSetsFolder(state) + taken != source)
+    if (!taken.isEmpty() && modSetsFolder(folders) + taken != source)
         throw core::KestrelError(QStringLiteral("A mod set named \"%1\" exists already.").arg(safe));
-    const QString error = core::moveNoReplace(source, modSetPath(state, safe));
+    const QString error = core::moveNoReplace(source, modSetPath(folders, safe));
     if (!error.isEmpty())
         throw core::KestrelError(error);
 }
 
-void deleteModSet(const AppState &state, const QString &name)
+void deleteModSet(const GameFolders &folders, const QString &name)
 {
-    QFile file(requireSetFile(state, name));
+    QFile file(requireSetFile(folders, name));
     if (!file.remove())
         throw core::KestrelError(QStringLiteral("Cannot delete the mod set \"%1\". %2").arg(name, file.errorString()));
 }
 
-void exportModSet(const AppState &state, const QString &name, const QString &path)
+void exportModSet(const GameFolders &folders, const QString &name, const QString &path)
 {
-    core::writeKestrelTextFile(path, loadModSet(state, name).mods);
+    core::writeKestrelTextFile(path, loadModSet(folders, name).mods);
 }
 
-ModSetFile importModSet(const AppState &state, const QString &path, const QString &name, core::Prompter &prompter,
+ModSetFile importModSet(const GameFolders &folders, const QString &path, const QString &name, core::Prompter &prompter,
                         bool *saved)
 {
     ModSetFile set = readModSetFile(path);
-    const bool done = saveModSet(state, name, set.mods, prompter);
+    const bool done = saveModSet(folders, name, set.mods, prompter);
     if (saved)
         *saved = done;
     return set;

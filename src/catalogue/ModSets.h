@@ -28,10 +28,10 @@ struct ModSetFile {
 constexpr qint64 kModSetFileLimit = 1 << 20;
 
 // The folder holding the sets, ending in "/".
-QString modSetsFolder(const AppState &state);
+QString modSetsFolder(const GameFolders &folders);
 // The file of a set name, which is made a safe file name first: no path
 // separators, so it never leaves the sets folder.
-QString modSetPath(const AppState &state, const QString &name);
+QString modSetPath(const GameFolders &folders, const QString &name);
 // The name a set is saved under (the safe form of what was typed).
 QString modSetName(const QString &typed);
 
@@ -39,7 +39,7 @@ QString modSetName(const QString &typed);
 // letter case. Every name listed can be loaded, renamed, deleted and
 // exported: a name is looked up as it stands first (a "nul.txt" made on Linux
 // is the set "nul"), then in its safe form.
-QStringList listModSets(const AppState &state);
+QStringList listModSets(const GameFolders &folders);
 
 // Reads a set file: trims the lines, drops empty ones and duplicates, refuses
 // names that are no single file name ("a/b", "..\\x", ".."), keeps the first
@@ -49,35 +49,35 @@ ModSetFile readModSetFile(const QString &path);
 // The names of a saved set (readModSetFile of its file). Throws KestrelError,
 // naming the file, when it is larger than kModSetFileLimit: a set read in
 // part must not be switched to.
-ModSetFile loadModSet(const AppState &state, const QString &name);
+ModSetFile loadModSet(const GameFolders &folders, const QString &name);
 
 // The mods now enabled (in the custom folder), as the catalogue names them,
 // sorted ignoring letter case.
-QStringList enabledModNames(const AppState &state);
+QStringList enabledModNames(const GameFolders &folders);
 
 // The names among mods found in neither mod folder (kept in a set all the
 // same: the mod may come back). Throws KestrelError before any game folder
 // is in use.
-QStringList missingMods(const AppState &state, const QStringList &mods);
+QStringList missingMods(const GameFolders &folders, const QStringList &mods);
 
 // Saves mods as the set name, creating the sets folder. When a set of that
 // name exists the user is asked before it is replaced; false when the answer
 // was no. Throws KestrelError when the file cannot be written, and for an
 // empty name or one Windows keeps for a device ("nul", "COM1.txt").
-bool saveModSet(const AppState &state, const QString &name, const QStringList &mods, core::Prompter &prompter);
+bool saveModSet(const GameFolders &folders, const QString &name, const QStringList &mods, core::Prompter &prompter);
 
 // Renames a set; never replaces another set (throws KestrelError, as when the
 // set is gone, the new name is refused as saveModSet refuses it, or the file
 // cannot be renamed).
-void renameModSet(const AppState &state, const QString &from, const QString &to);
+void renameModSet(const GameFolders &folders, const QString &from, const QString &to);
 // Deletes a set's file; the mods are not touched.
-void deleteModSet(const AppState &state, const QString &name);
+void deleteModSet(const GameFolders &folders, const QString &name);
 // Writes a set to path in the set file format.
-void exportModSet(const AppState &state, const QString &name, const QString &path);
+void exportModSet(const GameFolders &folders, const QString &name, const QString &path);
 // Reads path and saves it as the set name (asking before replacing, as
 // saveModSet); returns the file's problems, or nothing saved when the user
 // kept the old set (saved false).
-ModSetFile importModSet(const AppState &state, const QString &path, const QString &name, core::Prompter &prompter,
+ModSetFile importModSet(const GameFolders &folders, const QString &path, const QString &name, core::Prompter &prompter,
                         bool *saved = nullptr);
 
 // What a switch did.

@@ -44,7 +44,7 @@ QString freeNameIn(const QString &folder, const QString &name)
 // the trash, where the user can take it back; a tree of empty folders goes
 // for good. When the trash refuses, the folder is kept disabled (or where it
 // is) and the returned text says where and why; otherwise it is empty.
-QString discardLeftover(const catalogue::AppState &state, const QString &folder)
+QString discardLeftover(const catalogue::GameFolders &folders, const QString &folder)
 {
     if (!core::pathExists(folder))
         return {};
@@ -57,14 +57,14 @@ QString discardLeftover(const catalogue::AppState &state, const QString &folder)
         return {};
     QString kept = folder;
     const QFileInfo info(folder);
-    if (info.path() + u'/' != state.FDisabledPath) {
-        const QString disabled = state.FDisabledPath + freeNameIn(state.FDisabledPath, info.fileName());
+    if (info.path() + u'/' != folders.FDisabledPath) {
+        const QString disabled = folders.FDisabledPath + freeNameIn(folders.FDisabledPath, info.fileName());
         if (core::moveNoReplace(folder, disabled).isEmpty())
             kept = disabled;
     }
     return QStringLiteral("%1\nIt is kept in \"%2\"%3.")
         .arg(refused, QDir::toNativeSeparators(kept),
-             QFileInfo(kept).path() + u'/' == state.FDisabledPath ? QStringLiteral(", disabled") : QString());
+             QFileInfo(kept).path() + u'/' == folders.FDisabledPath ? QStringLiteral(", disabled") : QString());
 }
 
 } // namespace
@@ -98,10 +98,10 @@ QString combinedModName(const QString &firstName, const QString &secondName)
     return stem(firstName) + QStringLiteral(" + ") + stem(secondName);
 }
 
-void checkCombinedNameFree(const catalogue::AppState &state, const QString &combinedName)
+void checkCombinedNameFree(const catalogue::GameFolders &folders, const QString &combinedName)
 {
     for (const QString &path :
-         {state.FCustomPath + combinedName, state.FCustomPath + combinedName + QStringLiteral(".vpk")}) {
+         {folders.FCustomPath + combinedName, folders.FCustomPath + combinedName + QStringLiteral(".vpk")}) {
         if (core::pathExists(path))
             throw core::KestrelError(QStringLiteral("Cannot combine the mods: \"%1\" already exists.\n"
                                                     "Rename or remove it, then combine again.")
@@ -109,18 +109,18 @@ void checkCombinedNameFree(const catalogue::AppState &state, const QString &comb
     }
 }
 
-QString CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first,
+QString CombineMods(const catalogue::GameFolders &folders, ModPacker &packer, catalogue::KestrelMod first,
                     catalogue::KestrelMod second)
 {
-    const QString firstFolder = (first.Enabled ? state.FCustomPath : state.FDisabledPath) + first.Name;
-    const QString secondFolder = (second.Enabled ? state.FCustomPath : state.FDisabledPath) + second.Name;
+    const QString firstFolder = (first.Enabled ? folders.FCustomPath : folders.FDisabledPath) + first.Name;
+    const QString secondFolder = (second.Enabled ? folders.FCustomPath : folders.FDisabledPath) + second.Name;
     const QString name = combinedModName(first.Name, second.Name);
-    const QString combinedFolder = state.FCustomPath + name;
+    const QString combinedFolder = folders.FCustomPath + name;
     const QString combinedPackage = combinedFolder + QStringLiteral(".vpk");
 
     // A folder or package of that name belongs to the user: never merge into,
     // pack or remove it.
-    checkCombinedNameFree(state, name);
+    checkCombinedNameFree(folders, name);
     // Combining moves files out of one mod into the other: never through a
     // link, whose files live elsewhere (a checkout, another drive).
     for (const QString &folder : {firstFolder, secondFolder}) {
@@ -145,7 +145,7 @@ QString CombineMods(const catalogue::AppState &state, ModPacker &packer, catalog
 
     QString reason;
     try {
-        ConvertMod(state, packer, second, true);
+        ConvertMod(folders, packer, second, true);
     } catch (const std::exception &e) {
         reason = core::exceptionText(e);
         // Whatever a failed run left under that name is ours (the name was free).
@@ -166,11 +166,11 @@ QString CombineMods(const catalogue::AppState &state, ModPacker &packer, catalog
     // could not move, the merged folder itself) goes to the trash.
     QStringList kept;
     if (first.IsFolder || !secondWasPackage)
-        kept << discardLeftover(state, combinedFolder);
+        kept << discardLeftover(folders, combinedFolder);
     else
         core::RemoveFolderTree(combinedFolder);
     if (first.IsFolder)
-        kept << discardLeftover(state, firstFolder);
+        kept << discardLeftover(folders, firstFolder);
     else
         core::RemoveFolderTree(firstFolder);
     kept.removeAll(QString());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
 #include "catalogue/KestrelMod.h"
 #include "tools/Packer.h"
 
@@ -31,11 +31,11 @@ QString combinedModName(const QString &firstName, const QString &secondName);
 // folder) goes to the trash, and what the trash refuses is kept in the
 // disabled folder under a free name (or where it is). Returns a text for the
 // user naming what was kept and why; empty when nothing was.
-[[nodiscard]] QString CombineMods(const catalogue::AppState &state, ModPacker &packer, catalogue::KestrelMod first,
+[[nodiscard]] QString CombineMods(const catalogue::GameFolders &folders, ModPacker &packer, catalogue::KestrelMod first,
                                   catalogue::KestrelMod second);
 
 // Throws KestrelError when the custom folder already holds a folder or package
 // of the combined name.
-void checkCombinedNameFree(const catalogue::AppState &state, const QString &combinedName);
+void checkCombinedNameFree(const catalogue::GameFolders &folders, const QString &combinedName);
 
 } // namespace tools

@@ -84,16 +84,17 @@ QString removeExtensionOf(const QString &text)
     return dot < 0 ? text : text.left(dot);
 }
 
-QString conversionTarget(const catalogue::AppState &state, const catalogue::KestrelMod &mod, bool inCustom)
+QString conversionTarget(const catalogue::GameFolders &folders, const catalogue::KestrelMod &mod, bool inCustom)
 {
-    const QString folder = inCustom ? state.FCustomPath : state.FDisabledPath;
+    const QString folder = inCustom ? folders.FCustomPath : folders.FDisabledPath;
     return mod.IsFolder ? folder + mod.Name + QStringLiteral(".vpk") : folder + removeExtensionOf(mod.Name);
 }
 
-void ConvertMod(const catalogue::AppState &state, ModPacker &packer, const catalogue::KestrelMod &mod, bool inCustom)
+void ConvertMod(const catalogue::GameFolders &folders, ModPacker &packer, const catalogue::KestrelMod &mod,
+                bool inCustom)
 {
-    const QString modFolder = inCustom ? state.FCustomPath : state.FDisabledPath;
-    const QString &info = state.FInfoPath;
+    const QString modFolder = inCustom ? folders.FCustomPath : folders.FDisabledPath;
+    const QString &info = folders.FInfoPath;
     const QString source = modFolder + mod.Name;
     catalogue::requireCompletePackage(mod, QStringLiteral("converted"));
 

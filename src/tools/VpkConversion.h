@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
 #include "catalogue/KestrelMod.h"
 #include "tools/Packer.h"
 
@@ -28,9 +28,10 @@ QString removeExtensionOf(const QString &text);
 // directory file, and a folder whose package would overwrite files of a split
 // package ("x_dir" while "x_dir.vpk" or "x_000.vpk" is there), are refused
 // with a KestrelError before anything changes.
-void ConvertMod(const catalogue::AppState &state, ModPacker &packer, const catalogue::KestrelMod &mod, bool inCustom);
+void ConvertMod(const catalogue::GameFolders &folders, ModPacker &packer, const catalogue::KestrelMod &mod,
+                bool inCustom);
 
 // The path a conversion of this mod produces (x.vpk for a folder x, x for x.vpk).
-QString conversionTarget(const catalogue::AppState &state, const catalogue::KestrelMod &mod, bool inCustom);
+QString conversionTarget(const catalogue::GameFolders &folders, const catalogue::KestrelMod &mod, bool inCustom);
 
 } // namespace tools

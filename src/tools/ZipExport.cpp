@@ -157,7 +157,7 @@ QString zipTargetName(const QString &chosen)
     return fileName.contains(u'.') ? chosen : chosen + QStringLiteral(".zip");
 }
 
-void exportModsToZip(const catalogue::AppState &state, const QList<catalogue::KestrelModPtr> &mods,
+void exportModsToZip(const catalogue::GameFolders &folders, const QList<catalogue::KestrelModPtr> &mods,
                      const QString &target, const QString &readme,
                      const std::function<void(qint64, const QString &)> &progress)
 {
@@ -174,7 +174,7 @@ void exportModsToZip(const catalogue::AppState &state, const QList<catalogue::Ke
     for (const catalogue::KestrelModPtr &mod : mods) {
         if (!mod)
             continue;
-        const QString base = mod->Enabled ? state.FCustomPath : state.FDisabledPath;
+        const QString base = mod->Enabled ? folders.FCustomPath : folders.FDisabledPath;
         if (mod->IsFolder) {
             if (QFileInfo(base + mod->Name).isDir())
                 zip.addFolder(base + mod->Name, mod->Name);
@@ -182,10 +182,10 @@ void exportModsToZip(const catalogue::AppState &state, const QList<catalogue::Ke
             for (const QString &name : catalogue::modFileNames(*mod))
                 addIfFile(base + name, name);
         }
-        addIfFile(state.FInfoPath + mod->Name + QStringLiteral(".txt"), mod->Name + QStringLiteral(".txt"));
-        addIfFile(state.FInfoPath + mod->Name + QStringLiteral(".patch"), mod->Name + QStringLiteral(".patch"));
+        addIfFile(folders.FInfoPath + mod->Name + QStringLiteral(".txt"), mod->Name + QStringLiteral(".txt"));
+        addIfFile(folders.FInfoPath + mod->Name + QStringLiteral(".patch"), mod->Name + QStringLiteral(".patch"));
         if (!mod->ThumbExt.isEmpty())
-            addIfFile(state.FInfoPath + mod->Name + mod->ThumbExt, mod->Name + mod->ThumbExt);
+            addIfFile(folders.FInfoPath + mod->Name + mod->ThumbExt, mod->Name + mod->ThumbExt);
     }
     if (!readme.isEmpty())
         addIfFile(readme, QFileInfo(readme).fileName());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/AppState.h"
+#include "catalogue/GameFolders.h"
 #include "catalogue/KestrelMod.h"
 
 #include <QList>
@@ -45,7 +45,7 @@ QString zipTargetName(const QString &chosen);
 // Sources that do not exist add nothing. A split package adds its numbered
 // files beside its directory file; numbered files without their directory
 // file are refused (KestrelError) before the archive is created.
-void exportModsToZip(const catalogue::AppState &state, const QList<catalogue::KestrelModPtr> &mods,
+void exportModsToZip(const catalogue::GameFolders &folders, const QList<catalogue::KestrelModPtr> &mods,
                      const QString &target, const QString &readme,
                      const std::function<void(qint64 bytes, const QString &entry)> &progress = {});
 
