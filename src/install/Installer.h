@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/AppState.h"
+#include "install/InstallCommands.h"
 
 #include <QObject>
 #include <QString>
@@ -20,7 +21,7 @@ class InstallHost;
 // extension and content, archive extraction (7-Zip or the built-in extractor) into
 // staging folders, the staged candidates (rows of InstListView), installing
 // them, finishing, and merging overrides. Widgets follow its signals.
-class Installer : public QObject {
+class Installer : public QObject, public InstallCommands {
     Q_OBJECT
 public:
     Installer(catalogue::AppState &state, core::Prompter &prompter, InstallHost &host, QObject *parent = nullptr);
@@ -32,17 +33,17 @@ public:
     // Asks for files to install: one is installed as InstallFile does, then
     // the list is rescanned with the Auto Refresh state (also after Cancel);
     // several go as one batch (InstallFiles).
-    void pickAndInstall();
+    void pickAndInstall() override;
     // Installs one file (Install button, drops, command line): a package by
     // its ".vpk", a map by its ".bsp", and any file whose bytes are a ZIP, 7z,
     // RAR or tar archive (compressed or not) is unpacked, whatever its name.
-    void InstallFile(const QString &path);
+    void InstallFile(const QString &path) override;
     // Installs several files as one batch: one question listing them, each
     // file in turn without its own confirmation (a replace, a password or a
     // failure that needs an answer is still asked), one summary, one rescan,
     // and the install manager opened once on the archives unpacked. A file
     // named twice is installed once; one file alone goes as InstallFile.
-    void InstallFiles(const QStringList &paths);
+    void InstallFiles(const QStringList &paths) override;
     // Unpacks an archive the user already chose to install (a mod-site
     // download) into a staging folder of its own and opens the install
     // manager on it, as InstallFile does for archives, without asking again.

@@ -2,6 +2,7 @@
 
 #include "online/HttpClient.h"
 #include "online/UpdateCheck.h"
+#include "online/UpdateCommands.h"
 
 #include <QString>
 
@@ -30,7 +31,7 @@ public:
 };
 
 // Update check and self-update.
-class Updater {
+class Updater : public UpdateCommands {
 public:
     // Descriptors larger than this are refused rather than read into memory.
     static constexpr qint64 MaxDescriptorBytes = 1024 * 1024;
@@ -51,7 +52,7 @@ public:
     // The start-up check: a probe first; an unreachable server ends it quietly
     // (the label says why), an error status is ignored. Never throws for
     // network failures, so the rest of the page entry goes on.
-    void CheckUpdateAtStart();
+    void CheckUpdateAtStart() override;
     // Downloads the new executable, saves Updated=1, starts the self-replace
     // command and closes the window; an update with no program for this
     // system opens its download page instead.

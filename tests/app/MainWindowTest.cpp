@@ -46,8 +46,9 @@ using namespace app;
 
 namespace {
 
-// Records the commands the window hands to the other subsystems.
-struct RecordedCommands : NoWindowCommands {
+// Records the commands the window hands to the other subsystems, and the
+// mod-site page's home requests.
+struct RecordedCommands : NoInstallCommands, NoToolCommands, NoUpdateCommands {
     QStringList installed;
     QList<QStringList> batches;
     QString failingSuffix; // an install of a path ending so throws (a batch holding one)
@@ -55,22 +56,21 @@ struct RecordedCommands : NoWindowCommands {
     int homes = 0;
     QList<QList<SelectedMod>> conversions;
 
-    void installFile(const QString &path) override
+    void InstallFile(const QString &path) override
     {
         installed << path;
         if (!failingSuffix.isEmpty() && path.endsWith(failingSuffix))
             throw KestrelError("broken archive");
     }
-    void installFiles(const QStringList &paths) override
+    void InstallFiles(const QStringList &paths) override
     {
         batches << paths;
         for (const QString &path : paths)
             if (!failingSuffix.isEmpty() && path.endsWith(failingSuffix))
                 throw KestrelError("broken archive");
     }
-    void checkUpdateAtStart() override { ++updateChecks; }
-    void navigateModSiteHome() override { ++homes; }
-    void convButClick(const QList<SelectedMod> &selected) override { conversions.append(selected); }
+    void CheckUpdateAtStart() override { ++updateChecks; }
+    void convertMods(const QList<SelectedMod> &selected) override { conversions.append(selected); }
 };
 
 struct WindowFixture : ::testing::Test {
@@ -89,7 +89,8 @@ struct WindowFixture : ::testing::Test {
         o.arguments = args;
         o.steamPath = steam;
         window = std::make_unique<MainWindow>(o);
-        window->setCommands(commands);
+        window->setCommands(commands, commands, commands);
+        QObject::connect(window.get(), &MainWindow::modSiteHomeRequested, [this] { ++commands.homes; });
         return *window;
     }
 };

@@ -116,11 +116,11 @@ void MainListPage::build()
         std::function<void()> handler;
     } cmds[] = {
         {"RefBut", "Refresh", [this] { RefButClick(); }},
-        {"InsBut", "Install new Mod", [this] { m_commands->insButClick(); }},
-        {"ExportBut", "Export ZIP package", [this] { m_commands->exportButClick(selectedRows()); }},
+        {"InsBut", "Install new Mod", [this] { m_install->pickAndInstall(); }},
+        {"ExportBut", "Export ZIP package", [this] { m_tools->exportToZip(selectedRows()); }},
         {"DelBut", "Delete selected", [this] { DelButClick(); }},
-        {"ConvBut", "Convert/Extract VPK", [this] { m_commands->convButClick(selectedRows()); }},
-        {"PatchBut", "Patch", [this] { m_commands->patchButClick(selectedRows()); }},
+        {"ConvBut", "Convert/Extract VPK", [this] { m_tools->convertMods(selectedRows()); }},
+        {"PatchBut", "Patch", [this] { m_tools->applyPatches(selectedRows()); }},
         {"LaunchBut", "Launch TF2", [this] { m_gameBar->LaunchButClick(); }},
         {"SetsBut", "Mod sets", [this] { ModSetsDialog::showFor(*this, m_state, m_prompter); }},
     };
@@ -188,7 +188,7 @@ void MainListPage::build()
     connect(m_fileList, &listview::ModListView::contextMenuRequested, this, &MainListPage::showMainPopupMenu);
     connect(m_fileList, &listview::ModListView::modDropped, this,
             [this](const catalogue::KestrelModPtr &a, const catalogue::KestrelModPtr &b) {
-                guarded([&] { m_commands->combineMods(row(a), row(b)); });
+                guarded([&] { m_tools->combineMods(row(a), row(b)); });
             });
     connect(m_filePanel, &listview::ModDetailsPanel::doubleClicked, this,
             [this] { guarded([this] { FilePanelDblClick(); }); });
@@ -234,7 +234,7 @@ void MainListPage::build()
     m_convertAct = action("Convert/Extract VPK", QKeySequence(Qt::CTRL | Qt::Key_E), Qt::WidgetShortcut,
                           [this] { CovertActExecute(); });
     m_patchAct = action("Patch", QKeySequence(Qt::CTRL | Qt::Key_P), Qt::WindowShortcut,
-                        [this] { m_commands->patchButClick(selectedRows()); });
+                        [this] { m_tools->applyPatches(selectedRows()); });
     m_refreshAct = action("Refresh", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WindowShortcut, [this] { RefButClick(); });
     m_findAct = action("Filter", QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WindowShortcut, [this] {
         m_filterEdit->setFocus(Qt::ShortcutFocusReason);
@@ -412,7 +412,7 @@ void MainListPage::DelButClick()
 void MainListPage::CovertActExecute()
 {
     if (m_fileList->view()->hasFocus())
-        m_commands->convButClick(selectedRows());
+        m_tools->convertMods(selectedRows());
 }
 
 catalogue::SelectedMod MainListPage::row(const catalogue::KestrelModPtr &mod) const
@@ -578,7 +578,7 @@ void MainListPage::FilePanelDblClick()
     const catalogue::KestrelModPtr mod = m_fileList->firstSelectedMod();
     if (!mod)
         return;
-    m_commands->showModEditor(mod);
+    emit editorRequested(mod);
 }
 
 void MainListPage::ModIMGDblClick()
@@ -609,8 +609,8 @@ void MainListPage::fillMainPopupMenu(QMenu &menu)
         std::function<void()> handler;
     } items[] = {
         {m_selectAllAct, [this] { SelectAllActExecute(); }},
-        {m_convertAct, [this] { m_commands->convButClick(selectedRows()); }},
-        {m_patchAct, [this] { m_commands->patchButClick(selectedRows()); }},
+        {m_convertAct, [this] { m_tools->convertMods(selectedRows()); }},
+        {m_patchAct, [this] { m_tools->applyPatches(selectedRows()); }},
         {m_deleteAct, [this] { DelButClick(); }},
     };
     for (const auto &item : items) {
@@ -680,7 +680,7 @@ void MainListPage::showThumbPopupMenu(const QPoint &globalPos)
     QMenu menu(this);
     QAction *import = menu.addAction(QStringLiteral("Import Thumbnail"));
     if (menu.exec(globalPos) == import)
-        guarded([this] { m_commands->importThumbnail(selectedRows()); });
+        guarded([this] { m_tools->importThumbnail(selectedRows()); });
 }
 
 } // namespace app

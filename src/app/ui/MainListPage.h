@@ -44,7 +44,7 @@ QPushButton *makePageButton(const QString &name, const QString &caption, QWidget
 // The "Modifications List" page: the main list with its details panel, the
 // command buttons and the grouping row, and their handlers. What a command
 // acts on (the selected rows with their check boxes) is handed to the
-// window's commands; mod folder changes go to the catalogue's operations.
+// installer or the mod tools; mod folder changes go to the catalogue's operations.
 class MainListPage : public QWidget {
     Q_OBJECT
 public:
@@ -53,7 +53,12 @@ public:
     MainListPage(catalogue::AppState &state, core::Prompter &prompter, std::function<bool()> autoRefresh,
                  QWidget *parent = nullptr);
 
-    void setCommands(WindowCommands &commands) { m_commands = &commands; }
+    // Where the page's install and tool commands go (until then they do nothing).
+    void setCommands(install::InstallCommands &install, tools::ToolCommands &tools)
+    {
+        m_install = &install;
+        m_tools = &tools;
+    }
     // Actions whose keys work anywhere in the window (Ctrl+A, Ctrl+P,
     // Ctrl+R); the window adds them to itself.
     QList<QAction *> windowActions() const;
@@ -113,6 +118,8 @@ public:
     catalogue::ModCatalogue *modCatalogue() const { return m_catalogue; }
 
 signals:
+    // The details panel asks for the mod editor on this mod.
+    void editorRequested(const catalogue::KestrelModPtr &mod);
     // The folder line's buttons.
     void retryFolderRequested();
     void changeFolderRequested();
@@ -149,8 +156,10 @@ private:
     catalogue::AppState &m_state;
     core::Prompter &m_prompter;
     std::function<bool()> m_autoRefresh;
-    NoWindowCommands m_noCommands;
-    WindowCommands *m_commands = &m_noCommands;
+    NoInstallCommands m_noInstall;
+    NoToolCommands m_noTools;
+    install::InstallCommands *m_install = &m_noInstall;
+    tools::ToolCommands *m_tools = &m_noTools;
     QStringList m_reportedScanProblems; // scan problems already told to the user
 
     listview::ModListView *m_fileList = nullptr;

@@ -161,7 +161,6 @@ void MainWindow::FormCreate()
     fileListView()->shareSortOrder(m_listSort);
     if (m_options.withSubsystems) {
         m_subsystems = std::make_unique<Subsystems>(*this);
-        setCommands(*m_subsystems);
         m_subsystems->installPage()->instListView()->shareSortOrder(m_listSort);
     }
     buildThemes();
@@ -230,7 +229,7 @@ void MainWindow::buildSettingsPage(QWidget *pageWidget)
     fl->addWidget(m_lowerCaseCheck);
     auto *restore =
         makePageButton(QStringLiteral("RestoreLocBut"), QStringLiteral("Restore original tf_english.txt"), folderBox);
-    connect(restore, &QPushButton::clicked, this, [this] { guarded([this] { m_commands->restoreLocalisation(); }); });
+    connect(restore, &QPushButton::clicked, this, [this] { guarded([this] { m_tools->restoreLocalisation(); }); });
     fl->addWidget(restore, 0, Qt::AlignLeft);
 
     auto *middle = new QHBoxLayout;
@@ -288,10 +287,13 @@ void MainWindow::buildSettingsPage(QWidget *pageWidget)
     layout->addWidget(about);
 }
 
-void MainWindow::setCommands(WindowCommands &commands)
+void MainWindow::setCommands(install::InstallCommands &install, tools::ToolCommands &tools,
+                             online::UpdateCommands &updates)
 {
-    m_commands = &commands;
-    m_mainList->setCommands(commands);
+    m_install = &install;
+    m_tools = &tools;
+    m_updates = &updates;
+    m_mainList->setCommands(install, tools);
 }
 
 bool MainWindow::autoRefresh() const
@@ -401,7 +403,7 @@ void MainWindow::MainPageEnter()
     m_updated = false;
     if (m_startupCheckPending) {
         if (m_updCheck->isChecked())
-            m_commands->checkUpdateAtStart();
+            m_updates->CheckUpdateAtStart();
         m_startupCheckPending = false;
     }
     const QStringList files = commandLineFiles();
@@ -416,9 +418,9 @@ void MainWindow::MainPageEnter()
 void MainWindow::installGiven(const QStringList &files)
 {
     if (files.size() == 1)
-        m_commands->installFile(files.first());
+        m_install->InstallFile(files.first());
     else
-        m_commands->installFiles(files);
+        m_install->InstallFiles(files);
 }
 
 void MainWindow::centreOnScreen()
@@ -483,14 +485,14 @@ void MainWindow::MainPagerTabClick(int index)
     if (index < 0 || m_pager->widget(index) != site)
         return;
     if (online::modSiteGoesHome(m_modSiteOpened, m_pager->currentWidget() == site))
-        m_commands->navigateModSiteHome();
+        emit modSiteHomeRequested();
 }
 
 void MainWindow::HandleDropFiles(const QStringList &paths)
 {
     // Files dropped together are one batch: one question and one summary.
     if (!paths.isEmpty())
-        guarded([&] { m_commands->installFiles(paths); });
+        guarded([&] { m_install->InstallFiles(paths); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)

@@ -52,9 +52,9 @@ public:
 
     catalogue::AppState &state() { return m_state; }
     core::Prompter &prompter() { return *m_prompter; }
-    // Where the window's install, tool and online commands go: Subsystems
-    // when built with them; window tests put a recorder here.
-    void setCommands(WindowCommands &commands);
+    // Where the window's commands go: the installer, the mod tools and the
+    // updater themselves when built with them; window tests put recorders here.
+    void setCommands(install::InstallCommands &install, tools::ToolCommands &tools, online::UpdateCommands &updates);
 
     // Puts the window in the middle of the screen it is on.
     void centreOnScreen();
@@ -129,6 +129,10 @@ public:
     // Runs one handler; an escaping exception is shown as the error message.
     void guarded(const std::function<void()> &handler);
 
+signals:
+    // The mod-site tab asks for the site's home page.
+    void modSiteHomeRequested();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -178,8 +182,12 @@ private:
     std::unique_ptr<QLockFile> m_stagingLock;
     std::unique_ptr<core::Prompter> m_ownPrompter;
     core::Prompter *m_prompter = nullptr;
-    NoWindowCommands m_noCommands;
-    WindowCommands *m_commands = &m_noCommands;
+    NoInstallCommands m_noInstall;
+    NoToolCommands m_noTools;
+    NoUpdateCommands m_noUpdates;
+    install::InstallCommands *m_install = &m_noInstall;
+    tools::ToolCommands *m_tools = &m_noTools;
+    online::UpdateCommands *m_updates = &m_noUpdates;
     std::unique_ptr<Subsystems> m_subsystems;
     std::unique_ptr<ThemeManager> m_themes;
 

@@ -62,6 +62,7 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
     m_updatePanel->setStyleSheet(QStringLiteral("QGroupBox { border: none; margin-top: 0; padding-top: 0; }"));
     window.updatePanelSlot()->layout()->addWidget(m_updatePanel);
 
+    window.setCommands(*m_installer, *m_tools, *m_updater);
     window.fileListView()->setDropRule(
         [this](const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) {
             return m_tools->canCombine(dragged, target);
@@ -81,6 +82,13 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
         }
     });
 
+    // Page requests from the window, each through the window's handler guard.
+    QObject::connect(
+        &window.mainList(), &MainListPage::editorRequested, m_editorPage,
+        [this](const catalogue::KestrelModPtr &mod) { m_window.guarded([&] { m_editorPage->ShowModEditor(mod); }); });
+    QObject::connect(&window, &MainWindow::modSiteHomeRequested, m_sitePage,
+                     [this] { m_window.guarded([this] { m_sitePage->navigateHome(); }); });
+
     // The editor's picture behaves like the details panel's.
     QObject::connect(m_editorPage, &tools::ModEditorPage::pictureDoubleClicked, &window,
                      [&window] { window.guarded([&window] { window.mainList().ModIMGDblClick(); }); });
@@ -89,57 +97,6 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
 }
 
 Subsystems::~Subsystems() = default;
-
-void Subsystems::installFile(const QString &path)
-{
-    m_installer->InstallFile(path);
-}
-void Subsystems::installFiles(const QStringList &paths)
-{
-    m_installer->InstallFiles(paths);
-}
-void Subsystems::insButClick()
-{
-    m_installer->pickAndInstall();
-}
-void Subsystems::exportButClick(const QList<catalogue::SelectedMod> &selected)
-{
-    m_tools->exportToZip(selected);
-}
-void Subsystems::convButClick(const QList<catalogue::SelectedMod> &selected)
-{
-    m_tools->convertMods(selected);
-}
-void Subsystems::patchButClick(const QList<catalogue::SelectedMod> &selected)
-{
-    m_tools->applyPatches(selected);
-}
-void Subsystems::restoreLocalisation()
-{
-    m_tools->restoreLocalisation();
-}
-void Subsystems::importThumbnail(const QList<catalogue::SelectedMod> &selected)
-{
-    m_tools->importThumbnail(selected);
-}
-
-void Subsystems::combineMods(const catalogue::SelectedMod &dragged, const catalogue::SelectedMod &target)
-{
-    m_tools->combineMods(dragged, target);
-}
-
-void Subsystems::showModEditor(const catalogue::KestrelModPtr &mod)
-{
-    m_editorPage->ShowModEditor(mod);
-}
-void Subsystems::checkUpdateAtStart()
-{
-    m_updater->CheckUpdateAtStart();
-}
-void Subsystems::navigateModSiteHome()
-{
-    m_sitePage->navigateHome();
-}
 
 void Subsystems::scanModFolders(bool doScan)
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/ui/WindowCommands.h"
 #include "install/InstallHost.h"
 #include "online/OnlineHost.h"
 #include "tools/ToolsHost.h"
@@ -37,23 +36,17 @@ namespace app {
 
 class MainWindow;
 
-// Installation, the mod tools and the online services, connected to the main
-// window: this object is the host each of them talks to, and it carries out
-// the window's commands (buttons, menus, drops, pages) on them.
-class Subsystems : public WindowCommands,
-                   public install::InstallHost,
-                   public tools::ToolsHost,
-                   public online::OnlineHost {
+// Installation, the mod tools and the online services with their pages,
+// connected to the main window: the window's commands go straight to the
+// installer, the mod tools and the updater, its page requests to the pages,
+// and this object is the host each subsystem reports back to.
+class Subsystems : public install::InstallHost, public tools::ToolsHost, public online::OnlineHost {
 public:
     explicit Subsystems(MainWindow &window);
     ~Subsystems() override;
 
-    install::Installer &installer() { return *m_installer; }
-    tools::ModTools &tools() { return *m_tools; }
-    online::Updater &updater() { return *m_updater; }
     install::InstallManagerPage *installPage() const { return m_installPage; }
     tools::ModEditorPage *editorPage() const { return m_editorPage; }
-    online::ModSitePage *modSitePage() const { return m_sitePage; }
 
     // InstallHost
     void scanModFolders(bool doScan) override;
@@ -64,20 +57,6 @@ public:
     bool cobaltIcons() const override;
     bool batchProgress(int done, int total, const QString &next) override;
     void endBatch() override;
-
-    // WindowCommands
-    void installFile(const QString &path) override;
-    void installFiles(const QStringList &paths) override;
-    void insButClick() override;
-    void exportButClick(const QList<catalogue::SelectedMod> &selected) override;
-    void convButClick(const QList<catalogue::SelectedMod> &selected) override;
-    void patchButClick(const QList<catalogue::SelectedMod> &selected) override;
-    void restoreLocalisation() override;
-    void importThumbnail(const QList<catalogue::SelectedMod> &selected) override;
-    void combineMods(const catalogue::SelectedMod &dragged, const catalogue::SelectedMod &target) override;
-    void showModEditor(const catalogue::KestrelModPtr &mod) override;
-    void checkUpdateAtStart() override;
-    void navigateModSiteHome() override;
 
     // ToolsHost
     void editSelectedMod() override;
