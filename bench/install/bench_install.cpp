@@ -15,7 +15,6 @@
 
 #include "BenchSize.h"
 
-#include "catalogue/ModScan.h"
 #include "core/Prompter.h"
 #include "install/ArchiveExtract.h"
 #include "install/InstallHost.h"
@@ -189,7 +188,7 @@ int main(int argc, char **argv)
                 findStagedTreeProblem(out);
                 std::fprintf(stderr, "  link and name check %.3f s", t.nsecsElapsed() / 1e9);
                 t.restart();
-                GetFolderSize(out);
+                platform::walkFolder(out, 0);
                 std::fprintf(stderr, "  folder size %.3f s\n", t.nsecsElapsed() / 1e9);
             }
             QDir(out).removeRecursively();

@@ -163,11 +163,6 @@ void ClassifyFolderMod(const GameFolders &folders, KestrelMod &mod, bool fromSta
     mod.Category = rank > 0 ? CategoryNames().at(rank) : QStringLiteral("Unknown");
 }
 
-qint64 GetFolderSize(const QString &path)
-{
-    return platform::folderSize(path);
-}
-
 QString FormatSize(qint64 bytes)
 {
     static const struct {

@@ -47,8 +47,6 @@ QString classifyFolder(const QString &folderPath);
 // "/" names an empty folder ("sound/"). Names are compared exactly.
 QString classifyPaths(const QStringList &paths);
 
-qint64 GetFolderSize(const QString &path);
-
 // "512 B", "1.5 KB", "4.7 MB", "1.9 GB": cut (not rounded) to one decimal,
 // with the user's decimal separator.
 QString FormatSize(qint64 bytes);

@@ -93,11 +93,6 @@ QString RemoveExtension(const QString &text)
     return dot < 0 ? text : text.left(dot);
 }
 
-QString TextRange(const QString &text, int start, int count)
-{
-    return text.mid(start, count);
-}
-
 QString LastFolderName(const QString &path)
 {
     const QString trimmed = path.left(path.size() - 1);

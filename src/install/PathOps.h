@@ -13,9 +13,6 @@ namespace install {
 // "pack.old.zip" gives "pack.old", "readme" gives "readme".
 QString RemoveExtension(const QString &text);
 
-// At most count characters from the 0-based position start.
-QString TextRange(const QString &text, int start, int count);
-
 // The last folder name of a path that ends with a separator: the trailing
 // separator is dropped and the text after the last "/" (or "\") is returned.
 // ".../unzip/pack/Wrapper/" gives "Wrapper".

@@ -34,11 +34,8 @@ QStringList gameExecutableNames();
 // Full path of the 7-Zip command-line program, or empty when none is installed.
 QString findSevenZip();
 
-// Total size in bytes of every file below a folder (directories descended,
-// unreadable entries add nothing).
-qint64 folderSize(const QString &path);
-
-// What one walk of a folder found: the size folderSize gives and, when asked,
+// What one walk of a folder found: the total size in bytes of every file below
+// it (directories descended, unreadable entries add nothing) and, when asked,
 // the entries below whose own names hold a capital letter A-Z (the game on
 // Linux looks files up by lower-cased names). Links inside are counted by
 // their own names and never followed.

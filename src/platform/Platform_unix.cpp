@@ -170,11 +170,6 @@ struct SizeWalk {
 
 } // namespace
 
-qint64 folderSize(const QString &path)
-{
-    return walkFolder(path, 0).size;
-}
-
 FolderWalk walkFolder(const QString &path, int namesKept, qint64 maxEntries)
 {
     // The folder itself may be a link (a mod kept elsewhere): it is sized by its target.

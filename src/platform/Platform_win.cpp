@@ -73,11 +73,6 @@ QString findSevenZip()
     return QFileInfo::exists(full) ? full : QString();
 }
 
-qint64 folderSize(const QString &path)
-{
-    return walkFolder(path, 0).size;
-}
-
 FolderWalk walkFolder(const QString &path, int namesKept, qint64 maxEntries)
 {
     namespace fs = std::filesystem;

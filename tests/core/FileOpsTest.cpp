@@ -1,6 +1,6 @@
 #include "core/FileOps.h"
 
-#include "catalogue/ModScan.h"
+#include "platform/Platform.h"
 
 #include "FakeTrash.h"
 #include "TempGame.h"
@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 using namespace core;
-using namespace catalogue;
 
 namespace {
 
@@ -195,9 +194,9 @@ TEST(Leftovers, OnlyExactShapesAndNothingLostForGood)
     EXPECT_TRUE(QFile::exists(trash.files() + "other.txt.kestrel-tmp"));
 }
 
-// Sizes count each file of the mod once and nothing outside it, whatever
-// links the mod holds; loops end.
-TEST(GetFolderSize, LinksAreNeitherFollowedNorCountedTwice)
+// The scan's walk sizes each file of the mod once and nothing outside it,
+// whatever links the mod holds; loops end.
+TEST(FolderWalk, LinksAreNeitherFollowedNorCountedTwice)
 {
     TempGame g;
     g.write("outside/big.bin", QByteArray(1000, 'x'));
@@ -228,9 +227,9 @@ TEST(GetFolderSize, LinksAreNeitherFollowedNorCountedTwice)
                              QFile::encodeName(mod + "/b-again.txt").constData()),
                       0);
         }
-        EXPECT_EQ(GetFolderSize(mod), c.size) << c.label;
+        EXPECT_EQ(platform::walkFolder(mod, 0).size, c.size) << c.label;
     }
     // A mod that is itself a link is sized by its target.
     ASSERT_TRUE(QFile::link(g.path("outside"), g.path("tf/custom/linked")));
-    EXPECT_EQ(GetFolderSize(g.path("tf/custom/linked")), 1000);
+    EXPECT_EQ(platform::walkFolder(g.path("tf/custom/linked"), 0).size, 1000);
 }

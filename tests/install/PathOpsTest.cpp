@@ -12,7 +12,7 @@
 using namespace core;
 using namespace install;
 
-TEST(PathOps, RemoveExtensionTextRangeLastFolderName)
+TEST(PathOps, RemoveExtensionAndLastFolderName)
 {
     const struct {
         const char *in, *out;
@@ -21,10 +21,6 @@ TEST(PathOps, RemoveExtensionTextRangeLastFolderName)
         {"Ünïcödé пак.7z", "Ünïcödé пак"}};
     for (const auto &c : remove)
         EXPECT_EQ(RemoveExtension(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-
-    EXPECT_EQ(TextRange(QStringLiteral("/root/materials/vgui"), 5, 100), QStringLiteral("/materials/vgui"));
-    EXPECT_EQ(TextRange(QStringLiteral("abcdef"), 1, 3), QStringLiteral("bcd"));
-    EXPECT_EQ(TextRange(QStringLiteral("abc"), 3, 3), QString());
 
     EXPECT_EQ(LastFolderName(QStringLiteral("/x/unzip/pack/Wrapper/")), QStringLiteral("Wrapper"));
     EXPECT_EQ(LastFolderName(QStringLiteral("C:\\x\\unzip\\pack\\Wrapper\\")), QStringLiteral("Wrapper"));
