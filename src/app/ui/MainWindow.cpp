@@ -21,33 +21,23 @@
 #include "platform/Platform.h"
 #include "platform/SteamLibraries.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
-#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
-#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -64,9 +54,6 @@ const QString kSitePage = QStringLiteral("ModSitePage");
 const QString kSetPage = QStringLiteral("SetPage");
 
 const QSize kDesignedSize(890, 580);
-
-const QString kDonateUrl1 = QStringLiteral("https://ko-fi.com/kestrelmods");
-const QString kDonateUrl2 = QStringLiteral("https://www.paypal.com/donate/?hosted_button_id=KESTREL");
 
 } // namespace
 
@@ -134,20 +121,29 @@ void MainWindow::FormCreate()
     for (const auto &p : pages) {
         QWidget *w = nullptr;
         if (p.name == kMainPage) {
-            m_mainList = new MainListPage(m_state, *m_prompter, [this] { return m_refCheck->isChecked(); });
+            m_mainList = new MainListPage(m_state, *m_prompter, [this] { return autoRefresh(); });
             addActions(m_mainList->windowActions());
             connect(m_mainList, &MainListPage::retryFolderRequested, this,
                     [this] { guarded([this] { retryUnavailableFolder(); }); });
             connect(m_mainList, &MainListPage::changeFolderRequested, this,
                     [this] { guarded([this] { OpenFoldButClick(); }); });
             w = m_mainList;
+        } else if (p.name == kSetPage) {
+            m_settings = new SettingsPage(m_state, *m_prompter, [this](const QString &folder) {
+                if (!useGameFolder(folder))
+                    return false;
+                SaveSettings();
+                return true;
+            });
+            connect(m_settings, &SettingsPage::changeFolderRequested, this,
+                    [this] { guarded([this] { OpenFoldButClick(); }); });
+            w = m_settings;
         } else {
             w = new QWidget;
             w->setObjectName(p.name);
         }
         m_pager->addTab(w, QString::fromLatin1(p.caption));
     }
-    buildSettingsPage(page(kSetPage));
     auto placeholder = [](QWidget *page, const QString &text) {
         auto *l = new QVBoxLayout(page);
         auto *label = new QLabel(text, page);
@@ -195,131 +191,13 @@ void MainWindow::FormCreate()
     m_state.FInstalling = false;
 }
 
-void MainWindow::buildSettingsPage(QWidget *pageWidget)
-{
-    auto *layout = new QVBoxLayout(pageWidget);
-
-    auto *folderBox = new QGroupBox(pageWidget);
-    auto *fl = new QVBoxLayout(folderBox);
-    fl->addWidget(new QLabel(QStringLiteral("\"Team Fortress 2\" directory:"), folderBox));
-    auto *row = new QHBoxLayout;
-    m_foldEdit = new QLineEdit(folderBox);
-    m_foldEdit->setObjectName(QStringLiteral("FoldEdit"));
-    connect(m_foldEdit, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.GameFolder = t; });
-    auto *open = makePageButton(QStringLiteral("OpenFoldBut"), QStringLiteral("Change folder"), folderBox);
-    connect(open, &QPushButton::clicked, this, [this] { guarded([this] { OpenFoldButClick(); }); });
-    row->addWidget(m_foldEdit, 1);
-    row->addWidget(open);
-    fl->addLayout(row);
-    m_refCheck = new QCheckBox(QStringLiteral("Auto Refresh"), folderBox);
-    m_refCheck->setObjectName(QStringLiteral("RefCheckBox"));
-    m_refCheck->setChecked(true);
-    m_updCheck = new QCheckBox(QStringLiteral("Check for update on the program start"), folderBox);
-    m_updCheck->setObjectName(QStringLiteral("UpdCheckBox"));
-    m_updCheck->setChecked(true);
-    // Where the game needs lower-case names (Linux), installing makes them so.
-    m_lowerCaseCheck =
-        new QCheckBox(QStringLiteral("Make installed names lower case, so that the game loads them"), folderBox);
-    m_lowerCaseCheck->setObjectName(QStringLiteral("LowerCaseCheckBox"));
-    m_lowerCaseCheck->setChecked(m_state.FLowerCaseOnInstall);
-    m_lowerCaseCheck->setVisible(m_state.FCheckLinuxNames);
-    connect(m_lowerCaseCheck, &QCheckBox::toggled, this, [this](bool on) { m_state.FLowerCaseOnInstall = on; });
-    fl->addWidget(m_refCheck);
-    fl->addWidget(m_updCheck);
-    fl->addWidget(m_lowerCaseCheck);
-    auto *restore =
-        makePageButton(QStringLiteral("RestoreLocBut"), QStringLiteral("Restore original tf_english.txt"), folderBox);
-    connect(restore, &QPushButton::clicked, this, [this] { guarded([this] { m_tools->restoreLocalisation(); }); });
-    fl->addWidget(restore, 0, Qt::AlignLeft);
-
-    auto *middle = new QHBoxLayout;
-    auto *themes = new QGroupBox(QStringLiteral("Themes:"), pageWidget);
-    themes->setObjectName(QStringLiteral("Panel3"));
-    m_themePanel = themes;
-    auto *update = new QGroupBox(QStringLiteral("Update:"), pageWidget);
-    update->setObjectName(QStringLiteral("UpdatePanel"));
-    m_updateSlot = update;
-    new QVBoxLayout(update);
-    middle->addWidget(themes, 1);
-    middle->addWidget(update, 2);
-
-    auto *about = new QGroupBox(QStringLiteral("About:"), pageWidget);
-    about->setObjectName(QStringLiteral("AboutPanel"));
-    auto *al = new QHBoxLayout(about);
-    auto *textCol = new QVBoxLayout;
-    auto *product = new QLabel(QStringLiteral("Kestrel"), about);
-    QFont big = product->font();
-    big.setPointSize(26);
-    big.setBold(true);
-    product->setFont(big);
-    auto *credits = new QLabel(about);
-    credits->setTextFormat(Qt::RichText);
-    credits->setOpenExternalLinks(true);
-    credits->setWordWrap(true);
-    credits->setText(
-        QStringLiteral("A mod manager for Team Fortress 2, made with "
-                       "<a href=\"https://www.qt.io\">Qt</a> and "
-                       "<a href=\"https://www.libarchive.org\">libarchive</a>.<br>"
-                       "Team Fortress 2 is a trademark of Valve Corporation; Kestrel is not affiliated with Valve."));
-    textCol->addWidget(product);
-    textCol->addWidget(credits);
-    al->addLayout(textCol, 1);
-    const struct {
-        const char *name;
-        const char *icon;
-        const QString &url;
-    } donations[] = {{"DonateImage1", ":/icons/about/coffee.svg", kDonateUrl1},
-                     {"DonateImage2", ":/icons/about/heart.svg", kDonateUrl2}};
-    for (const auto &d : donations) {
-        auto *img = new QToolButton(about);
-        img->setObjectName(QString::fromLatin1(d.name));
-        img->setIcon(QIcon(QString::fromLatin1(d.icon)));
-        img->setIconSize(QSize(64, 64));
-        img->setAutoRaise(true);
-        img->setCursor(Qt::PointingHandCursor);
-        img->setToolTip(d.url);
-        connect(img, &QToolButton::clicked, this, [url = d.url] { QDesktopServices::openUrl(QUrl(url)); });
-        al->addWidget(img);
-    }
-
-    layout->addWidget(folderBox);
-    layout->addLayout(middle, 1);
-    layout->addWidget(about);
-}
-
 void MainWindow::setCommands(install::InstallCommands &install, tools::ToolCommands &tools,
                              online::UpdateCommands &updates)
 {
     m_install = &install;
-    m_tools = &tools;
     m_updates = &updates;
     m_mainList->setCommands(install, tools);
-}
-
-bool MainWindow::autoRefresh() const
-{
-    return m_refCheck->isChecked();
-}
-
-listview::ModListView *MainWindow::fileListView() const
-{
-    return m_mainList->fileListView();
-}
-listview::ModDetailsPanel *MainWindow::filePanel() const
-{
-    return m_mainList->filePanel();
-}
-QCheckBox *MainWindow::groupCheckBox() const
-{
-    return m_mainList->groupCheckBox();
-}
-QRadioButton *MainWindow::groupRadio(int mode) const
-{
-    return m_mainList->groupRadio(mode);
-}
-QLabel *MainWindow::versionInfo() const
-{
-    return m_mainList->versionInfo();
+    m_settings->setCommands(tools);
 }
 
 QWidget *MainWindow::page(const QString &objectName) const
@@ -402,7 +280,7 @@ void MainWindow::MainPageEnter()
         ShowChangelog();
     m_updated = false;
     if (m_startupCheckPending) {
-        if (m_updCheck->isChecked())
+        if (updCheckBox()->isChecked())
             m_updates->CheckUpdateAtStart();
         m_startupCheckPending = false;
     }
@@ -549,7 +427,7 @@ void MainWindow::applyGameFolder(const QString &given)
     const GameFolderCheck check = checkGameFolder(given);
     if (!QFileInfo(check.folder).isDir()) {
         m_unavailableFolder = check.folder;
-        m_foldEdit->setText(check.folder);
+        foldEdit()->setText(check.folder);
         m_mainList->showFolderUnavailable(check.folder);
         qWarning("Kestrel: the game folder \"%s\" is not available",
                  qPrintable(QDir::toNativeSeparators(check.folder)));
@@ -587,7 +465,7 @@ bool MainWindow::useGameFolder(const QString &given)
     const QString folder = check.folder;
     m_unavailableFolder.clear();
     m_mainList->showFolderUnavailable(QString());
-    m_foldEdit->setText(folder);
+    foldEdit()->setText(folder);
     m_state.GameFolder = folder;
     catalogue::setGameFolders(m_state, folder);
     // One level each: a folder without tf stays as it is.
@@ -640,33 +518,10 @@ void MainWindow::restoreWindow(const QRect &normalGeometry, bool maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void MainWindow::setLowerCaseOnInstall(bool on)
-{
-    m_lowerCaseCheck->setChecked(on);
-}
-
 void MainWindow::placeOnScreen()
 {
     if (!m_restoredPlace)
         centreOnScreen();
-}
-
-void MainWindow::setAutoRefresh(bool on)
-{
-    m_refCheck->setChecked(on);
-}
-void MainWindow::setAutoUpdate(bool on)
-{
-    m_updCheck->setChecked(on);
-}
-void MainWindow::setUpdatedFlag()
-{
-    m_updated = true;
-}
-
-void MainWindow::selectGrouping(int mode)
-{
-    m_mainList->selectGrouping(mode);
 }
 
 void MainWindow::applyTheme(const QString &name)
@@ -694,24 +549,7 @@ void MainWindow::buildThemes()
         w.buttons.append({inst->cancelBut(), 2});
         w.panelColour.append([panel = inst->instPanel()](const QColor &c) { panel->setAccentColor(c); });
     }
-    auto *layout = new QVBoxLayout(m_themePanel);
-    const struct {
-        const char *name;
-        const char *caption;
-        bool visible;
-        QRadioButton **slot;
-    } radios[] = {{"ERadioButton", "Cobalt", true, &w.eRadio},
-                  {"LRadioButton", "Light", true, &w.lRadio},
-                  {"WRadioButton", "Windows", false, &w.wRadio},
-                  {"GRadioButton", "Gray", false, &w.gRadio}};
-    for (const auto &r : radios) {
-        auto *radio = new QRadioButton(QString::fromLatin1(r.caption), m_themePanel);
-        radio->setObjectName(QString::fromLatin1(r.name));
-        radio->setVisible(r.visible);
-        layout->addWidget(radio);
-        *r.slot = radio;
-    }
-    layout->addStretch(1);
+    m_settings->addThemeRadios(w);
     m_themes->setWidgets(w);
     // Until a theme is applied the buttons show the light set and the panels
     // are silver, whatever style is active.
@@ -753,7 +591,7 @@ void MainWindow::LoadSettings()
         // Only its start is read: a huge value (an edited or damaged file) is cut, never parsed whole.
         applySettingsLines(core::readTextLinesHead(m_settingsPath, 64 * 1024), *this);
         m_settingsLoaded = true;
-        if (!m_foldEdit->text().isEmpty())
+        if (!foldEdit()->text().isEmpty())
             return;
     }
     for (const QString &candidate : discoveryCandidates()) {
@@ -767,18 +605,7 @@ void MainWindow::LoadSettings()
             SaveSettings();
         return;
     }
-    static const char *reminders[] = {
-        "You haven't set up a program yet!\nSelect your \"Team Fortress 2\" folder.",
-        "You haven't set up a program yet!\nSelect your \"Team Fortress 2\" folder.",
-        "Seriously? It won't work if you wouldn't set it up!",
-        "COME ON! Can you do it for me? Please?",
-        "Okey I get it...",
-    };
-    if (m_setupPromptCount < 5) {
-        m_prompter->ask(QStringLiteral("First-time setup"), QString::fromUtf8(reminders[m_setupPromptCount]),
-                        core::Prompter::Ok, core::Prompter::Icon::Warning);
-        ++m_setupPromptCount;
-    }
+    m_settings->remindOfSetup();
     showPage(kSetPage);
     OpenFoldButClick();
 }
@@ -788,53 +615,17 @@ void MainWindow::SaveSettings()
     if (m_applyingSettings)
         return;
     SettingsValues v;
-    v.path = m_foldEdit->text();
+    v.path = foldEdit()->text();
     v.theme = activeStyleName();
-    v.autoRefresh = m_refCheck->isChecked();
-    v.autoUpdate = m_updCheck->isChecked();
+    v.autoRefresh = refCheckBox()->isChecked();
+    v.autoUpdate = updCheckBox()->isChecked();
     v.updated = m_updated;
     v.grouping = m_mainList->groupingMode();
-    v.lowerCaseOnInstall = m_lowerCaseCheck->isChecked();
+    v.lowerCaseOnInstall = lowerCaseCheckBox()->isChecked();
     v.window = normalGeometry();
     v.maximized = isMaximized();
     QDir().mkpath(m_state.FDataFolder);
     core::writeKestrelTextFile(m_settingsPath, settingsLines(v));
-}
-
-void MainWindow::OpenFoldButClick()
-{
-    const QString picked =
-        m_prompter->pickFolder(QStringLiteral("Select your \"Team Fortress 2\" folder"), pickerStartFolder());
-    if (picked.isEmpty())
-        return;
-    if (useGameFolder(picked))
-        SaveSettings();
-}
-
-QString MainWindow::pickerStartFolder() const
-{
-    if (!m_foldEdit->text().trimmed().isEmpty() && QFileInfo(m_foldEdit->text().trimmed()).isDir())
-        return m_foldEdit->text().trimmed();
-    // Where Steam keeps its games, in the first library that has such a folder.
-    for (const QString &root : steamRoots())
-        for (const QString &library : platform::steamLibraryFolders(root))
-            if (QFileInfo(library + QStringLiteral("/steamapps/common")).isDir())
-                return library + QStringLiteral("/steamapps/common");
-    return QDir::homePath();
-}
-
-void MainWindow::SetPageExit()
-{
-    // The kept folder of a drive not mounted is asked about by Retry only.
-    if (m_foldEdit->text().isEmpty() || m_foldEdit->text() == m_unavailableFolder)
-        return;
-    if (useGameFolder(m_foldEdit->text())) {
-        SaveSettings();
-        return;
-    }
-    // The folder in use stays.
-    const QString inUse = m_state.FCustomPath;
-    m_foldEdit->setText(inUse.left(inUse.size() - int(QStringLiteral("/tf/custom/").size())));
 }
 
 } // namespace app

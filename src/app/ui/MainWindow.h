@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/SettingsFile.h"
+#include "app/ui/MainListPage.h"
+#include "app/ui/SettingsPage.h"
 #include "app/ui/WindowCommands.h"
 #include "catalogue/AppState.h"
 #include "listview/ui/ModListView.h"
 
+#include <QCheckBox>
 #include <QMainWindow>
 
 class QLockFile;
@@ -12,7 +15,6 @@ class QLockFile;
 #include <functional>
 #include <memory>
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,7 +29,6 @@ class Prompter;
 
 namespace app {
 
-class MainListPage;
 class Subsystems;
 class ThemeManager;
 
@@ -83,12 +84,12 @@ public:
     bool settingsLoaded() const { return m_settingsLoaded; }
     bool updatedFlag() const { return m_updated; }
     void ApplyGameFolder(const QString &folder) { applyGameFolder(folder); }
-    void OpenFoldButClick();
-    void SetPageExit();
+    void OpenFoldButClick() { m_settings->OpenFoldButClick(steamRoots()); }
+    void SetPageExit() { m_settings->SetPageExit(m_unavailableFolder); }
 
     // The "Modifications List" page: the main list and its handlers.
     MainListPage &mainList() const { return *m_mainList; }
-    bool autoRefresh() const;
+    bool autoRefresh() const { return refCheckBox()->isChecked(); }
 
     // The active style's name (what the settings file stores as Theme).
     QString activeStyleName() const;
@@ -97,34 +98,35 @@ public:
 
     // SettingsTarget: how stored settings reach the window.
     void applyGameFolder(const QString &folder) override;
-    void setAutoRefresh(bool on) override;
-    void setAutoUpdate(bool on) override;
-    void setUpdatedFlag() override;
-    void selectGrouping(int mode) override;
+    void setAutoRefresh(bool on) override { refCheckBox()->setChecked(on); }
+    void setAutoUpdate(bool on) override { updCheckBox()->setChecked(on); }
+    void setUpdatedFlag() override { m_updated = true; }
+    void selectGrouping(int mode) override { m_mainList->selectGrouping(mode); }
     void applyTheme(const QString &name) override;
     void restoreWindow(const QRect &normalGeometry, bool maximized) override;
-    void setLowerCaseOnInstall(bool on) override;
+    void setLowerCaseOnInstall(bool on) override { lowerCaseCheckBox()->setChecked(on); }
 
     // Widgets other subsystems and tests reach.
     QTabWidget *pager() const { return m_pager; }
-    listview::ModListView *fileListView() const;
-    listview::ModDetailsPanel *filePanel() const;
-    QLineEdit *foldEdit() const { return m_foldEdit; }
-    QCheckBox *refCheckBox() const { return m_refCheck; }
-    QCheckBox *updCheckBox() const { return m_updCheck; }
-    QCheckBox *lowerCaseCheckBox() const { return m_lowerCaseCheck; }
-    QCheckBox *groupCheckBox() const;
-    QRadioButton *groupRadio(int mode) const; // 1..3
+    listview::ModListView *fileListView() const { return m_mainList->fileListView(); }
+    listview::ModDetailsPanel *filePanel() const { return m_mainList->filePanel(); }
+    SettingsPage &settingsPage() const { return *m_settings; }
+    QLineEdit *foldEdit() const { return m_settings->foldEdit(); }
+    QCheckBox *refCheckBox() const { return m_settings->refCheckBox(); }
+    QCheckBox *updCheckBox() const { return m_settings->updCheckBox(); }
+    QCheckBox *lowerCaseCheckBox() const { return m_settings->lowerCaseCheckBox(); }
+    QCheckBox *groupCheckBox() const { return m_mainList->groupCheckBox(); }
+    QRadioButton *groupRadio(int mode) const { return m_mainList->groupRadio(mode); } // 1..3
     QWidget *page(const QString &objectName) const;
-    QLabel *versionInfo() const;
+    QLabel *versionInfo() const { return m_mainList->versionInfo(); }
     QPushButton *button(const QString &objectName) const;
     // Replaces a page's placeholder contents with a subsystem's widget.
     void setPageWidget(const QString &pageName, QWidget *widget);
     void setPageCaption(const QString &pageName, const QString &caption);
     void setPageVisible(const QString &pageName, bool visible);
     void showPage(const QString &pageName);
-    QWidget *themePanel() const { return m_themePanel; }
-    QWidget *updatePanelSlot() const { return m_updateSlot; }
+    QWidget *themePanel() const { return m_settings->themePanel(); }
+    QWidget *updatePanelSlot() const { return m_settings->updatePanelSlot(); }
 
     // Runs one handler; an escaping exception is shown as the error message.
     void guarded(const std::function<void()> &handler);
@@ -152,22 +154,18 @@ private:
     // The list's Retry for a game folder that was not there.
     void retryUnavailableFolder();
     void FormCreate();
-    void buildSettingsPage(QWidget *page);
     void onPageChanged(int index);
     void buildThemes();
     // Steam's folders to look in: the test's own, none ("-"), or Steam's.
     QStringList steamRoots() const;
     // The game folders found in Steam's libraries, each ending in "/".
     QStringList discoveryCandidates() const;
-    // Where the folder picker opens: the folder in use, Steam's games, home.
-    QString pickerStartFolder() const;
 
     Options m_options;
     catalogue::AppState m_state;
     QString m_settingsPath; // the data folder + "Kestrel.cfg"
     // The sort order both lists share, for the run only.
     listview::SortOrder m_listSort;
-    int m_setupPromptCount = 0;        // first-time setup reminders shown
     bool m_settingsLoaded = false;     // the settings file was read
     bool m_commandLinePending = true;  // the command line's files are still to install
     bool m_startupCheckPending = true; // the start's update check is still to run
@@ -183,22 +181,15 @@ private:
     std::unique_ptr<core::Prompter> m_ownPrompter;
     core::Prompter *m_prompter = nullptr;
     NoInstallCommands m_noInstall;
-    NoToolCommands m_noTools;
     NoUpdateCommands m_noUpdates;
     install::InstallCommands *m_install = &m_noInstall;
-    tools::ToolCommands *m_tools = &m_noTools;
     online::UpdateCommands *m_updates = &m_noUpdates;
     std::unique_ptr<Subsystems> m_subsystems;
     std::unique_ptr<ThemeManager> m_themes;
 
     QTabWidget *m_pager = nullptr;
     MainListPage *m_mainList = nullptr;
-    QLineEdit *m_foldEdit = nullptr;
-    QCheckBox *m_refCheck = nullptr;
-    QCheckBox *m_updCheck = nullptr;
-    QCheckBox *m_lowerCaseCheck = nullptr;
-    QWidget *m_themePanel = nullptr;
-    QWidget *m_updateSlot = nullptr;
+    SettingsPage *m_settings = nullptr;
     int m_previousPage = 0;
     bool m_firstShow = true;
     bool m_restoredPlace = false; // the settings file gave the window's place
