@@ -42,7 +42,10 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   pids+=($!)
   for _ in $(seq 1 50); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -1 "$work/display")"
-  QT_QPA_PLATFORM=xcb KESTREL_QUIT_AFTER_MS=90000 "$kestrel" > "$work/first.log" 2>&1 &
+  # libxkbcommon-x11 reads past a reply in strndup, which strict string checks
+  # report in a sanitizer build; that check is off for this X11 Kestrel only.
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0" \
+    QT_QPA_PLATFORM=xcb KESTREL_QUIT_AFTER_MS=90000 "$kestrel" > "$work/first.log" 2>&1 &
   first=$!
   pids+=("$first")
   wait_for_start
