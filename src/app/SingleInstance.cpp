@@ -122,12 +122,9 @@ void SingleInstance::readHandOver(QLocalSocket *socket)
     // The install this starts asks questions in dialogs of their own, during
     // which the sender ends and its socket is deleted: the handler and the
     // socket's code must have returned before that.
-    if (!m_delivering) {
-        m_pending.append(files);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this, [this, files] { emit filesHandedOver(files); }, Qt::QueuedConnection);
+    m_pending.append(files);
+    if (m_delivering)
+        startDelivering();
 }
 
 } // namespace app
