@@ -1,6 +1,8 @@
 #include "listview/ui/ModContentsViews.h"
 
+#include "catalogue/ContentIndex.h"
 #include "core/TextFile.h"
+#include "preview/ui/PreviewPane.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -12,8 +14,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace listview {
@@ -63,6 +68,29 @@ QIcon drawMark(const QColor &fill, int glyph)
         icon.addPixmap(pixmap, QIcon::Selected);
     }
     return icon;
+}
+
+// Where the file at path of mod lies for the preview; false, with the pane
+// told why, while no game folder is known.
+bool locate(const catalogue::GameFolders &folders, const catalogue::KestrelMod &mod, const QString &path,
+            preview::Source &source, preview::PreviewPane *pane)
+{
+    if (folders.FCustomPath.isEmpty()) {
+        pane->showMessage(QStringLiteral("Kestrel does not know the game folder yet, so it cannot open the mod: "
+                                         "choose the folder under Settings and open this list again."));
+        return false;
+    }
+    source.modPath = catalogue::modLocation(folders, mod);
+    source.isPackage = !mod.IsFolder;
+    source.path = path;
+    return true;
+}
+
+// The path of the selected row of a list, or empty.
+QString selectedPath(const QTreeWidget *tree, int column, int role)
+{
+    const QList<QTreeWidgetItem *> selected = tree->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->data(column, role).toString();
 }
 
 } // namespace
@@ -130,6 +158,7 @@ ModContentsBox::ModContentsBox(QWidget *parent) : QWidget(parent)
     m_text->setTextFormat(Qt::PlainText);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setContentsMargins(4, 4, 4, 4);
+    m_text->setAccessibleName(QStringLiteral("Load order and conflicts"));
     const struct {
         QPushButton *&button;
         const char *name;
@@ -148,6 +177,7 @@ ModContentsBox::ModContentsBox(QWidget *parent) : QWidget(parent)
     for (const auto &b : buttons) {
         b.button = new QPushButton(QString::fromLatin1(b.caption), this);
         b.button->setObjectName(QString::fromLatin1(b.name));
+        b.button->setAccessibleName(QString::fromLatin1(b.caption).remove(QStringLiteral("...")));
         connect(b.button, &QPushButton::clicked, this, b.signal);
         grid->addWidget(b.button, i / 2, i % 2);
         ++i;
@@ -212,13 +242,17 @@ ConflictFilesDialog::ConflictFilesDialog(const catalogue::KestrelMod &mod, const
     setObjectName(QStringLiteral("ConflictFilesDialog"));
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("ConflictSummary"));
+    m_summary->setAccessibleName(QStringLiteral("Conflicts summary"));
     m_summary->setWordWrap(true);
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("ConflictFilter"));
+    m_filter->setAccessibleName(QStringLiteral("Filter conflicting files"));
     m_filter->setPlaceholderText(QStringLiteral("Filter by file or mod name"));
     m_filter->setClearButtonEnabled(true);
     m_table = new QTreeWidget(this);
     m_table->setObjectName(QStringLiteral("ConflictTable"));
+    m_table->setAccessibleName(QStringLiteral("Conflicting files"));
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setRootIsDecorated(false);
     m_table->setUniformRowHeights(true);
     m_table->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Taken from"), QStringLiteral("Also in")});
@@ -228,16 +262,44 @@ ConflictFilesDialog::ConflictFilesDialog(const catalogue::KestrelMod &mod, const
     m_table->setColumnWidth(1, 160);
     m_table->setColumnWidth(2, 160);
 
+    // The version the game takes on the left, the one it hides on the right.
+    m_taken = new preview::PreviewPane(this);
+    m_taken->setObjectName(QStringLiteral("TakenPreview"));
+    m_hidden = new preview::PreviewPane(this);
+    m_hidden->setObjectName(QStringLiteral("HiddenPreview"));
+    auto *sides = new QSplitter(Qt::Horizontal, this);
+    sides->setObjectName(QStringLiteral("ConflictPreviews"));
+    sides->setChildrenCollapsible(false);
+    sides->addWidget(m_taken);
+    sides->addWidget(m_hidden);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("ConflictSplitter"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(m_table);
+    split->addWidget(sides);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setObjectName(QStringLiteral("ConflictButtons"));
+    buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("ConflictCloseBut"));
+    buttons->button(QDialogButtonBox::Close)->setAccessibleName(QStringLiteral("Close conflicts"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_filter, &QLineEdit::textChanged, this, &ConflictFilesDialog::applyFilter);
+    connect(m_table, &QTreeWidget::itemSelectionChanged, this, &ConflictFilesDialog::showSelected);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);
     layout->addWidget(m_filter);
-    layout->addWidget(m_table, 1);
+    layout->addWidget(split, 1);
     layout->addWidget(buttons);
-    resize(720, 460);
+    resize(980, 720);
     showMod(mod, report);
+}
+
+void ConflictFilesDialog::setGameFolders(const catalogue::GameFolders &folders)
+{
+    m_folders = folders;
+    showSelected();
 }
 
 void ConflictFilesDialog::showMod(const catalogue::KestrelMod &mod, const catalogue::ConflictReport &report)
@@ -249,23 +311,73 @@ void ConflictFilesDialog::showMod(const catalogue::KestrelMod &mod, const catalo
     QList<QTreeWidgetItem *> items;
     QFont bold = font();
     bold.setBold(true);
-    for (const catalogue::ConflictingFile &file : report.filesOf(mod)) {
+    const QString selected = selectedPath(m_table, 0, Qt::DisplayRole);
+    QTreeWidgetItem *reselect = nullptr;
+    m_files = report.filesOf(mod);
+    for (int i = 0; i < m_files.size(); ++i) {
+        const catalogue::ConflictingFile &file = m_files.at(i);
         QStringList losers;
         for (const catalogue::KestrelModPtr &loser : file.losers)
             losers << loser->Name;
         auto *item = new QTreeWidgetItem({file.path, file.winner->Name, losers.join(QStringLiteral(", "))});
+        item->setData(0, Qt::UserRole, i);
         // Where this mod wins, its name stands out; where it loses, the winner does not.
         if (file.winner->Name == mod.Name)
             item->setFont(1, bold);
+        if (file.path == selected)
+            reselect = item;
         items << item;
     }
-    m_table->clear();
-    m_table->addTopLevelItems(items);
+    {
+        // The previews follow once the rows stand, read once.
+        const QSignalBlocker blocker(m_table);
+        m_table->clear();
+        m_table->addTopLevelItems(items);
+        if (reselect)
+            m_table->setCurrentItem(reselect);
+    }
     applyFilter(m_filter->text());
+    showSelected();
     m_summary->setText(
         QStringLiteral("%1 shared with other enabled mods. The game takes each file from the first mod in its load "
                        "order that has it.")
             .arg(files(static_cast<int>(items.size()))));
+}
+
+void ConflictFilesDialog::showSelected()
+{
+    const QList<QTreeWidgetItem *> selected = m_table->selectedItems();
+    const int row = selected.isEmpty() ? -1 : selected.first()->data(0, Qt::UserRole).toInt();
+    if (row < 0 || row >= m_files.size()) {
+        m_taken->setTitle(QStringLiteral("Taken by the game"));
+        m_hidden->setTitle(QStringLiteral("Hidden"));
+        const QString hint = QStringLiteral("Select a file to see the version the game takes beside one it hides.");
+        m_taken->showMessage(hint);
+        m_hidden->showMessage(QString());
+        return;
+    }
+    const catalogue::ConflictingFile &file = m_files.at(row);
+    // This mod's own version where it loses; where it wins, the one the game
+    // would take next, from the first mod after it in the load order.
+    catalogue::KestrelModPtr hidden = file.losers.isEmpty() ? nullptr : file.losers.first();
+    for (const catalogue::KestrelModPtr &loser : file.losers)
+        if (loser->Name == m_modName)
+            hidden = loser;
+    m_taken->setTitle(QStringLiteral("Taken from ") + core::cappedForDisplay(file.winner->Name, 80));
+    preview::Source source;
+    if (locate(m_folders, *file.winner, file.path, source, m_taken))
+        m_taken->showFile(source);
+    if (!hidden) {
+        m_hidden->setTitle(QStringLiteral("Hidden"));
+        m_hidden->showMessage(QStringLiteral("No other mod holds this file now."));
+        return;
+    }
+    const qsizetype more = file.losers.size() - 1;
+    m_hidden->setTitle(
+        more > 0 ? QStringLiteral("Hidden: %1 (and %2 more)").arg(core::cappedForDisplay(hidden->Name, 80)).arg(more)
+                 : QStringLiteral("Hidden: ") + core::cappedForDisplay(hidden->Name, 80));
+    if (locate(m_folders, *hidden, file.path, source, m_hidden))
+        m_hidden->showFile(source);
 }
 
 void ConflictFilesDialog::applyFilter(const QString &text)
@@ -289,32 +401,84 @@ int ConflictFilesDialog::shownRows() const
 
 ModFilesDialog::ModFilesDialog(const catalogue::KestrelMod &mod, const catalogue::ModContents *contents,
                                QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent), m_mod(mod)
 {
     setObjectName(QStringLiteral("ModFilesDialog"));
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("ModFilesSummary"));
+    m_summary->setAccessibleName(QStringLiteral("Files summary"));
     m_summary->setWordWrap(true);
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("ModFilesTree"));
+    m_tree->setAccessibleName(QStringLiteral("Files of the mod"));
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setUniformRowHeights(true);
     m_tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Files")});
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->setColumnWidth(1, 70);
+    m_preview = new preview::PreviewPane(this);
+    m_preview->setObjectName(QStringLiteral("FilePreview"));
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("ModFilesSplitter"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(m_tree);
+    split->addWidget(m_preview);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setObjectName(QStringLiteral("ModFilesButtons"));
+    buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("ModFilesCloseBut"));
+    buttons->button(QDialogButtonBox::Close)->setAccessibleName(QStringLiteral("Close files"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &ModFilesDialog::showSelected);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);
-    layout->addWidget(m_tree, 1);
+    layout->addWidget(split, 1);
     layout->addWidget(buttons);
-    resize(520, 520);
+    resize(900, 560);
     showMod(mod, contents);
+}
+
+void ModFilesDialog::setGameFolders(const catalogue::GameFolders &folders)
+{
+    m_folders = folders;
+    showSelected();
+}
+
+QTreeWidgetItem *ModFilesDialog::fileItem(const QString &path) const
+{
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == path)
+            return *it;
+    return nullptr;
+}
+
+void ModFilesDialog::showSelected()
+{
+    const QList<QTreeWidgetItem *> selected = m_tree->selectedItems();
+    if (selected.isEmpty()) {
+        m_preview->showMessage(QStringLiteral("Select a file to see it here."));
+        return;
+    }
+    const QString path = selected.first()->data(0, Qt::UserRole).toString();
+    if (path.isEmpty()) {
+        m_preview->showMessage(QStringLiteral("A folder with %1. Select a file to see it here.")
+                                   .arg(files(selected.first()->text(1).toInt())));
+        return;
+    }
+    preview::Source source;
+    if (locate(m_folders, m_mod, path, source, m_preview))
+        m_preview->showFile(source);
 }
 
 void ModFilesDialog::showMod(const catalogue::KestrelMod &mod, const catalogue::ModContents *contents)
 {
     m_modName = mod.Name;
+    m_mod = mod;
     setWindowTitle(QStringLiteral("Files of ") + core::cappedForDisplay(mod.Name, 80));
+    const QString selected = selectedPath(m_tree, 0, Qt::UserRole);
+    // The preview follows once the tree stands, read once.
+    const QSignalBlocker blocker(m_tree);
     m_tree->clear();
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
@@ -342,6 +506,12 @@ void ModFilesDialog::showMod(const catalogue::KestrelMod &mod, const catalogue::
         auto *file = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
         file->setText(0, path.mid(start));
         file->setIcon(0, fileIcon);
+        file->setData(0, Qt::UserRole, path);
+        if (path == selected) {
+            for (QTreeWidgetItem *up = parentItem; up; up = up->parent())
+                up->setExpanded(true);
+            m_tree->setCurrentItem(file);
+        }
     }
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         it.key()->setText(1, QString::number(it.value()));
@@ -351,6 +521,7 @@ void ModFilesDialog::showMod(const catalogue::KestrelMod &mod, const catalogue::
         contents && contents->error.isEmpty()
             ? QStringLiteral("%1, as the game looks them up (lower case).").arg(files(static_cast<int>(paths.size())))
             : (contents ? contents->error : QStringLiteral("Not read yet.")));
+    showSelected();
 }
 
 } // namespace listview

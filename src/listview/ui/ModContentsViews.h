@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/BackgroundIndex.h"
+#include "catalogue/GameFolders.h"
 #include "catalogue/KestrelMod.h"
 
 #include <QDialog>
@@ -11,6 +12,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace preview {
+class PreviewPane;
+}
 
 // What the list shows of the content index: the conflict marks of its rows,
 // the details panel's conflicts and order buttons, the dialogs listing a
@@ -59,46 +65,69 @@ private:
 };
 
 // A dialog listing the files one mod shares with other enabled mods, with the
-// mod the game takes each from, filterable by text.
+// mod the game takes each from, filterable by text. A selected file shows the
+// version the game takes beside one it hides: this mod's where it loses, else
+// the next mod's in the load order.
 class ConflictFilesDialog : public QDialog {
     Q_OBJECT
 public:
     ConflictFilesDialog(const catalogue::KestrelMod &mod, const catalogue::ConflictReport &report,
                         QWidget *parent = nullptr);
+    // Where the mods lie, for the previews (the custom folder: the report
+    // holds only mods the game mounts).
+    void setGameFolders(const catalogue::GameFolders &folders);
     // Lists mod's conflicting files in report again (after a change or a new
-    // read of the index); the filter stays.
+    // read of the index); the filter and the selected file stay.
     void showMod(const catalogue::KestrelMod &mod, const catalogue::ConflictReport &report);
     // The name of the mod shown.
     QString modName() const { return m_modName; }
     QTreeWidget *table() const { return m_table; }
     QLineEdit *filterEdit() const { return m_filter; }
+    // The version the game takes and the one it hides.
+    preview::PreviewPane *takenPreview() const { return m_taken; }
+    preview::PreviewPane *hiddenPreview() const { return m_hidden; }
     // How many rows the filter leaves shown.
     int shownRows() const;
 
 private:
     void applyFilter(const QString &text);
+    void showSelected();
     QLabel *m_summary;
     QTreeWidget *m_table;
     QLineEdit *m_filter;
+    preview::PreviewPane *m_taken;
+    preview::PreviewPane *m_hidden;
     QString m_modName;
+    QList<catalogue::ConflictingFile> m_files; // the rows', by the index each row holds
+    catalogue::GameFolders m_folders;
 };
 
 // A dialog with a mod's files as a tree of folders, collapsed, each folder
-// with the number of files below it.
+// with the number of files below it, and a preview of the selected file.
 class ModFilesDialog : public QDialog {
     Q_OBJECT
 public:
     ModFilesDialog(const catalogue::KestrelMod &mod, const catalogue::ModContents *contents, QWidget *parent = nullptr);
-    // Shows mod's files again (after a change or a new read of the index).
+    // Where the mod lies (its custom or disabled folder), for the preview.
+    void setGameFolders(const catalogue::GameFolders &folders);
+    // Shows mod's files again (after a change or a new read of the index); a
+    // file still there stays selected.
     void showMod(const catalogue::KestrelMod &mod, const catalogue::ModContents *contents);
     // The name of the mod shown.
     QString modName() const { return m_modName; }
     QTreeWidget *tree() const { return m_tree; }
+    preview::PreviewPane *preview() const { return m_preview; }
+    // The item of a file by its path in the mod; nullptr when not listed.
+    QTreeWidgetItem *fileItem(const QString &path) const;
 
 private:
+    void showSelected();
     QLabel *m_summary;
     QTreeWidget *m_tree;
+    preview::PreviewPane *m_preview;
     QString m_modName;
+    catalogue::KestrelMod m_mod;
+    catalogue::GameFolders m_folders;
 };
 
 } // namespace listview
