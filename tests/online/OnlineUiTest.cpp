@@ -26,9 +26,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QTabWidget>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 using namespace core;
 using namespace catalogue;
@@ -47,6 +53,39 @@ template <typename Pred> bool waitFor(Pred pred, int ms)
         QTest::qWait(20);
     }
     return true;
+}
+
+// The Chromium helper processes (QtWebEngineProcess: zygotes, renderers, the
+// GPU process) running under this test program, children or deeper.
+int webEngineHelpers()
+{
+    QHash<qint64, qint64> parentOf;
+    QHash<qint64, QString> nameOf;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!numeric || !status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                nameOf[pid] = QString::fromUtf8(line.mid(5).trimmed());
+            else if (line.startsWith("PPid:"))
+                parentOf[pid] = line.mid(5).trimmed().toLongLong();
+        }
+    }
+    const qint64 self = ::getpid();
+    int count = 0;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        if (!nameOf.value(it.key()).startsWith(QStringLiteral("QtWebEngine")))
+            continue;
+        qint64 up = it.value();
+        for (int depth = 0; up > 1 && up != self && depth < 64; ++depth)
+            up = parentOf.value(up, 0);
+        count += up == self;
+    }
+    return count;
 }
 
 } // namespace
@@ -126,11 +165,12 @@ protected:
         server.put(QStringLiteral("mods/images/0/index"), "PNG BYTES");
     }
 
-    // The home page, as the first press on the mod-site tab loads it.
+    // The home page, which the page opens when it is first shown.
     void openHome()
     {
-        page.navigateHome();
-        ASSERT_TRUE(loaded.wait(20000)) << "the browser did not load (WebEngine unavailable?)";
+        const QUrl home = server.url(QStringLiteral("/home.html"));
+        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty() && web->url() == home; }, 20000))
+            << "the browser did not load (WebEngine unavailable?) " << web->url().toString().toStdString();
     }
     void openModPage()
     {
@@ -174,6 +214,66 @@ protected:
     QWebEnginePage *web = page.browser()->page();
     QSignalSpy loaded{web, &QWebEnginePage::loadFinished};
 };
+
+// The browser is made when the page is first shown, not when the window
+// builds the page: until then no Chromium process runs. The window's first
+// press on the tab asks for the home page before the page shows; that wish
+// is kept and the shown page loads home once. Before, the page answers as a
+// page without a document.
+TEST(ModSitePageBrowser, MadeWhenThePageIsFirstShownAndThenGoesHome)
+{
+    prepareWebEngineEnvironment();
+    TestServer server;
+    ASSERT_TRUE(server.started());
+    server.put(QStringLiteral("home.html"), "<html><head><title>Home</title></head><body>home</body></html>");
+    TempGame game;
+    GameFolders folders;
+    folders.GameFolder = game.root();
+    folders.FInfoPath = game.info();
+    HttpClient http;
+    ScriptedPrompter prompter;
+    RecordingHost host;
+    const QUrl home = server.url(QStringLiteral("/home.html"));
+
+    // The window's pager: another page in front, the mod-site page behind it.
+    QTabWidget pager;
+    pager.addTab(new QLabel(QStringLiteral("list")), QStringLiteral("Mods"));
+    auto *page = new ModSitePage(folders, http, prompter, host, nullptr,
+                                 {QStringLiteral("TestSite"), QStringLiteral("127.0.0.1"), home.toString()});
+    pager.addTab(page, page->displayName());
+    pager.resize(800, 600);
+    pager.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pager));
+    page->navigateHome(); // the tab press comes before the page shows
+    QTest::qWait(300);
+
+    EXPECT_EQ(page->findChild<QWebEngineView *>(), nullptr);
+    EXPECT_EQ(page->findChild<QWebEngineProfile *>(), nullptr);
+    EXPECT_EQ(webEngineHelpers(), 0);
+    EXPECT_NE(page->progressBar(), nullptr);
+    EXPECT_TRUE(page->documentTitle().isEmpty());
+    EXPECT_TRUE(page->documentLocation().isEmpty());
+    EXPECT_TRUE(page->documentCookie().isEmpty());
+    EXPECT_FALSE(page->findChild<QToolButton *>(QStringLiteral("SiteBackBut"))->isEnabled());
+    EXPECT_TRUE(server.requests().isEmpty()) << server.requests().join('\n').toStdString();
+
+    pager.setCurrentWidget(page);
+    auto *view = page->findChild<QWebEngineView *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(page->browser(), view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(waitFor([&] { return view->title() == QStringLiteral("Home"); }, 20000))
+        << view->url().toString().toStdString();
+    EXPECT_EQ(view->url(), home);
+    EXPECT_EQ(page->documentLocation(), home);
+    EXPECT_TRUE(waitFor([&] { return webEngineHelpers() > 0; }, 10000));
+    // Shown again later, the page stays where it is and loads nothing more.
+    pager.setCurrentIndex(0);
+    pager.setCurrentWidget(page);
+    QTest::qWait(300);
+    EXPECT_EQ(server.requests().filter(QStringLiteral("/home.html")).size(), 1)
+        << server.requests().join('\n').toStdString();
+}
 
 // Home opens the site's home page at the page's zoom, also from a mod page
 // (which tab presses go home is the window's rule).

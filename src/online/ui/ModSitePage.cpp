@@ -68,6 +68,7 @@ QToolButton *addToolButton(QWidget *bar, const char *objectName, const QString &
     auto *button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
     button->setIcon(icon);
     button->setAutoRaise(true);
     bar->layout()->addWidget(button);
@@ -90,29 +91,9 @@ ModSitePage::ModSitePage(const catalogue::GameFolders &folders, HttpClient &http
                          OnlineHost &host, QWidget *parent, ModSiteInfo site)
     : QWidget(parent), m_prompter(prompter), m_capture(folders, http, prompter, host, *this, std::move(site))
 {
-    m_profile = new QWebEngineProfile(QStringLiteral("Kestrel"), this);
-    m_view = new QWebEngineView(this);
-    auto *page = new CapturePage(
-        m_profile,
-        [this](const QString &address) {
-            emit downloadCaptured(address);
-            QMetaObject::invokeMethod(
-                this, [this, address] { WebBrowserBeforeNavigate2(address); }, Qt::QueuedConnection);
-        },
-        m_view);
-    m_view->setPage(page);
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this, &ModSitePage::WebBrowserFileDownload);
-    connect(page, &QWebEnginePage::loadFinished, this, &ModSitePage::WebBrowserDownloadComplete);
-    connect(page, &QWebEnginePage::loadingChanged, this, &ModSitePage::loadingChanged);
-    connect(page, &QWebEnginePage::urlChanged, this, &ModSitePage::updateControls);
-    for (QWebEnginePage::WebAction history : {QWebEnginePage::Back, QWebEnginePage::Forward})
-        connect(page->action(history), &QAction::changed, this, &ModSitePage::updateControls);
-    connect(m_profile->cookieStore(), &QWebEngineCookieStore::cookieAdded, this, &ModSitePage::cookieAdded);
-    connect(m_profile->cookieStore(), &QWebEngineCookieStore::cookieRemoved, this, &ModSitePage::cookieRemoved);
-    m_profile->cookieStore()->loadAllCookies();
-
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ModsProgressBar"));
+    m_progress->setAccessibleName(QStringLiteral("Download progress"));
     m_progress->setTextVisible(false);
     m_progress->setMaximumHeight(12);
     m_progress->hide();
@@ -130,11 +111,70 @@ ModSitePage::ModSitePage(const catalogue::GameFolders &folders, HttpClient &http
     layout->addWidget(makeToolbar());
     layout->addWidget(m_loadingBar);
     m_stack = new QStackedWidget(this);
-    m_stack->addWidget(m_view);
+    // Holds the browser's place until the browser is made.
+    auto *placeholder = new QWidget(m_stack);
+    placeholder->setObjectName(QStringLiteral("SiteBrowserPlaceholder"));
+    m_stack->addWidget(placeholder);
     m_stack->addWidget(makeErrorPanel());
     layout->addWidget(m_stack, 1);
     layout->addWidget(m_progress);
     updateControls();
+}
+
+// The browser's profile is what starts Qt WebEngine (Chromium's browser side
+// and its helper processes, well over 100 MB together), so it is made here
+// and not before.
+void ModSitePage::createBrowser()
+{
+    if (m_view)
+        return;
+    m_profile = new QWebEngineProfile(QStringLiteral("Kestrel"), this);
+    m_view = new QWebEngineView(m_stack);
+    m_view->setObjectName(QStringLiteral("SiteBrowser"));
+    m_view->setAccessibleName(QStringLiteral("Mod site"));
+    auto *page = new CapturePage(
+        m_profile,
+        [this](const QString &address) {
+            emit downloadCaptured(address);
+            QMetaObject::invokeMethod(
+                this, [this, address] { WebBrowserBeforeNavigate2(address); }, Qt::QueuedConnection);
+        },
+        m_view);
+    m_view->setPage(page);
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this, &ModSitePage::WebBrowserFileDownload);
+    connect(page, &QWebEnginePage::loadFinished, this, &ModSitePage::WebBrowserDownloadComplete);
+    connect(page, &QWebEnginePage::loadingChanged, this, &ModSitePage::loadingChanged);
+    connect(page, &QWebEnginePage::urlChanged, this, &ModSitePage::updateControls);
+    connect(page, &QWebEnginePage::loadProgress, m_loadingBar, &QProgressBar::setValue);
+    for (QWebEnginePage::WebAction history : {QWebEnginePage::Back, QWebEnginePage::Forward})
+        connect(page->action(history), &QAction::changed, this, &ModSitePage::updateControls);
+    connect(m_profile->cookieStore(), &QWebEngineCookieStore::cookieAdded, this, &ModSitePage::cookieAdded);
+    connect(m_profile->cookieStore(), &QWebEngineCookieStore::cookieRemoved, this, &ModSitePage::cookieRemoved);
+    m_profile->cookieStore()->loadAllCookies();
+
+    QWidget *placeholder = m_stack->widget(0);
+    m_stack->insertWidget(0, m_view);
+    m_stack->setCurrentWidget(m_view);
+    delete placeholder;
+    updateControls();
+    if (m_homePending)
+        navigateHome();
+}
+
+QWebEngineView *ModSitePage::browser()
+{
+    createBrowser();
+    return m_view;
+}
+
+void ModSitePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    createBrowser();
+    // Shown for the first time without a press on its tab (Ctrl+Tab): the
+    // page opens on the site's home, as a tab press would have it.
+    if (m_view->url().isEmpty())
+        navigateHome();
 }
 
 QWidget *ModSitePage::makeToolbar()
@@ -146,10 +186,16 @@ QWidget *ModSitePage::makeToolbar()
     row->setSpacing(2);
     m_backBut = addToolButton(bar, "SiteBackBut", QStringLiteral("Back"),
                               browserIcon(bar, "go-previous", QStyle::SP_ArrowBack));
-    connect(m_backBut, &QToolButton::clicked, m_view, &QWebEngineView::back);
+    connect(m_backBut, &QToolButton::clicked, this, [this] {
+        if (m_view)
+            m_view->back();
+    });
     m_forwardBut = addToolButton(bar, "SiteForwardBut", QStringLiteral("Forward"),
                                  browserIcon(bar, "go-next", QStyle::SP_ArrowForward));
-    connect(m_forwardBut, &QToolButton::clicked, m_view, &QWebEngineView::forward);
+    connect(m_forwardBut, &QToolButton::clicked, this, [this] {
+        if (m_view)
+            m_view->forward();
+    });
     QToolButton *home =
         addToolButton(bar, "SiteHomeBut", QStringLiteral("Home"), browserIcon(bar, "go-home", QStyle::SP_DirHomeIcon));
     connect(home, &QToolButton::clicked, this, &ModSitePage::navigateHome);
@@ -161,11 +207,11 @@ QWidget *ModSitePage::makeToolbar()
     // Thin and without text: only a sign that a page is on its way.
     m_loadingBar = new QProgressBar(this);
     m_loadingBar->setObjectName(QStringLiteral("SiteLoadingBar"));
+    m_loadingBar->setAccessibleName(QStringLiteral("Page loading"));
     m_loadingBar->setRange(0, 100);
     m_loadingBar->setTextVisible(false);
     m_loadingBar->setFixedHeight(4);
     m_loadingBar->hide();
-    connect(m_view, &QWebEngineView::loadProgress, m_loadingBar, &QProgressBar::setValue);
     return bar;
 }
 
@@ -183,8 +229,9 @@ QWidget *ModSitePage::makeErrorPanel()
     column->addWidget(m_errorLabel);
     auto *retry = new QPushButton(QStringLiteral("Retry"), m_errorPanel);
     retry->setObjectName(QStringLiteral("SiteRetryBut"));
+    retry->setAccessibleName(QStringLiteral("Retry"));
     retry->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    connect(retry, &QPushButton::clicked, this, [this] { m_view->setUrl(m_failedUrl); });
+    connect(retry, &QPushButton::clicked, this, [this] { browser()->setUrl(m_failedUrl); });
     column->addWidget(retry, 0, Qt::AlignHCenter);
     column->addStretch(2);
     return m_errorPanel;
@@ -211,16 +258,19 @@ void ModSitePage::loadingChanged(const QWebEngineLoadingInfo &info)
 
 void ModSitePage::updateControls()
 {
-    m_backBut->setEnabled(m_view->history()->canGoBack());
-    m_forwardBut->setEnabled(m_view->history()->canGoForward());
+    m_backBut->setEnabled(m_view && m_view->history()->canGoBack());
+    m_forwardBut->setEnabled(m_view && m_view->history()->canGoForward());
     m_reloadBut->setIcon(m_loading ? browserIcon(this, "process-stop", QStyle::SP_BrowserStop)
                                    : browserIcon(this, "view-refresh", QStyle::SP_BrowserReload));
     m_reloadBut->setToolTip(m_loading ? QStringLiteral("Stop") : QStringLiteral("Reload"));
+    m_reloadBut->setAccessibleName(m_reloadBut->toolTip());
 }
 
 void ModSitePage::reloadOrStop()
 {
-    if (m_loading)
+    if (!m_view)
+        navigateHome();
+    else if (m_loading)
         m_view->stop();
     else if (m_stack->currentWidget() == m_errorPanel)
         m_view->setUrl(m_failedUrl); // the browser's address may be its error page's
@@ -231,6 +281,8 @@ void ModSitePage::reloadOrStop()
 ModSitePage::~ModSitePage()
 {
     // The page must go before its profile, and tells this page nothing while it goes.
+    if (!m_view)
+        return;
     m_view->page()->disconnect(this);
     delete m_view;
     m_view = nullptr;
@@ -238,7 +290,11 @@ ModSitePage::~ModSitePage()
 
 void ModSitePage::navigateHome()
 {
-    m_view->setUrl(QUrl(m_capture.site().homeUrl));
+    // Without a browser yet the wish is kept: the browser goes home as soon
+    // as it is made (when the page is shown).
+    m_homePending = !m_view;
+    if (m_view)
+        m_view->setUrl(QUrl(m_capture.site().homeUrl));
 }
 
 void ModSitePage::WebBrowserBeforeNavigate2(const QString &address)
@@ -256,14 +312,16 @@ void ModSitePage::WebBrowserDownloadComplete()
     m_view->setZoomFactor(0.82);
 }
 
+// Before the browser is made there is no document: no title, no address and
+// so no cookie either.
 QString ModSitePage::documentTitle()
 {
-    return m_view->page()->title();
+    return m_view ? m_view->page()->title() : QString();
 }
 
 QUrl ModSitePage::documentLocation()
 {
-    return m_view->page()->url();
+    return m_view ? m_view->page()->url() : QUrl();
 }
 
 QString ModSitePage::documentCookie()

@@ -28,11 +28,12 @@ class OnlineHost;
 
 // The mod-site page: an embedded browser on the mod site whose download
 // links are captured and fetched by Kestrel itself; the browser never saves
-// a file. A toolbar above the browser has Back, Forward, Home and Reload (Stop
-// while a page loads) and a thin bar showing the load. When the site cannot
-// be reached, a short message with a Retry button covers the browser's own
-// error page until a page loads again. ModsProgressBar across the bottom
-// follows the HTTP client.
+// a file. The browser (its profile, view and Chromium's helper processes) is
+// made when the page is first shown, or earlier when browser() is asked for:
+// a Kestrel whose mod-site tab stays closed starts no Chromium at all. A toolbar above the browser has Back, Forward,
+// Home and Reload (Stop while a page loads) and a thin bar showing the load. When the site cannot be reached, a short
+// message with a Retry button covers the browser's own error page until a page loads again. ModsProgressBar across the
+// bottom follows the HTTP client.
 class ModSitePage : public QWidget, public ModSiteDocument {
     Q_OBJECT
 public:
@@ -43,11 +44,13 @@ public:
     // The tab caption.
     QString displayName() const { return m_capture.site().displayName; }
     // Sends the browser to the mod site's home address (the window's tab
-    // press, by modSiteGoesHome).
+    // press, by modSiteGoesHome). Before the browser exists the page goes
+    // home when it is first shown.
     void navigateHome();
 
     ModSiteCapture &capture() { return m_capture; }
-    QWebEngineView *browser() const { return m_view; }
+    // The browser view, made on the first call if the page was not shown yet.
+    QWebEngineView *browser();
     QProgressBar *progressBar() const { return m_progress; }
 
     // ModSiteDocument: the browser's current document. The cookie text is
@@ -61,7 +64,11 @@ signals:
     // A download address was intercepted (the navigation was cancelled).
     void downloadCaptured(const QString &address);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void createBrowser();
     void WebBrowserBeforeNavigate2(const QString &address);
     void WebBrowserFileDownload(QWebEngineDownloadRequest *download);
     void WebBrowserDownloadComplete();
@@ -75,8 +82,8 @@ private:
 
     core::Prompter &m_prompter;
     ModSiteCapture m_capture;
-    QWebEngineProfile *m_profile;
-    QWebEngineView *m_view;
+    QWebEngineProfile *m_profile = nullptr; // with m_view, made by createBrowser()
+    QWebEngineView *m_view = nullptr;
     QProgressBar *m_progress;
     QToolButton *m_backBut = nullptr;
     QToolButton *m_forwardBut = nullptr;
@@ -87,6 +94,7 @@ private:
     QLabel *m_errorLabel = nullptr;
     QUrl m_failedUrl; // the address of the last load that could not reach the site
     bool m_loading = false;
+    bool m_homePending = false;      // navigateHome() came before the browser was made
     QList<QNetworkCookie> m_cookies; // the browser's cookies, as its cookie store reports them
 };
 
