@@ -163,7 +163,13 @@ Preview decodePicture(const QByteArray &bytes, const QString &suffix, const Limi
 {
     const QByteArray format = suffix == QLatin1String("jpg") ? QByteArray("jpeg") : suffix.toLatin1();
     QBuffer buffer;
-    buffer.setData(bytes);
+    // Qt reads only TGA files that end in the TGA 2.0 footer, which many
+    // tools leave out; an empty footer says no more than a file without one.
+    static const QByteArray tgaSignature("TRUEVISION-XFILE.\0", 18);
+    if (suffix == QLatin1String("tga") && !bytes.endsWith(tgaSignature))
+        buffer.setData(bytes + QByteArray(8, '\0') + tgaSignature);
+    else
+        buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     const QString kind = suffix == QLatin1String("jpg") ? QStringLiteral("JPEG") : suffix.toUpper();

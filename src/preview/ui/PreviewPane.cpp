@@ -7,11 +7,14 @@
 #include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPluginLoader>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -45,6 +48,30 @@ QString clock(qint64 ms)
 {
     const qint64 seconds = ms / 1000;
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The media backends Qt Multimedia could load (their plugins' keys,
+// "gstreamer", "ffmpeg"), read from the plugins' metadata without loading
+// them. Qt 6.4 ends the whole program at the first player when it finds none,
+// so Kestrel looks before it makes one.
+QStringList mediaBackends()
+{
+    static const QStringList found = [] {
+        QStringList keys;
+        for (const QString &libraryPath : QCoreApplication::libraryPaths()) {
+            const QDir folder(libraryPath + QStringLiteral("/multimedia"));
+            for (const QFileInfo &file : folder.entryInfoList(QDir::Files)) {
+                const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
+                if (!meta.value(QStringLiteral("IID")).toString().endsWith(QStringLiteral("QPlatformMediaPlugin")))
+                    continue;
+                for (const QJsonValue key :
+                     meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray())
+                    keys << key.toString();
+            }
+        }
+        return keys;
+    }();
+    return found;
 }
 
 QLabel *wrappedLabel(const char *name, QWidget *parent)
@@ -321,6 +348,22 @@ void PreviewPane::play()
     stopSound();
     if (m_shown.kind != Kind::Sound)
         return;
+    // The backend asked for by name (QT_MEDIA_BACKEND) or, without a name, any.
+    const QString wanted = qEnvironmentVariable("QT_MEDIA_BACKEND");
+    const QStringList backends = mediaBackends();
+    if (backends.isEmpty() || (!wanted.isEmpty() && !backends.contains(wanted))) {
+        m_soundStatus->setText(
+            wanted.isEmpty() || backends.isEmpty()
+                ? QStringLiteral("Kestrel cannot play sounds on this system: Qt Multimedia has no media backend. "
+                                 "Install Qt Multimedia's plugins and GStreamer's (libqt6multimedia6, "
+                                 "gstreamer1.0-plugins-base and gstreamer1.0-plugins-good on Debian) and start "
+                                 "Kestrel again.")
+                : QStringLiteral("Kestrel cannot play sounds: QT_MEDIA_BACKEND asks for the media backend \"%1\", "
+                                 "which is not installed (there is: %2). Unset it or name one of those, and start "
+                                 "Kestrel again.")
+                      .arg(wanted, backends.join(QStringLiteral(", "))));
+        return;
+    }
     if (!m_player) {
         m_player = new QMediaPlayer(this);
         m_player->setObjectName(QStringLiteral("PreviewPlayer"));
@@ -342,9 +385,10 @@ void PreviewPane::play()
         connect(m_player, &QMediaPlayer::durationChanged, this, &PreviewPane::updateSoundStatus);
     }
     if (!m_player->isAvailable()) {
-        m_soundStatus->setText(QStringLiteral(
-            "Kestrel cannot play sounds on this system: Qt Multimedia found no media backend. Install the "
-            "GStreamer plugins (gstreamer1.0-plugins-base and -good on Debian) and start Kestrel again."));
+        m_soundStatus->setText(QStringLiteral("Kestrel cannot play sounds on this system: Qt Multimedia's media "
+                                              "backend would not start. Install GStreamer's plugins "
+                                              "(gstreamer1.0-plugins-base and gstreamer1.0-plugins-good on "
+                                              "Debian) and start Kestrel again."));
         return;
     }
     // The player reads the sound from a file of its own, named with the
