@@ -27,14 +27,13 @@ TEST(PreviewSoundWithoutBackend, PlayTellsWhatToDo)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_EQ(pane.shown().kind, preview::Kind::Sound);
 
-    pane.playButton()->click();
-    ASSERT_NE(pane.player(), nullptr);
-    EXPECT_FALSE(pane.player()->isAvailable());
-    EXPECT_TRUE(pane.soundStatus()->text().contains("no media backend")) << pane.soundStatus()->text().toStdString();
-    EXPECT_TRUE(pane.soundStatus()->text().contains("gstreamer1.0-plugins"))
-        << pane.soundStatus()->text().toStdString();
-    EXPECT_FALSE(pane.stopButton()->isEnabled());
-    // Asked again, the same answer.
-    pane.playButton()->click();
-    EXPECT_TRUE(pane.soundStatus()->text().contains("no media backend"));
+    for (int press = 1; press <= 2; ++press) {
+        pane.playButton()->click();
+        const QString status = pane.soundStatus()->text();
+        EXPECT_TRUE(status.contains("\"kestrel-test-no-such-backend\", which is not installed"))
+            << status.toStdString();
+        EXPECT_TRUE(status.contains("Unset it")) << status.toStdString();
+        EXPECT_EQ(pane.player(), nullptr);
+        EXPECT_FALSE(pane.stopButton()->isEnabled());
+    }
 }
