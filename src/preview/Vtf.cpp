@@ -496,9 +496,20 @@ Preview decode(const QByteArray &data, const Limits &limits)
     const uchar *const in = bytes.at(offset);
     const int pitch = int(image.bytesPerLine());
     if (const int block = dxtBlockBytes(h.format)) {
-        Q_UNUSED(block);
         const int flags = h.format == DXT3 ? squish::kDxt3 : h.format == DXT5 ? squish::kDxt5 : squish::kDxt1;
-        squish::DecompressImage(out, int(h.width), int(h.height), pitch, in, flags);
+        // Block by block on this thread: squish::DecompressImage would start
+        // an OpenMP team whose threads then spin, on every preview.
+        const qint64 blocksAcross = (h.width + 3) / 4;
+        squish::u8 pixels[16 * 4];
+        for (qint64 by = 0; by < (h.height + 3) / 4; ++by) {
+            for (qint64 bx = 0; bx < blocksAcross; ++bx) {
+                squish::Decompress(pixels, in + (by * blocksAcross + bx) * block, flags);
+                const qint64 columns = std::min<qint64>(4, h.width - bx * 4);
+                const qint64 rows = std::min<qint64>(4, h.height - by * 4);
+                for (qint64 row = 0; row < rows; ++row)
+                    std::memcpy(out + (by * 4 + row) * pitch + bx * 16, pixels + row * 16, size_t(columns) * 4);
+            }
+        }
         // Plain DXT1 has alpha only when the header says so; else the game
         // draws the "transparent" colour as black.
         if (h.format == DXT1 && !(h.flags & (FlagOneBitAlpha | FlagEightBitAlpha))) {
