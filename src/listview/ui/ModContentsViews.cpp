@@ -415,7 +415,8 @@ ModFilesDialog::ModFilesDialog(const catalogue::KestrelMod &mod, const catalogue
     m_tree->setUniformRowHeights(true);
     m_tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Files")});
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_tree->setColumnWidth(1, 70);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->setColumnWidth(1, 50);
     m_preview = new preview::PreviewPane(this);
     m_preview->setObjectName(QStringLiteral("FilePreview"));
     auto *split = new QSplitter(Qt::Horizontal, this);

@@ -204,7 +204,7 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent)
     });
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(6, 0, 6, 0);
     layout->addWidget(m_title);
     layout->addWidget(m_description);
     layout->addWidget(m_pages, 1);
