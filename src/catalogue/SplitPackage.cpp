@@ -20,11 +20,6 @@ const QString kVpk = QStringLiteral(".vpk");
 constexpr qsizetype kDirSuffix = 8;  // "_dir.vpk"
 constexpr qsizetype kPartSuffix = 8; // "_000.vpk"
 
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 } // namespace
 
 QString splitDirBase(const QString &fileName)
@@ -207,7 +202,7 @@ QStringList installedPackageFiles(const QString &folder, const QString &name)
 }
 
 QString copyFileGroup(const QString &fromFolder, const QStringList &names, const QString &toFolder,
-                      const QStringList &replaced, const QStringList &toNames)
+                      const QStringList &replaced, const QStringList &toNames, core::JobControl *job)
 {
     QList<FileMove> moves;
     const auto dropCopies = [&moves] {
@@ -219,12 +214,9 @@ QString copyFileGroup(const QString &fromFolder, const QStringList &names, const
         const QString target = toFolder + (i < toNames.size() ? toNames[i] : name);
         const QString copy = target + QStringLiteral(".kestrel-part");
         QFile::remove(copy);
-        QFile source(fromFolder + name);
-        if (!source.copy(copy)) {
-            QFile::remove(copy);
+        if (const QString error = core::copyNoReplace(fromFolder + name, copy, job); !error.isEmpty()) {
             dropCopies();
-            return QStringLiteral("Cannot copy \"%1\" to \"%2\": %3")
-                .arg(shown(fromFolder + name), shown(toFolder), source.errorString());
+            return error;
         }
         moves.append({copy, target});
     }

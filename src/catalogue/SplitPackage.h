@@ -12,6 +12,10 @@
 // archive files "name_000.vpk", "name_001.vpk"... beside it, exactly three
 // digits. The whole set is one mod, named after its directory file.
 
+namespace core {
+class JobControl;
+}
+
 namespace catalogue {
 
 // "name" for "name_dir.vpk", else empty.
@@ -77,8 +81,10 @@ QStringList installedPackageFiles(const QString &folder, const QString &name);
 // moveFileGroup (replacing the paths in replaced). toNames, when given, are
 // the names the copies take (in the order of names). On failure nothing of
 // the copies stays and the replaced files are where they were. Returns an
-// empty text on success, else why it failed.
+// empty text on success, else why it failed. Run in a job, the copies report
+// their bytes and stop on Cancel, changing nothing.
 QString copyFileGroup(const QString &fromFolder, const QStringList &names, const QString &toFolder,
-                      const QStringList &replaced = {}, const QStringList &toNames = {});
+                      const QStringList &replaced = {}, const QStringList &toNames = {},
+                      core::JobControl *job = nullptr);
 
 } // namespace catalogue

@@ -1,4 +1,5 @@
 #include "core/FileOps.h"
+#include "core/Job.h"
 
 #include "core/CheckedWrite.h"
 
@@ -152,7 +153,7 @@ QString moveToTrash(const QString &path, QString *pathInTrash)
         .arg(shown(path), why.isEmpty() ? QStringLiteral("there is no trash for it") : why);
 }
 
-QString copyNoReplace(const QString &source, const QString &target)
+QString copyNoReplace(const QString &source, const QString &target, JobControl *job)
 {
     if (!QFileInfo(source).isFile())
         return QStringLiteral("\"%1\" is no file.").arg(shown(source));
@@ -174,7 +175,14 @@ QString copyNoReplace(const QString &source, const QString &target)
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return failed(out.errorString());
     QString why;
+    const qint64 total = in.size();
+    qint64 copied = 0;
     while (why.isEmpty()) {
+        if (job && job->cancelled()) {
+            out.close();
+            QFile::remove(part);
+            return QStringLiteral("Cancelled.");
+        }
         const QByteArray block = in.read(1 << 20);
         if (in.error() != QFileDevice::NoError)
             why = in.errorString();
@@ -182,6 +190,9 @@ QString copyNoReplace(const QString &source, const QString &target)
             break;
         else
             why = writeAll(out, block);
+        copied += block.size();
+        if (job)
+            job->progress(copied, total, QStringLiteral("Copying %1...").arg(QFileInfo(source).fileName()));
     }
     if (why.isEmpty() && !out.setPermissions(in.permissions()))
         why = out.errorString();

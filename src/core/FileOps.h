@@ -6,6 +6,8 @@
 
 namespace core {
 
+class JobControl;
+
 // The file system's own form of a path: the name bytes on Linux, UTF-16 on
 // Windows. Walks that must reach every entry, whatever bytes its name holds,
 // work on these rather than on decoded text.
@@ -76,8 +78,9 @@ QString checkTrashRecord(const QString &originalPath, const QString &pathInTrash
 
 // Copies a file to target and never replaces: fails, changing nothing, when
 // anything is at the target. A partly written copy is removed. Returns an
-// empty text on success, otherwise why.
-QString copyNoReplace(const QString &source, const QString &target);
+// empty text on success, otherwise why. Run in a job, it reports the bytes
+// copied and stops on Cancel (the partial copy removed, "Cancelled." returned).
+QString copyNoReplace(const QString &source, const QString &target, JobControl *job = nullptr);
 
 // A free name beside path to move it aside while a new version takes its
 // place: "x.kestrel-old", else "x.kestrel-old2", "x.kestrel-old3"...

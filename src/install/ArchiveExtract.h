@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Job.h"
 #include "core/KestrelError.h"
 
 #include <QByteArray>
@@ -41,10 +42,7 @@ private:
 };
 
 // Thrown when the user cancelled an extraction; nothing to report.
-class ExtractionCancelled : public core::KestrelError {
-public:
-    ExtractionCancelled() : core::KestrelError(QStringLiteral("Cancelled.")) {}
-};
+using ExtractionCancelled = core::JobCancelled;
 
 // progress runs after each entry with the archive bytes read so far, the
 // archive's size and the entry's name; returning false cancels.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Job.h"
+
 #include <QString>
 
 namespace install {
@@ -21,9 +23,13 @@ public:
     virtual void showModList() = 0;
     // Opens a web address in the user's default browser.
     virtual void openWebAddress(const QString &address) = 0;
+    // Runs unpacking and copying off the window's thread, with progress and
+    // Cancel.
+    virtual core::JobRunner &jobs() { return core::defaultJobRunner(); }
     // Before each file of a batch: done files of total are through, next is
-    // the one coming. The window shows it and keeps repainting. Returns false
-    // once the user asked to stop: the files left are not installed.
+    // the one coming; the window shows it with the file's jobs. Returns false
+    // once the user asked to stop (a Cancel during the batch): the files left
+    // are not installed.
     virtual bool batchProgress(int done, int total, const QString &next)
     {
         (void)done, (void)total, (void)next;

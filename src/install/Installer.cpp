@@ -6,6 +6,7 @@
 #include "catalogue/SplitPackage.h"
 #include "core/BusyScope.h"
 #include "core/FileOps.h"
+#include "core/Job.h"
 #include "core/KestrelError.h"
 #include "core/Prompter.h"
 #include "core/TextFile.h"
@@ -263,7 +264,13 @@ void Installer::InstallFile(const QString &path)
             replaced = catalogue::installedPackageFiles(folder, installedName);
         }
         // Numbered files of the installed version that the new one lacks go too.
-        QString error = catalogue::copyFileGroup(sourceFolder, names, folder, replaced, installedNames);
+        QString error = copyInJob(QStringLiteral("Copying %1...").arg(name), [&](core::JobControl &job) {
+            return catalogue::copyFileGroup(sourceFolder, names, folder, replaced, installedNames, &job);
+        });
+        if (m_cancelled) {
+            noteNotInstalled(QStringLiteral("copying was cancelled"));
+            return;
+        }
         if (!error.isEmpty()) {
             qint64 bytes = 0;
             for (const QString &n : names)
@@ -354,15 +361,21 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
     if (sourceInfo.isFile() && sourceInfo.canonicalFilePath() == QFileInfo(target).canonicalFilePath()) {
         // installing the installed file onto itself
     } else if (!replacing) {
-        error = core::copyNoReplace(path, target);
+        error = copyInJob(QStringLiteral("Copying %1...").arg(name),
+                          [&](core::JobControl &job) { return core::copyNoReplace(path, target, &job); });
     } else {
         const QString part = target + QStringLiteral(".kestrel-part");
         QFile::remove(part);
-        error = core::copyNoReplace(path, part);
+        error = copyInJob(QStringLiteral("Copying %1...").arg(name),
+                          [&](core::JobControl &job) { return core::copyNoReplace(path, part, &job); });
         if (error.isEmpty())
             error = core::moveReplacingFile(part, target);
         if (!error.isEmpty())
             QFile::remove(part);
+    }
+    if (m_cancelled) {
+        noteNotInstalled(QStringLiteral("copying was cancelled"));
+        return;
     }
     if (!error.isEmpty())
         error += u'\n' + (sourceInfo.isFile() ? copyNextStep(sourceInfo.size(), targetFolder)
@@ -400,9 +413,16 @@ void Installer::StageDownloadedArchive(const QString &path)
     stageArchive(path, m_sevenZip ? m_sevenZip() : QString());
 }
 
-void Installer::cancelExtraction()
+QString Installer::copyInJob(const QString &title, const std::function<QString(core::JobControl &)> &copy)
 {
-    m_cancelRequested = true;
+    QString error;
+    bool cancelled = false;
+    m_host.jobs().run(title, [&](core::JobControl &job) {
+        error = copy(job);
+        cancelled = job.cancelled() && !error.isEmpty();
+    });
+    m_cancelled = cancelled;
+    return error;
 }
 
 bool Installer::askArchivePassword(const QString &path, bool again, QString &password)
@@ -429,24 +449,18 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
     const QString folder = stagingFolderFor(path);
     {
         core::BusyScope busy([this](bool b) { emit busyChanged(b); });
-        m_cancelRequested = false;
+        m_cancelled = false;
         const StagingSnapshot snapshot(m_state.stagingRoot(), folder);
+        const QString title = QStringLiteral("Unpacking %1...").arg(QFileInfo(path).fileName());
         try {
             for (;;) {
                 try {
-                    // 7-Zip takes a compressed tar apart one layer at a time
-                    // (x.tar.gz gives x.tar), so tar goes to the built-in extractor.
-                    if (sevenZip.isEmpty() || (kind == ArchiveKind::Tar && isCompressedTar(path))) {
-                        extractArchive(
-                            path, folder,
-                            [this](qint64 done, qint64 total, const QString &entry) {
-                                emit extractionProgress(done, total, entry);
-                                return !m_cancelRequested;
-                            },
-                            password);
-                    } else if (!extractWithSevenZip(path, folder, sevenZip, password)) {
-                        throw ArchivePasswordError(QString(), true);
-                    }
+                    // The unpacking runs as a job; the password is asked
+                    // here, between two runs.
+                    m_host.jobs().run(title, [&](core::JobControl &job) {
+                        extract(path, folder, kind == ArchiveKind::Tar && isCompressedTar(path) ? QString() : sevenZip,
+                                password, job);
+                    });
                     break;
                 } catch (const ArchivePasswordError &e) {
                     snapshot.rollback();
@@ -469,13 +483,14 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
                     QStringLiteral("The archive \"%1\" holds no mod to install: no folder, no VPK package "
                                    "and no game content was found in it.")
                         .arg(shown(path)));
+        } catch (const core::JobCancelled &) {
+            snapshot.rollback();
+            m_cancelled = true;
+            noteNotInstalled(QStringLiteral("unpacking was cancelled"));
+            return;
         } catch (...) {
             // Nothing of a refused, damaged or cancelled archive stays staged.
             snapshot.rollback();
-            if (m_cancelRequested) {
-                noteNotInstalled(QStringLiteral("unpacking was cancelled"));
-                return;
-            }
             throw;
         }
     }
@@ -489,8 +504,27 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
     ScanStagingFolder(folder);
 }
 
+void Installer::extract(const QString &path, const QString &folder, const QString &sevenZip, const QString &password,
+                        core::JobControl &job) const
+{
+    // 7-Zip takes a compressed tar apart one layer at a time (x.tar.gz gives
+    // x.tar), so the caller leaves sevenZip empty for those.
+    if (sevenZip.isEmpty()) {
+        extractArchive(
+            path, folder,
+            [&job](qint64 done, qint64 total, const QString &entry) {
+                job.progress(done, total, entry);
+                return !job.cancelled();
+            },
+            password);
+        return;
+    }
+    if (!extractWithSevenZip(path, folder, sevenZip, password, job))
+        throw ArchivePasswordError(QString(), true);
+}
+
 bool Installer::extractWithSevenZip(const QString &path, const QString &folder, const QString &sevenZip,
-                                    const QString &password)
+                                    const QString &password, core::JobControl &job) const
 {
     // 7-Zip quietly rewrites entries that would leave the staging folder;
     // such an archive is refused with a clear reason instead. The entry list
@@ -504,13 +538,13 @@ bool Installer::extractWithSevenZip(const QString &path, const QString &folder, 
             return unsafe.isEmpty();
         },
         [&](int percent) {
-            emit extractionProgress(percent, 100, QStringLiteral("Unpacking %1...").arg(QFileInfo(path).fileName()));
-            return !m_cancelRequested;
+            job.progress(percent, 100, QStringLiteral("Unpacking %1...").arg(QFileInfo(path).fileName()));
+            return !job.cancelled();
         });
     if (!unsafe.isEmpty())
         throw core::KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2").arg(shown(path), unsafe));
     if (run.cancelled)
-        throw ExtractionCancelled();
+        throw core::JobCancelled();
     if (!run.started)
         throw core::KestrelError(QStringLiteral("7-Zip (%1) could not be run; the archive \"%2\" was not installed.")
                                      .arg(shown(sevenZip), shown(path)));

@@ -10,8 +10,9 @@
 #include <functional>
 
 namespace core {
+class JobControl;
 class Prompter;
-}
+} // namespace core
 
 namespace install {
 
@@ -48,9 +49,6 @@ public:
     // download) into a staging folder of its own and opens the install
     // manager on it, as InstallFile does for archives, without asking again.
     void StageDownloadedArchive(const QString &path);
-    // Stops the extraction under way (the progress dialog's Cancel): the
-    // staged files are removed and nothing is reported.
-    void cancelExtraction();
     // Opens the install manager: FInstalling set, list and buttons enabled,
     // busy cursor ended.
     void EnableInstallManager();
@@ -86,9 +84,6 @@ signals:
     void rowsChanged();     // rows() rebuilt: refill the list
     void controlsChanged(); // buttonsEnabled()/listEnabled() changed
     void busyChanged(bool busy);
-    // Extraction progress: archive bytes read so far of total after each entry
-    // (built-in), or 7-Zip's percentage of 100.
-    void extractionProgress(qint64 done, qint64 total, const QString &entry);
 
 private:
     struct Batch;
@@ -106,9 +101,17 @@ private:
     void listStagedCandidates(const QString &folder);
     void installDirect(const QString &path, const QString &targetFolder, const QString &caption, bool createFolder);
     void stageArchive(const QString &path, const QString &sevenZip);
+    // Runs on the job's thread: unpacks path into folder with 7-Zip or the
+    // built-in extractor. Throws ArchivePasswordError when a password is
+    // missing or wrong, core::JobCancelled on Cancel.
+    void extract(const QString &path, const QString &folder, const QString &sevenZip, const QString &password,
+                 core::JobControl &job) const;
     // false when 7-Zip reported a missing or wrong password.
     bool extractWithSevenZip(const QString &path, const QString &folder, const QString &sevenZip,
-                             const QString &password);
+                             const QString &password, core::JobControl &job) const;
+    // Copies in a job: returns an empty text or why; a Cancel returns "Cancelled."
+    // with nothing changed and sets m_cancelled.
+    [[nodiscard]] QString copyInJob(const QString &title, const std::function<QString(core::JobControl &)> &copy);
     void checkStagedTree(const QString &path, const QString &folder);
     bool askArchivePassword(const QString &path, bool again, QString &password);
     void closeInstallManager(bool clearRows);
@@ -132,7 +135,8 @@ private:
     catalogue::TModList m_rows;
     bool m_buttonsEnabled = false;
     bool m_listEnabled = true;
-    bool m_cancelRequested = false;
+    // The last job was cancelled: nothing of it stays, nothing is reported.
+    bool m_cancelled = false;
     // The staged candidates are being listed: ticks are not acted on.
     bool m_listing = false;
     // The batch under way, or none.

@@ -1,7 +1,6 @@
 #include "install/SevenZip.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -33,31 +32,26 @@ SevenZipRun runSevenZipExtract(const QString &program, const QStringList &argume
         return run;
     run.started = true;
 
-    QEventLoop loop;
     auto stop = [&] {
         run.cancelled = true;
         process.kill();
     };
     static const QRegularExpression percentPattern(QStringLiteral("(\\d{1,3})%"));
-    int lastPercent = -1;
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
+    int lastPercent = 0;
+    const auto readOutput = [&] {
         const QString text = QString::fromLocal8Bit(process.readAllStandardOutput());
-        int percent = -1;
         for (auto it = percentPattern.globalMatch(text); it.hasNext();)
-            percent = it.next().captured(1).toInt();
-        if (percent < 0 || percent == lastPercent || run.cancelled)
-            return;
-        lastPercent = percent;
-        if (progress && !progress(percent))
-            stop();
-    });
-    QObject::connect(&process, &QProcess::readyReadStandardError, &loop,
-                     [&] { run.errors += QString::fromLocal8Bit(process.readAllStandardError()); });
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+            lastPercent = it.next().captured(1).toInt();
+        run.errors += QString::fromLocal8Bit(process.readAllStandardError());
+    };
     if (alongside && !alongside())
         stop();
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
+    while (!run.cancelled && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        readOutput();
+        if (progress && !progress(lastPercent))
+            stop();
+    }
     process.waitForFinished(-1);
     run.errors += QString::fromLocal8Bit(process.readAllStandardError());
     run.wrongPassword = run.errors.contains(QStringLiteral("Wrong password"), Qt::CaseInsensitive);

@@ -23,10 +23,11 @@ struct SevenZipRun {
     bool wrongPassword = false; // 7-Zip reported a missing or wrong password
 };
 
-// Starts 7-Zip with an empty standard input and waits for it while the event
-// loop runs (the window repaints and a progress dialog takes its Cancel
-// click). alongside() runs once right after the start; progress() gets each
-// percentage 7-Zip reports. Either returning false stops 7-Zip.
+// Starts 7-Zip with an empty standard input and waits for it, blocking the
+// calling thread (run it in a job, never on the window's thread).
+// alongside() runs once right after the start; progress() gets the latest
+// percentage 7-Zip reported at least every 100 ms. Either returning false
+// stops 7-Zip.
 SevenZipRun runSevenZipExtract(const QString &program, const QStringList &arguments,
                                const std::function<bool()> &alongside,
                                const std::function<bool(int percent)> &progress);

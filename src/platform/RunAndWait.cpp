@@ -1,7 +1,5 @@
 #include "platform/RunAndWait.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QProcess>
 
 int RunAndWait(const QString &program, const QString &parameters)
@@ -19,12 +17,8 @@ int RunAndWait(const QString &program, const QString &parameters)
     process.start();
     if (!process.waitForStarted(-1))
         return -1;
-    // Keep the window painted while the program runs; input is not taken (the
-    // caller's window is blocked by the busy cursor and modal state).
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Blocks this thread, never the window's: callers run it in a job.
+    process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit)
         return -1;
     return process.exitCode();

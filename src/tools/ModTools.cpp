@@ -4,6 +4,7 @@
 #include "catalogue/SplitPackage.h"
 #include "core/BusyScope.h"
 #include "core/FileOps.h"
+#include "core/Job.h"
 #include "core/KestrelError.h"
 #include "tools/Combine.h"
 #include "tools/ModEditor.h"
@@ -14,8 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <optional>
 
 namespace tools {
 
@@ -46,12 +45,17 @@ ModTools::ModTools(catalogue::AppState &state, core::Prompter &prompter, ToolsHo
 {
 }
 
-std::unique_ptr<ModPacker> ModTools::makePacker() const
+std::unique_ptr<ModPacker> ModTools::makePacker(core::JobControl &job) const
 {
-    ToolsHost *host = &m_host;
-    return tools::makePacker(
-        m_state.gamePacker(), m_packerRule,
-        [host](qint64 done, qint64 total, const QString &file) { host->progress(done, total, file); });
+    auto packer =
+        tools::makePacker(m_state.gamePacker(), m_packerRule, [&job](qint64 done, qint64 total, const QString &file) {
+            job.progress(done, total, file);
+            job.throwIfCancelled();
+        });
+    // The game's packer is a program that cannot be stopped half-way.
+    if (dynamic_cast<GamePacker *>(packer.get()))
+        job.setCancellable(false);
+    return packer;
 }
 
 // ---- VPK conversion ----
@@ -64,16 +68,25 @@ void ModTools::convertMods(const QList<catalogue::SelectedMod> &selected)
     RescanOnExit rescan{m_host};
     QStringList made;
     QStringList failed;
+    QStringList notStarted;
     bool anyThrew = false;
     QList<catalogue::KestrelModPtr> enabledSources; // converted mods whose source lies in the custom folder
     {
         core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
         for (const catalogue::SelectedMod &row : selected) {
+            if (!notStarted.isEmpty()) {
+                notStarted << row.mod->Name;
+                continue;
+            }
             const QString target = conversionTarget(m_state, *row.mod, row.checked);
             const QString targetName = QFileInfo(target).fileName();
             try {
                 if (!ConvertMod(*row.mod, row.checked))
                     continue; // the user kept what was there
+            } catch (const core::JobCancelled &) {
+                // What this mod's conversion made is gone; the rest waits.
+                notStarted << row.mod->Name;
+                continue;
             } catch (const std::exception &e) {
                 anyThrew = true;
                 failed << row.mod->Name + QStringLiteral(": ") + core::exceptionText(e);
@@ -95,6 +108,9 @@ void ModTools::convertMods(const QList<catalogue::SelectedMod> &selected)
     if (!failed.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Not converted:\n") +
                 failed.join(u'\n');
+    if (!notStarted.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Cancelled; not converted:\n") +
+                notStarted.join(u'\n');
     // Nothing made and something went wrong: the failure is the message.
     if (made.isEmpty() && anyThrew)
         throw core::KestrelError(text);
@@ -141,8 +157,10 @@ bool ModTools::ConvertMod(const catalogue::KestrelMod &mod, bool inCustom)
             core::moveNoReplace(aside, target);
     };
     try {
-        const std::unique_ptr<ModPacker> packer = makePacker();
-        tools::ConvertMod(m_state, *packer, mod, inCustom);
+        m_host.jobs().run(QStringLiteral("Converting %1...").arg(mod.Name), [&](core::JobControl &job) {
+            const std::unique_ptr<ModPacker> packer = makePacker(job);
+            tools::ConvertMod(m_state, *packer, mod, inCustom);
+        });
     } catch (...) {
         putBack();
         throw;
@@ -193,25 +211,33 @@ void ModTools::combineMods(const catalogue::SelectedMod &firstRow, const catalog
                                          .arg(QDir::toNativeSeparators(unpacked)));
     }
 
-    // Busy until the files are in place, not while the user reads what was kept.
-    std::optional<core::BusyScope> busy;
-    busy.emplace([this](bool on) { m_host.setBusy(on); });
-    const std::unique_ptr<ModPacker> packer = makePacker();
+    // Packages are unpacked first; a Cancel until then removes what was
+    // unpacked and changes nothing else. The merge and the packing after it
+    // move the mods' own files and run to their end.
+    const QString title = QStringLiteral("Combining %1 with %2...").arg(a.Title, b.Title);
     QStringList unpackedByUs;
     try {
-        for (catalogue::KestrelMod *mod : {&a, &b}) {
-            if (mod->IsFolder)
-                continue;
-            const QString unpacked = conversionTarget(m_state, *mod, mod->Enabled);
-            tools::ConvertMod(m_state, *packer, *mod, mod->Enabled);
-            if (!QFileInfo(unpacked).isDir())
-                throw core::KestrelError(
-                    QStringLiteral("Cannot unpack \"%1\"; the mods were not combined.")
-                        .arg(QDir::toNativeSeparators((mod->Enabled ? m_state.FCustomPath : m_state.FDisabledPath) +
-                                                      mod->Name)));
-            unpackedByUs.append(unpacked);
-            mod->Name = removeExtensionOf(mod->Name);
-        }
+        m_host.jobs().run(title, [&](core::JobControl &job) {
+            const std::unique_ptr<ModPacker> packer = makePacker(job);
+            for (catalogue::KestrelMod *mod : {&a, &b}) {
+                if (mod->IsFolder)
+                    continue;
+                const QString unpacked = conversionTarget(m_state, *mod, mod->Enabled);
+                tools::ConvertMod(m_state, *packer, *mod, mod->Enabled);
+                if (!QFileInfo(unpacked).isDir())
+                    throw core::KestrelError(
+                        QStringLiteral("Cannot unpack \"%1\"; the mods were not combined.")
+                            .arg(QDir::toNativeSeparators((mod->Enabled ? m_state.FCustomPath : m_state.FDisabledPath) +
+                                                          mod->Name)));
+                unpackedByUs.append(unpacked);
+                mod->Name = removeExtensionOf(mod->Name);
+            }
+            job.throwIfCancelled();
+        });
+    } catch (const core::JobCancelled &) {
+        for (const QString &folder : unpackedByUs)
+            core::RemoveFolderTree(folder);
+        return;
     } catch (...) {
         // Nothing was merged yet: the unpacked copies are only ours.
         for (const QString &folder : unpackedByUs)
@@ -221,7 +247,12 @@ void ModTools::combineMods(const catalogue::SelectedMod &firstRow, const catalog
     // The list shows the outcome either way, as after every other action.
     RescanOnExit rescan{m_host};
     const QString combined = combinedModName(a.Name, b.Name) + QStringLiteral(".vpk");
-    const QString kept = tools::CombineMods(m_state, *packer, a, b);
+    QString kept;
+    m_host.jobs().run(title, [&](core::JobControl &job) {
+        job.setCancellable(false);
+        const std::unique_ptr<ModPacker> packer = makePacker(job);
+        kept = tools::CombineMods(m_state, *packer, a, b);
+    });
     // The combined mod carries the target mod's info file and thumbnail.
     const QString info = m_state.FInfoPath;
     for (const QString &ext : {QStringLiteral(".txt"), second->ThumbExt}) {
@@ -230,7 +261,6 @@ void ModTools::combineMods(const catalogue::SelectedMod &firstRow, const catalog
         QFile::remove(info + combined + ext);
         QFile::copy(info + second->Name + ext, info + combined + ext);
     }
-    busy.reset();
     if (!kept.isEmpty())
         m_prompter.notice(kept);
 }
@@ -245,20 +275,19 @@ void ModTools::applyPatches(const QList<catalogue::SelectedMod> &selected)
         const QString patch = m_state.FInfoPath + mod->Name + QStringLiteral(".patch");
         if (QFileInfo(patch).isFile()) {
             PreparedPatch prepared;
-            {
-                core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
-                prepared = prepareLocalisationPatch(localisation, patch);
-            }
+            m_host.jobs().run(QStringLiteral("Reading %1...").arg(QFileInfo(patch).fileName()),
+                              [&](core::JobControl &) { prepared = prepareLocalisationPatch(localisation, patch); });
             if (m_prompter.ask(kPatchCaption,
                                QStringLiteral("Do you want to patch ") + mod->Name + QStringLiteral("\n\n") +
                                    patchCountsText(prepared.counts),
                                core::Prompter::Ok | core::Prompter::Cancel,
                                core::Prompter::Icon::Question) != core::Prompter::Ok)
                 continue;
-            {
-                core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
+            // The file is replaced whole at its end: nothing to stop half-way.
+            m_host.jobs().run(QStringLiteral("Patching tf_english.txt..."), [&](core::JobControl &job) {
+                job.setCancellable(false);
                 writeLocalisationPatch(localisation, prepared);
-            }
+            });
             m_prompter.notice(mod->Name + QStringLiteral(" patched!"));
         } else if (selected.size() == 1) {
             if (m_prompter.ask(kPatchCaption,
@@ -314,11 +343,17 @@ void ModTools::exportToZip(const QList<catalogue::SelectedMod> &selected)
         total += qMax<qint64>(0, row.mod->Size);
         mods.append(copy);
     }
-    {
-        core::BusyScope busy([this](bool on) { m_host.setBusy(on); });
-        ToolsHost *host = &m_host;
-        exportModsToZip(m_state, mods, target, readme,
-                        [host, total](qint64 bytes, const QString &entry) { host->progress(bytes, total, entry); });
+    // A Cancel leaves no archive behind, and an older file of that name as it was.
+    try {
+        m_host.jobs().run(
+            QStringLiteral("Exporting to %1...").arg(QFileInfo(target).fileName()), [&](core::JobControl &job) {
+                exportModsToZip(m_state, mods, target, readme, [&job, total](qint64 bytes, const QString &entry) {
+                    job.progress(bytes, total, entry);
+                    job.throwIfCancelled();
+                });
+            });
+    } catch (const core::JobCancelled &) {
+        return;
     }
     m_prompter.ask(QStringLiteral("Export successfully"), QStringLiteral("Exported ") + n + QStringLiteral(" mod(s)."),
                    core::Prompter::Ok, core::Prompter::Icon::Information);

@@ -23,7 +23,8 @@ public:
     // Which packer converts mods; by default the platform's rule (the game's
     // bin/vpk.exe on Windows when present, Kestrel's own library elsewhere).
     void setGamePackerRule(GamePackerRule rule) { m_packerRule = std::move(rule); }
-    std::unique_ptr<ModPacker> makePacker() const;
+    // A packer whose progress goes to the job and which stops on its Cancel.
+    std::unique_ptr<ModPacker> makePacker(core::JobControl &job) const;
 
     // Converts every given mod (a folder to a package, a package to a folder),
     // then shows one message listing what was made and what failed (with the reason). When

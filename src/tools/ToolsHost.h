@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/KestrelMod.h"
+#include "core/Job.h"
 
 #include <QList>
 #include <QString>
@@ -27,14 +28,11 @@ public:
     // Name of the active style ("Cobalt" selects the Cobalt icon set).
     virtual QString activeStyleName() const = 0;
 
-    // Busy cursor around long work, and progress of packing and export.
+    // Busy cursor around short work.
     virtual void setBusy(bool busy) { Q_UNUSED(busy); }
-    virtual void progress(qint64 done, qint64 total, const QString &text)
-    {
-        Q_UNUSED(done);
-        Q_UNUSED(total);
-        Q_UNUSED(text);
-    }
+    // Runs packing, unpacking, combining, export and patching off the
+    // window's thread, with progress and Cancel.
+    virtual core::JobRunner &jobs() { return core::defaultJobRunner(); }
 };
 
 } // namespace tools

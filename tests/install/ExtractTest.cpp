@@ -162,11 +162,12 @@ TEST_F(ExtractTest, BuiltInExtractionReportsProgressPerEntry)
     QList<qint64> done;
     QStringList names;
     qint64 total = 0;
-    QObject::connect(installer.get(), &Installer::extractionProgress, [&](qint64 d, qint64 t, const QString &entry) {
-        done << d;
-        names << entry;
-        total = t;
-    });
+    host.runner.cancelWhen = [&](const core::SharedJobControl::Snapshot &report) {
+        done << report.done;
+        names << report.text;
+        total = report.total;
+        return false;
+    };
     ASSERT_TRUE(install(zip));
     EXPECT_TRUE(names.contains("Wrapper/ModA/materials/a.vtf"));
     EXPECT_EQ(total, QFileInfo(zip).size());
@@ -191,7 +192,7 @@ TEST_F(ExtractTest, CancellingStopsTheExtractionAndStagesNothing)
     const QString slow7z = downloads.write("slow7z.sh", "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() +
                                                             "'\nprintf '  5%% 1 - a\\r'\nexec sleep 30\n");
     QFile::setPermissions(slow7z, QFile::permissions(slow7z) | QFile::ExeOwner);
-    QObject::connect(installer.get(), &Installer::extractionProgress, installer.get(), &Installer::cancelExtraction);
+    host.runner.cancelWhen = [](const core::SharedJobControl::Snapshot &) { return true; };
     for (const QString &program : {QString(), slow7z}) {
         sevenZip = program;
         prompter.shown.clear();

@@ -396,3 +396,23 @@ TEST_F(InstallFileTest, NamesThatWouldMeetAreKeptAndTold)
     EXPECT_TRUE(prompter.shown[1].text.contains("Hud: these names would become one: resource/A.res and resource/a.res"))
         << prompter.shown[1].text.toStdString();
 }
+
+TEST_F(InstallFileTest, ACancelledCopyLeavesTheInstalledPackageAndNoPartialFile)
+{
+    // Three blocks: the copy reports after each and is cancelled after the first.
+    const QByteArray big(3 * (1 << 20) + 5, 'n');
+    const QString src = downloads.write("a.vpk", big);
+    game.write("tf/custom/a.vpk", "installed package");
+    host.runner.cancelWhen = [](const core::SharedJobControl::Snapshot &report) { return report.done > 0; };
+    prompter.answers = {Btn::Ok, Btn::Yes};
+    installer->InstallFile(src);
+    EXPECT_EQ(game.read("tf/custom/a.vpk"), "installed package");
+    EXPECT_EQ(QDir(game.custom()).entryList(QDir::Files), QStringList{"a.vpk"}) << "no partial copy stays";
+    EXPECT_EQ(shownBoxes().size(), 2) << "the two questions, no error";
+
+    // Not cancelled, the same copy goes through.
+    host.runner.cancelWhen = {};
+    prompter.answers = {Btn::Ok, Btn::Yes, Btn::Ok};
+    installer->InstallFile(src);
+    EXPECT_EQ(game.read("tf/custom/a.vpk"), big);
+}

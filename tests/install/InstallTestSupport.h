@@ -41,6 +41,11 @@ struct RecordingHost : install::InstallHost {
         return done != stopAt;
     }
     void endBatch() override { calls << QStringLiteral("endBatch"); }
+
+    // Unpacking and copying run on a thread of their own, as in the window; a
+    // test may cancel them through runner.cancelWhen.
+    core::ThreadJobRunner runner;
+    core::JobRunner &jobs() override { return runner; }
 };
 
 // One entry of a test archive.

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <atomic>
+
 #include "SplitVpk.h"
 #include "catalogue/ModScan.h"
 
@@ -21,9 +23,8 @@ namespace {
 using Files = QMap<QString, QByteArray>;
 
 struct CountingHost : FakeToolsHost {
-    int progressCalls = 0;
+    std::atomic<int> progressCalls = 0;
     QList<bool> busy;
-    void progress(qint64, qint64, const QString &) override { ++progressCalls; }
     void setBusy(bool on) override { busy.append(on); }
 };
 
@@ -33,6 +34,10 @@ struct Builtin : ::testing::Test, ToolsFixtureBase {
     void SetUp() override
     {
         tools.setGamePackerRule([](const QString &) { return false; });
+        counting.runner.cancelWhen = [this](const core::SharedJobControl::Snapshot &) {
+            ++counting.progressCalls;
+            return false;
+        };
     }
 };
 

@@ -138,7 +138,8 @@ TEST_F(Conversion, TitlesAlternateAsTheTableSays)
             makeStandInPackage(game.custom() + name, {{"cfg/x.cfg", "x"}});
         writeInfo(name, {"Title=" + title, "Title=Other", "Category=Skin"});
         const auto m = mod(name, c.folder, true);
-        ConvertMod(state, *tools.makePacker(), *m, true);
+        core::SharedJobControl job;
+        ConvertMod(state, *tools.makePacker(job), *m, true);
         const QString target = c.folder ? QStringLiteral("m.vpk") : QStringLiteral("m");
         const QString second = c.folder ? QStringLiteral("Other VPK") : QStringLiteral("Other Folder");
         // Both Title lines re-labelled, the other line kept.
@@ -157,7 +158,8 @@ TEST_F(Conversion, TitleChangeKeepsTheInfoFileEncoding)
     for (TextEncoding enc : {TextEncoding::Utf16LE, TextEncoding::Utf8, TextEncoding::Ansi}) {
         const QString title = enc == TextEncoding::Ansi ? QStringLiteral("Café HUD") : QStringLiteral("Café ✓ HUD");
         writeTextLines(state.FInfoPath + "hud.txt", {"Title=" + title, "Link=x"}, enc);
-        ConvertMod(state, *tools.makePacker(), *mod("hud", true, true), true);
+        core::SharedJobControl job;
+        ConvertMod(state, *tools.makePacker(job), *mod("hud", true, true), true);
         const TextDocument doc = readTextDocument(state.FInfoPath + "hud.vpk.txt");
         EXPECT_EQ(doc.encoding, enc);
         EXPECT_EQ(doc.lines, QStringList({"Title=" + title + " VPK", "Link=x"}));

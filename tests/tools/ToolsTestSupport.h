@@ -41,6 +41,11 @@ public:
     void showEditorPage(const QString &caption) override { editorCaptions.append(caption); }
     void showModList() override { ++modListShown; }
     QString activeStyleName() const override { return style; }
+
+    // Long work runs on a thread of its own, as in the window; a test may
+    // cancel it through runner.cancelWhen.
+    core::ThreadJobRunner runner;
+    core::JobRunner &jobs() override { return runner; }
 };
 
 // A game folder with the state pointing at it, a scripted prompter and a host.

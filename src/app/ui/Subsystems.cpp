@@ -2,6 +2,7 @@
 
 #include "app/ui/MainListPage.h"
 #include "app/ui/MainWindow.h"
+#include "core/ui/JobDialog.h"
 #include "install/Installer.h"
 #include "install/ui/InstallManagerPage.h"
 #include "listview/ui/ModListView.h"
@@ -15,35 +16,17 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLayout>
-#include <QProgressDialog>
 #include <QTreeView>
 #include <QUrl>
 
 namespace app {
-
-namespace {
-
-// A progress dialog that stays up until it is deleted, with a button that
-// stops the work.
-QProgressDialog *stoppableProgress(QWidget *parent, const QString &buttonText, Qt::WindowModality modality)
-{
-    auto *dialog = new QProgressDialog(parent);
-    dialog->setWindowTitle(QStringLiteral("Kestrel"));
-    dialog->setCancelButtonText(buttonText);
-    dialog->setWindowModality(modality);
-    dialog->setAutoClose(false);
-    dialog->setAutoReset(false);
-    dialog->setMinimumDuration(0);
-    return dialog;
-}
-
-} // namespace
 
 Subsystems::Subsystems(MainWindow &window) : m_window(window)
 {
     catalogue::AppState &state = window.state();
     core::Prompter &prompter = window.prompter();
 
+    m_jobs = std::make_unique<core::DialogJobRunner>(&window);
     m_http = std::make_unique<online::HttpClient>();
     m_installer = std::make_unique<install::Installer>(state, prompter, static_cast<install::InstallHost &>(*this));
     m_tools = std::make_unique<tools::ModTools>(state, prompter, static_cast<tools::ToolsHost &>(*this));
@@ -67,20 +50,6 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
         [this](const catalogue::KestrelModPtr &dragged, const catalogue::KestrelModPtr &target) {
             return m_tools->canCombine(dragged, target);
         });
-
-    // Unpacking shows its progress with a Cancel button from the start: the
-    // dialog is modal, so the window takes no other command meanwhile but
-    // keeps repainting. The dialog goes with the busy state.
-    QObject::connect(m_installer.get(), &install::Installer::extractionProgress, &window,
-                     [this](qint64 done, qint64 total, const QString &entry) { progress(done, total, entry); });
-    QObject::connect(m_installer.get(), &install::Installer::busyChanged, &window, [this](bool busy) {
-        if (busy) {
-            showExtractionProgress();
-        } else if (m_busyDepth == 0) {
-            delete m_progress;
-            m_progress = nullptr;
-        }
-    });
 
     // Page requests from the window, each through the window's handler guard.
     QObject::connect(
@@ -126,26 +95,25 @@ bool Subsystems::cobaltIcons() const
     return m_window.activeStyleName() == u"Cobalt";
 }
 
+core::JobRunner &Subsystems::jobs()
+{
+    return *m_jobs;
+}
+
 bool Subsystems::batchProgress(int done, int total, const QString &next)
 {
-    if (!m_batchProgress) {
-        m_batchProgress = stoppableProgress(&m_window, QStringLiteral("Stop"), Qt::WindowModal);
-        m_batchProgress->show();
-    }
-    if (m_batchProgress->wasCanceled())
-        return false;
-    m_batchProgress->setRange(0, total);
-    m_batchProgress->setLabelText(QStringLiteral("Installing file %1 of %2: %3").arg(done + 1).arg(total).arg(next));
-    m_batchProgress->setValue(done);
-    // The window repaints and Stop is seen between files, however long the batch.
-    QCoreApplication::processEvents();
-    return !m_batchProgress->wasCanceled();
+    // Each file's unpacking or copying shows this line above its own progress;
+    // a Cancel there stops the batch after that file.
+    if (done == 0)
+        m_jobs->cancelSeen = false;
+    m_jobs->context = QStringLiteral("Installing file %1 of %2: %3").arg(done + 1).arg(total).arg(next);
+    return !m_jobs->cancelSeen;
 }
 
 void Subsystems::endBatch()
 {
-    delete m_batchProgress;
-    m_batchProgress = nullptr;
+    m_jobs->context.clear();
+    m_jobs->cancelSeen = false;
 }
 
 void Subsystems::editSelectedMod()
@@ -172,40 +140,8 @@ void Subsystems::setBusy(bool busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
         return;
     }
-    if (m_busyDepth > 0 && --m_busyDepth == 0) {
+    if (m_busyDepth > 0 && --m_busyDepth == 0)
         QApplication::restoreOverrideCursor();
-        delete m_progress;
-        m_progress = nullptr;
-    }
-}
-
-void Subsystems::showExtractionProgress()
-{
-    delete m_progress;
-    m_progress = stoppableProgress(&m_window, QStringLiteral("Cancel"), Qt::ApplicationModal);
-    m_progress->setLabelText(QStringLiteral("Unpacking..."));
-    m_progress->setRange(0, 1000);
-    m_progress->setValue(0);
-    QObject::connect(m_progress, &QProgressDialog::canceled, m_installer.get(), &install::Installer::cancelExtraction);
-    m_progress->show();
-}
-
-void Subsystems::progress(qint64 done, qint64 total, const QString &text)
-{
-    if (!m_progress) {
-        m_progress = new QProgressDialog(&m_window);
-        m_progress->setWindowTitle(QStringLiteral("Kestrel"));
-        m_progress->setCancelButton(nullptr);
-        m_progress->setMinimumDuration(500);
-        m_progress->setWindowModality(Qt::WindowModal);
-        m_progress->setRange(0, 1000);
-    }
-    // At most a thousand repaints, however many files go by.
-    const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 0;
-    if (permille == m_progress->value())
-        return;
-    m_progress->setLabelText(text);
-    m_progress->setValue(permille);
 }
 
 QString Subsystems::versionText() const

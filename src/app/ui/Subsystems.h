@@ -6,7 +6,9 @@
 
 #include <memory>
 
-class QProgressDialog;
+namespace core {
+class DialogJobRunner;
+}
 namespace online {
 class HttpClient;
 }
@@ -57,13 +59,13 @@ public:
     bool cobaltIcons() const override;
     bool batchProgress(int done, int total, const QString &next) override;
     void endBatch() override;
+    core::JobRunner &jobs() override;
 
     // ToolsHost
     void editSelectedMod() override;
     void showEditorPage(const QString &caption) override;
     QString activeStyleName() const override;
     void setBusy(bool busy) override;
-    void progress(qint64 done, qint64 total, const QString &text) override;
 
     // OnlineHost
     QString versionText() const override;
@@ -74,8 +76,6 @@ public:
     void stageDownloadedArchive(const QString &archive) override;
 
 private:
-    void showExtractionProgress();
-
     MainWindow &m_window;
     std::unique_ptr<online::HttpClient> m_http;
     std::unique_ptr<install::Installer> m_installer;
@@ -85,8 +85,7 @@ private:
     tools::ModEditorPage *m_editorPage = nullptr;
     online::ModSitePage *m_sitePage = nullptr;
     online::UpdatePanel *m_updatePanel = nullptr;
-    QProgressDialog *m_progress = nullptr;
-    QProgressDialog *m_batchProgress = nullptr;
+    std::unique_ptr<core::DialogJobRunner> m_jobs;
     int m_busyDepth = 0;
 };
 
