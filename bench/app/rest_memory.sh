@@ -19,7 +19,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$here/scripts/sample-game" "$work/game" >/dev/null
 mkdir -p "$work/config/Kestrel"
-printf 'Path=%s\r\nAutoUpdate=0\r\n' "$work/game" >"$work/config/Kestrel/Kestrel.cfg"
+printf 'Path=%s\r\nTheme=Cobalt\r\nAutoUpdate=0\r\n' "$work/game" >"$work/config/Kestrel/Kestrel.cfg"
 
 # Inside the X server's session: start Kestrel, wait, read its figures, end it.
 cat >"$work/measure.sh" <<'INNER'
