@@ -173,6 +173,13 @@ struct Failure {
     QString message;
 };
 
+// GCC's sanitizer builds follow QByteArray::constData() into the one-byte
+// array it returns for an empty array and warn about every read here, not
+// seeing that the bounds were checked first against size().
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 class Bytes {
 public:
     explicit Bytes(const QByteArray &data) : m_data(data) {}
@@ -187,6 +194,9 @@ public:
 private:
     const QByteArray &m_data;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 const QString Damaged =
     QStringLiteral("The texture is damaged: %1. Reinstall the mod or ask its author for an intact copy.");
