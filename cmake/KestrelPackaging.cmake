@@ -23,6 +23,7 @@ install(FILES ${linux_dir}/${KESTREL_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DAT
 install(FILES ${PROJECT_BINARY_DIR}/packaging/${KESTREL_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${linux_dir}/${KESTREL_APP_ID}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES ${linux_dir}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrel)
 
 set(CPACK_PACKAGE_NAME kestrel)
 set(CPACK_PACKAGE_VENDOR "Kestrel developers")

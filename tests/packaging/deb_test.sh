@@ -57,7 +57,8 @@ for path in ./usr/bin/kestrel \
   "./usr/share/applications/$id.desktop" \
   "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
   "./usr/share/metainfo/$id.metainfo.xml" \
-  "./usr/share/mime/packages/$id.xml"; do
+  "./usr/share/mime/packages/$id.xml" \
+  ./usr/share/doc/kestrel/copyright; do
   if ! grep -qxF "$path" <<<"$contents"; then
     echo "the package lacks $path" >&2
     exit 1
@@ -81,6 +82,13 @@ done
 # no debug sections.
 dpkg-deb -x "$deb" "$work/root"
 appstreamcli validate-tree --no-net "$work/root"
+# The software centre shows the licence and the screenshots; the copyright
+# file is machine-readable (DEP-5) and names the same licence.
+grep -qF "<project_license>GPL-3.0-or-later</project_license>" "$metainfo"
+grep -qF "<screenshot type=\"default\">" "$metainfo"
+copyright="$work/root/usr/share/doc/kestrel/copyright"
+head -1 "$copyright" | grep -qF "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+grep -qx "License: GPL-3.0-or-later" "$copyright"
 grep -qF "<release version=\"$version\"" "$work/root/usr/share/metainfo/$id.metainfo.xml"
 if readelf -S "$work/root/usr/bin/kestrel" | grep -q '\.debug_info'; then
   echo "the packaged program is not stripped" >&2
