@@ -1,31 +1,28 @@
 #include "online/HttpClient.h"
 
 #include "core/CheckedWrite.h"
+#include "core/Job.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 
+#include <exception>
 #include <memory>
 
 namespace online {
 
-HttpClient::HttpClient(QObject *parent) : QObject(parent)
-{
-    m_manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    m_manager.setCookieJar(new QNetworkCookieJar(&m_manager));
-    m_manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-}
+HttpClient::HttpClient(QObject *parent) : QObject(parent), m_jar(new SharedCookieJar(this)) {}
 
 QNetworkCookieJar *HttpClient::cookieJar() const
 {
-    return m_manager.cookieJar();
+    return m_jar;
 }
 
 QByteArray HttpClient::get(const QUrl &url, const RequestLimits &limits, qint64 maxBytes)
@@ -76,31 +73,77 @@ HttpError errorOf(QNetworkReply *reply)
 
 } // namespace
 
-void HttpClient::run(const QUrl &url, const RequestLimits &limits, qint64 maxBytes, QByteArray *memory, QSaveFile *file)
+namespace {
+
+// One request on a thread of its own, with its own network manager and event
+// loop (the thread's, not a loop nested in some handler of the window). The
+// caller's cookies go in as a copy and come back out with what the server set.
+class Transfer : public QThread {
+public:
+    Transfer(HttpClient &client, const QUrl &url, const RequestLimits &limits, qint64 maxBytes, QByteArray *memory,
+             QSaveFile *file, QList<QNetworkCookie> cookies, core::JobControl &job)
+        : m_client(client), m_url(url), m_limits(limits), m_maxBytes(maxBytes), m_memory(memory), m_file(file),
+          m_cookies(std::move(cookies)), m_job(job)
+    {
+    }
+
+    std::exception_ptr error;
+    QList<QNetworkCookie> cookiesAfter;
+
+protected:
+    void run() override
+    {
+        try {
+            transfer();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+
+private:
+    void transfer();
+
+    HttpClient &m_client;
+    QUrl m_url;
+    RequestLimits m_limits;
+    qint64 m_maxBytes;
+    QByteArray *m_memory;
+    QSaveFile *m_file;
+    QList<QNetworkCookie> m_cookies;
+    core::JobControl &m_job;
+};
+
+void Transfer::transfer()
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(UserAgent));
-    request.setRawHeader("Accept", AcceptHeader);
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    auto *jar = new SharedCookieJar(&manager);
+    jar->replaceAll(m_cookies);
+    manager.setCookieJar(jar);
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    QNetworkRequest request(m_url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(HttpClient::UserAgent));
+    request.setRawHeader("Accept", HttpClient::AcceptHeader);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     // Our own timers below measure the connect and read time-outs.
     request.setTransferTimeout(0);
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_manager.get(request), [](QNetworkReply *r) {
-        r->disconnect();
-        r->deleteLater();
-    });
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
 
-    enum class Failure { None, ConnectTimeout, ReadTimeout, TooLarge, WriteFailed };
+    enum class Failure { None, ConnectTimeout, ReadTimeout, TooLarge, WriteFailed, Cancelled };
     Failure failure = Failure::None;
     bool sent = false;
     bool began = false;
     qint64 received = 0;
+    qint64 expected = 0;
     QString writeError;
+    const qint64 maxBytes = m_maxBytes;
     const auto store = [&](const QByteArray &chunk) {
-        if (memory) {
-            memory->append(chunk);
-        } else if (file && writeError.isEmpty()) {
-            writeError = core::writeAll(*file, chunk);
+        if (m_memory) {
+            m_memory->append(chunk);
+        } else if (m_file && writeError.isEmpty()) {
+            writeError = core::writeAll(*m_file, chunk);
             if (!writeError.isEmpty())
                 failure = Failure::WriteFailed;
         }
@@ -114,18 +157,27 @@ void HttpClient::run(const QUrl &url, const RequestLimits &limits, qint64 maxByt
         else
             timer.stop();
     };
-    arm(limits.connectMs);
+    arm(m_limits.connectMs);
     QObject::connect(&timer, &QTimer::timeout, reply.get(), [&] {
         failure = sent ? Failure::ReadTimeout : Failure::ConnectTimeout;
         reply->abort();
     });
+    // Cancel is seen within a tenth of a second, whatever the server does.
+    QTimer cancelWatch;
+    QObject::connect(&cancelWatch, &QTimer::timeout, reply.get(), [&] {
+        if (m_job.cancelled() && failure == Failure::None) {
+            failure = Failure::Cancelled;
+            reply->abort();
+        }
+    });
+    cancelWatch.start(100);
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &timer, [&] {
         sent = true;
-        arm(limits.readMs);
+        arm(m_limits.readMs);
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &timer, [&] {
         sent = true;
-        arm(limits.readMs);
+        arm(m_limits.readMs);
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
         if (maxBytes > 0 && received > maxBytes) {
@@ -137,22 +189,23 @@ void HttpClient::run(const QUrl &url, const RequestLimits &limits, qint64 maxByt
         if (failure == Failure::WriteFailed)
             reply->abort();
     });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, this, [&](qint64 done, qint64 total) {
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &timer, [&](qint64 done, qint64 total) {
         if (reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
             return;
         if (!began) {
             began = true;
-            emit workBegin(total > 0 ? total : 0);
+            expected = total > 0 ? total : 0;
+            emit m_client.workBegin(expected);
         }
-        emit work(done);
+        emit m_client.work(done);
+        m_job.progress(done, expected, QStringLiteral("Downloading %1...").arg(m_url.fileName()));
     });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &timer, [this] { quit(); });
 
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    if (!reply->isFinished())
+        exec();
     timer.stop();
+    cancelWatch.stop();
     if (failure == Failure::None && reply->error() == QNetworkReply::NoError) {
         // Whatever arrived after the last readyRead.
         const QByteArray rest = reply->readAll();
@@ -163,9 +216,12 @@ void HttpClient::run(const QUrl &url, const RequestLimits &limits, qint64 maxByt
             store(rest);
     }
     if (began)
-        emit workEnd();
+        emit m_client.workEnd();
+    cookiesAfter = jar->all();
 
     switch (failure) {
+    case Failure::Cancelled:
+        throw core::JobCancelled();
     case Failure::ConnectTimeout:
         throw HttpError(HttpError::Kind::Socket, QStringLiteral("Connect timed out."));
     case Failure::ReadTimeout:
@@ -174,7 +230,7 @@ void HttpClient::run(const QUrl &url, const RequestLimits &limits, qint64 maxByt
         throw HttpError(HttpError::Kind::Other, QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes));
     case Failure::WriteFailed:
         throw core::KestrelError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(file->fileName()), writeError));
+            QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(m_file->fileName()), writeError));
     case Failure::None:
         break;
     }
@@ -184,6 +240,27 @@ void HttpClient::run(const QUrl &url, const RequestLimits &limits, qint64 maxByt
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && received < length.toLongLong() && !reply->rawHeader("Content-Encoding").size())
         throw HttpError(HttpError::Kind::ClosedGracefully, QStringLiteral("Connection Closed Gracefully."));
+}
+
+} // namespace
+
+void HttpClient::run(const QUrl &url, const RequestLimits &limits, qint64 maxBytes, QByteArray *memory, QSaveFile *file)
+{
+    QList<QNetworkCookie> cookiesAfter;
+    jobs().run(QStringLiteral("Connecting to %1...").arg(url.host()), [&](core::JobControl &job) {
+        Transfer transfer(*this, url, limits, maxBytes, memory, file, m_jar->all(), job);
+        transfer.start();
+        transfer.wait();
+        cookiesAfter = transfer.cookiesAfter;
+        if (transfer.error)
+            std::rethrow_exception(transfer.error);
+    });
+    m_jar->replaceAll(cookiesAfter);
+}
+
+core::JobRunner &HttpClient::jobs() const
+{
+    return m_jobs ? *m_jobs : core::defaultJobRunner();
 }
 
 } // namespace online

@@ -2,12 +2,15 @@
 
 #include "core/KestrelError.h"
 
+#include "core/Job.h"
+
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
-class QNetworkCookieJar;
 class QNetworkReply;
 class QSaveFile;
 
@@ -43,9 +46,18 @@ struct RequestLimits {
     int readMs = 0;
 };
 
+// The cookies of the client, copied into each request's own jar and back.
+class SharedCookieJar : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> all() const { return allCookies(); }
+    void replaceAll(const QList<QNetworkCookie> &cookies) { setAllCookies(cookies); }
+};
+
 // The one HTTP client of the main window, shared by the update check, the
-// self-update and the mod-site downloads. Requests are synchronous: each runs
-// a local event loop, so the window keeps handling events during a transfer.
+// self-update and the mod-site downloads. Requests read as synchronous calls:
+// each runs as a job (a thread of its own with its own network manager, the
+// window showing progress and Cancel), and a Cancel throws core::JobCancelled.
 // Every request carries the same user agent and Accept header, follows
 // redirects (never from https down to http) and shares one cookie jar; its
 // time limits are its own, so no request inherits another's.
@@ -68,7 +80,8 @@ public:
     void getToFile(const QUrl &url, QSaveFile &file, const RequestLimits &limits);
 
     QNetworkCookieJar *cookieJar() const;
-    QNetworkAccessManager &manager() { return m_manager; }
+    // Where requests run; without one, each blocks the caller on a thread of its own.
+    void setJobRunner(core::JobRunner *jobs) { m_jobs = jobs; }
 
 signals:
     // Progress of every transfer: expected byte count (0 when unknown), bytes
@@ -79,8 +92,10 @@ signals:
 
 private:
     void run(const QUrl &url, const RequestLimits &limits, qint64 maxBytes, QByteArray *memory, QSaveFile *file);
+    core::JobRunner &jobs() const;
 
-    QNetworkAccessManager m_manager;
+    SharedCookieJar *m_jar;
+    core::JobRunner *m_jobs = nullptr;
 };
 
 } // namespace online

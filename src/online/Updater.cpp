@@ -139,6 +139,8 @@ void Updater::CheckUpdateAtStart()
         if (e.kind() != HttpError::Kind::Protocol)
             setInfo(failureText(e));
         return;
+    } catch (const core::JobCancelled &) {
+        return; // the user stopped the check: no update is looked for this run
     }
     fetchAndReport(true);
 }

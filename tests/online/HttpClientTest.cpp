@@ -1,6 +1,9 @@
 #include "TestServer.h"
 
+#include "core/ui/JobDialog.h"
 #include "online/HttpClient.h"
+
+#include <QApplication>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -107,12 +110,28 @@ TEST_F(HttpClientTest, ReadTimeOutEndsSilentRequests)
     EXPECT_EQ(client.get(server.url(QStringLiteral("/pause?ms=600&path=late.txt")), limits), QByteArray("late"));
 }
 
-TEST_F(HttpClientTest, WindowEventsRunDuringARequest)
+TEST_F(HttpClientTest, TheWindowRunsDuringARequestAndItsCancelEndsIt)
 {
-    bool ran = false;
-    QTimer::singleShot(20, [&] { ran = true; });
-    failureOf(client, server.url(QStringLiteral("/hang")), {1000, 500});
-    EXPECT_TRUE(ran);
+    // As in the window: the request runs off this thread while a dialog
+    // shows it; the dialog's Cancel ends a server's silence at once.
+    QWidget window;
+    core::DialogJobRunner runner(&window);
+    runner.quietMs = 0;
+    client.setJobRunner(&runner);
+    bool cancelled = false;
+    QTimer::singleShot(300, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<core::JobDialog *>(w); dialog && dialog->isVisible()) {
+                dialog->reject();
+                cancelled = true;
+            }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(client.get(server.url(QStringLiteral("/hang")), {1000, 20000}), core::JobCancelled);
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(timer.elapsed(), 5000);
+    client.setJobRunner(nullptr);
 }
 
 TEST_F(HttpClientTest, GetToFileLeavesNothingWhenTheTransferFails)

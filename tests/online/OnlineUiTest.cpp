@@ -4,6 +4,7 @@
 #include "TestServer.h"
 
 #include "catalogue/GameFolders.h"
+#include "core/ui/JobDialog.h"
 #include "online/HttpClient.h"
 #include "online/OnlineHost.h"
 #include "online/Updater.h"
@@ -104,6 +105,10 @@ TEST(UpdatePanel, ButtonsLabelAndProgressFollowTheCheck)
     updater.setUpdateUrl(server.url(QStringLiteral("/update.cfg")).toString());
     UpdatePanel panel(updater, http, prompter);
     panel.show();
+    // As in the window: requests run off this thread while its events go on.
+    core::DialogJobRunner jobs(&panel);
+    jobs.quietMs = 0;
+    http.setJobRunner(&jobs);
 
     EXPECT_EQ(panel.title(), QStringLiteral("Update:"));
     EXPECT_EQ(panel.infoLabel()->text(),
@@ -114,7 +119,7 @@ TEST(UpdatePanel, ButtonsLabelAndProgressFollowTheCheck)
 
     // The progress bar is shown during the transfer and hidden after it.
     int maximumSeen = -1;
-    QObject::connect(&http, &HttpClient::work, [&] {
+    QObject::connect(&http, &HttpClient::work, &panel, [&] {
         if (panel.progressBar()->isVisible())
             maximumSeen = panel.progressBar()->maximum();
     });

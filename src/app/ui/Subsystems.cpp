@@ -28,6 +28,7 @@ Subsystems::Subsystems(MainWindow &window) : m_window(window)
 
     m_jobs = std::make_unique<core::DialogJobRunner>(&window);
     m_http = std::make_unique<online::HttpClient>();
+    m_http->setJobRunner(m_jobs.get());
     m_installer = std::make_unique<install::Installer>(state, prompter, static_cast<install::InstallHost &>(*this));
     m_tools = std::make_unique<tools::ModTools>(state, prompter, static_cast<tools::ToolsHost &>(*this));
     m_updater = std::make_unique<online::Updater>(state, *m_http, prompter, static_cast<online::OnlineHost &>(*this));

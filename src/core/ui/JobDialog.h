@@ -38,9 +38,10 @@ public:
 
     // The job has ended: the dialog closes.
     void finish();
+    // Cancel; Esc and the close button mean it too.
+    void reject() override;
 
 protected:
-    void reject() override; // Esc and the close button mean Cancel
     void timerEvent(QTimerEvent *event) override;
 
 private:
