@@ -11,17 +11,24 @@
 //
 //   bench_install [work folder] > /dev/null
 //
+//   4. a 2,000-file HUD ZIP through the whole install path (the dispatcher
+//      to the install manager's filled list, no questions; the unpacking's
+//      progress dialog shown from its start, offscreen), against
+//      `bsdtar -xf` of the same archive.
+//
 // KESTREL_BENCH_SMALL=1: 100 files (4 MB unpacked), one round.
+// KESTREL_BENCH_PART=hud: the HUD case alone.
 
 #include "BenchSize.h"
 
 #include "core/Prompter.h"
+#include "core/ui/JobDialog.h"
 #include "install/ArchiveExtract.h"
 #include "install/InstallHost.h"
 #include "install/Installer.h"
 #include "platform/Platform.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -112,18 +119,65 @@ double runProgram(const QString &program, const QStringList &args, const QString
     return t.nsecsElapsed() / 1e9;
 }
 
+// A HUD as players download it: a "<name>-master/" wrapper around info.vdf,
+// resource files, #base folders, scripts and small textures.
+void buildHudArchive(const QString &path, int files)
+{
+    archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_set_options(a, "zip:compression=deflate,zip:hdrcharset=UTF-8");
+    archive_write_open_filename(a, QFile::encodeName(path).constData());
+    QRandomGenerator gen(7);
+    const auto add = [&](const QString &name, const QByteArray &data) {
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, data.size());
+        archive_write_header(a, e);
+        archive_write_data(a, data.constData(), static_cast<size_t>(data.size()));
+        archive_entry_free(e);
+    };
+    const QString root = QStringLiteral("benchhud-master/");
+    add(root + QStringLiteral("info.vdf"), "\"benchhud\" { \"ui_version\" \"3\" }\n");
+    add(root + QStringLiteral("README.md"), "# bench hud\n");
+    const QStringList folders = {
+        QStringLiteral("resource/ui/"), QStringLiteral("#customization/_crosshairs/"),       QStringLiteral("#users/"),
+        QStringLiteral("scripts/"),     QStringLiteral("materials/vgui/replay/thumbnails/"), QStringLiteral("cfg/")};
+    QByteArray res;
+    while (res.size() < 16000)
+        res += "\t\"HudPlayerHealth\" { \"xpos\" \"c-120\" \"ypos\" \"r90\" \"wide\" \"240\" }\n";
+    for (int i = 0; i < files - 2; ++i) {
+        const QString folder = folders[i % folders.size()];
+        if (folder.startsWith(QStringLiteral("materials"))) {
+            QByteArray vtf(4000 + gen.bounded(200000), Qt::Uninitialized);
+            gen.fillRange(reinterpret_cast<quint32 *>(vtf.data()), vtf.size() / 4);
+            add(root + folder + QStringLiteral("texture%1.vtf").arg(i), vtf);
+        } else {
+            add(root + folder + QStringLiteral("file%1.res").arg(i), res.left(500 + gen.bounded(15000)));
+        }
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The HUD case runs through the window's progress dialog.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QTemporaryDir work(base + QStringLiteral("/kestrel-bench-XXXXXX"));
     const QString root = work.path();
     const QString zip = root + QStringLiteral("/bench pack.zip");
 
+    // KESTREL_BENCH_PART=hud runs only the HUD case.
+    const bool hudOnly = qEnvironmentVariable("KESTREL_BENCH_PART") == u"hud";
     std::fprintf(stderr, "building the archive...\n");
-    buildArchive(zip, benchSize(5000, 100), benchSize(400LL, 4LL) * 1000 * 1000);
+    buildArchive(zip, hudOnly ? 10 : benchSize(5000, 100), benchSize(400LL, 4LL) * 1000 * 1000 / (hudOnly ? 100 : 1));
     std::fprintf(stderr, "archive: %.1f MB\n", QFileInfo(zip).size() / 1e6);
 
     const QString bsdtar = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
@@ -157,7 +211,7 @@ int main(int argc, char **argv)
     installer.setSevenZipLocator([&] { return sevenZip; });
 
     double builtIn = 1e9, tar = 1e9, ours7z = 1e9, direct7z = 1e9, builtIn7z = 1e9, tar7z = 1e9;
-    for (int round = 0; round < benchSize(3, 1); ++round) {
+    for (int round = 0; round < (hudOnly ? 0 : benchSize(3, 1)); ++round) {
         const QString out = root + QStringLiteral("/out");
         QDir(out).removeRecursively();
         QElapsedTimer t;
@@ -204,16 +258,63 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::fprintf(stderr, "built-in extraction: %.3f s\n", builtIn);
-    if (!bsdtar.isEmpty())
+    // A 2,000-file HUD from the install question's answer to the install
+    // manager's filled list (built-in extraction, no dialogs), against
+    // `bsdtar -xf` of the same archive.
+    const QString hud = root + QStringLiteral("/benchhud-master.zip");
+    buildHudArchive(hud, benchSize(2000, 200));
+    // The window's own job runner, its progress dialog shown from the start.
+    struct WindowHost : QuietHost {
+        core::DialogJobRunner runner{nullptr};
+        core::JobRunner &jobs() override { return runner; }
+    } windowHost;
+    windowHost.runner.quietMs = 0;
+    Installer hudInstaller(state, prompter, windowHost);
+    QString hudSevenZip;
+    hudInstaller.setSevenZipLocator([&] { return hudSevenZip; });
+    double hudInstall = 1e9, hudInstall7z = 1e9, hudTar = 1e9;
+    const auto installHud = [&](const QString &program) {
+        hudSevenZip = program;
+        QDir(state.stagingRoot()).removeRecursively();
+        QElapsedTimer t;
+        t.start();
+        hudInstaller.InstallFile(hud);
+        const double took = t.nsecsElapsed() / 1e9;
+        if (hudInstaller.rows().Count() != 1)
+            std::fprintf(stderr, "the HUD was not listed (%d rows)\n", int(hudInstaller.rows().Count()));
+        QDir(state.stagingRoot()).removeRecursively();
+        return took;
+    };
+    for (int round = 0; round < benchSize(5, 1); ++round) {
+        hudInstall = std::min(hudInstall, installHud(QString()));
+        if (!sevenZip.isEmpty())
+            hudInstall7z = std::min(hudInstall7z, installHud(sevenZip));
+        if (!bsdtar.isEmpty()) {
+            const QString out = root + QStringLiteral("/hud-out");
+            QDir().mkpath(out);
+            hudTar = std::min(hudTar, runProgram(bsdtar, {QStringLiteral("-xf"), hud, QStringLiteral("-C"), out}));
+            QDir(out).removeRecursively();
+        }
+    }
+
+    if (!hudOnly)
+        std::fprintf(stderr, "built-in extraction: %.3f s\n", builtIn);
+    if (!hudOnly && !bsdtar.isEmpty())
         std::fprintf(stderr, "bsdtar -xf:          %.3f s   ratio %.3f (target <= 1.2)\n", tar, builtIn / tar);
-    if (!sevenZip.isEmpty()) {
+    if (!hudOnly && !sevenZip.isEmpty()) {
         std::fprintf(stderr, "7-Zip install path:  %.3f s\n", ours7z);
         std::fprintf(stderr, "7zz x directly:      %.3f s   ratio %.3f (target <= 1.1)\n", direct7z, ours7z / direct7z);
         std::fprintf(stderr, "built-in 7z:         %.3f s\n", builtIn7z);
         if (!bsdtar.isEmpty())
             std::fprintf(stderr, "bsdtar -xf of the 7z: %.3f s  ratio %.3f (target <= 1.2)\n", tar7z,
                          builtIn7z / tar7z);
+    }
+    std::fprintf(stderr, "HUD install to list, built-in: %.3f s\n", hudInstall);
+    if (!sevenZip.isEmpty())
+        std::fprintf(stderr, "HUD install to list, 7-Zip:   %.3f s\n", hudInstall7z);
+    if (!bsdtar.isEmpty()) {
+        std::fprintf(stderr, "bsdtar -xf of the HUD:         %.3f s  ratio %.3f built-in, %.3f 7-Zip (target <= 1.5)\n",
+                     hudTar, hudInstall / hudTar, hudInstall7z / hudTar);
     }
     return 0;
 }
