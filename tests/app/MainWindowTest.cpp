@@ -1,9 +1,13 @@
 #include "app/ui/MainWindow.h"
 #include "app/CommandLine.h"
 #include "app/ui/MainListPage.h"
+#include "listview/ui/ModContentsViews.h"
+#include "listview/ui/ModDetailsPanel.h"
 #include "listview/ui/ModListView.h"
+#include "online/ui/WebEngineSetup.h"
 
 #include "FakeTrash.h"
+#include "IndexWait.h"
 #include "ScriptedPrompter.h"
 #include "TempGame.h"
 #include "WindowOptions.h"
@@ -29,8 +33,12 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -103,9 +111,11 @@ TEST_F(WindowFixture, CreationBuildsTheWindowAsDesigned)
     EXPECT_EQ(w.windowTitle(), "Kestrel v." + MainWindow::GetVersionText());
     EXPECT_EQ(w.versionInfo()->text(), "v." + MainWindow::GetVersionText());
     EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(MainWindow::GetVersionText()).hasMatch());
-    EXPECT_EQ(w.size(), QSize(890, 580));
-    // The designed size is the smallest; the window can grow and be maximised.
-    EXPECT_EQ(w.minimumSize(), QSize(890, 580));
+    // The designed size where the screen has room for it; the window can
+    // grow and be maximised.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(w.size(), QSize(890, 580).boundedTo(screen));
+    EXPECT_EQ(w.minimumSize(), QSize(820, 500).boundedTo(screen));
     EXPECT_GT(w.maximumWidth(), 5000);
     EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     QStringList tabs;
@@ -189,7 +199,7 @@ TEST_F(WindowFixture, AGameFolderNotThereAtStartIsKept)
     const QString card = home.path("media/deck/SteamLibrary/steamapps/common/Team Fortress 2");
     const QByteArray file = "[Settings]\r\nPath=" + card.toUtf8() +
                             "\r\nTheme=Light\r\nAutoRefresh=1\r\nAutoUpdate=0\r\nUpdated=0\r\nGrouping=0\r\n"
-                            "LowerCaseNames=1\r\nWindow=20,30,1000,700\r\nMaximized=0\r\n";
+                            "LowerCaseNames=1\r\nWindow=0,30,800,600\r\nMaximized=0\r\n";
     writeSettings(file);
     MainWindow &w = open();
     EXPECT_EQ(home.read("data/Kestrel/Kestrel.cfg"), file);
@@ -202,7 +212,7 @@ TEST_F(WindowFixture, AGameFolderNotThereAtStartIsKept)
 
     w.SaveSettings();
     EXPECT_TRUE(home.read("data/Kestrel/Kestrel.cfg").contains("Path=" + card.toUtf8() + "\r\n"));
-    EXPECT_TRUE(home.read("data/Kestrel/Kestrel.cfg").contains("Window=20,30,1000,700\r\n"));
+    EXPECT_TRUE(home.read("data/Kestrel/Kestrel.cfg").contains("Window=0,30,800,600\r\n"));
 
     // Retry while it is still missing says so and keeps it; once it is there the list uses it.
     QPushButton *retry = bar->findChild<QPushButton *>("FolderRetryBut");
@@ -217,10 +227,20 @@ TEST_F(WindowFixture, AGameFolderNotThereAtStartIsKept)
 }
 
 // The window comes back where it was left, as long as that place is on a
-// screen; its size is never below the designed one.
+// screen; its size is never below the smallest one, and all of it is on
+// the screen.
 TEST_F(WindowFixture, TheWindowsPlaceAndSizeComeBack)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize smallest = QSize(820, 500).boundedTo(screen.size());
+    // A place that fits: 20 pixels in from the left where the screen is wider than the smallest window.
+    const QSize fits = (screen.size() - QSize(40, 40)).expandedTo(smallest);
+    const QPoint savedAt = screen.topLeft() + QPoint((screen.width() - fits.width()) / 2, 30);
+    const QByteArray at = QByteArray::number(savedAt.x()) + "," + QByteArray::number(savedAt.y());
+    const QByteArray inside = at + "," + QByteArray::number(fits.width()) + "," + QByteArray::number(fits.height());
+    // Saved at 100 % scaling and read back at 150 %: bigger than the screen and above its top-left corner.
+    const QByteArray tooBig = QByteArray::number(screen.x() - 27) + "," + QByteArray::number(screen.y() - 35) + "," +
+                              QByteArray::number(screen.width() + 55) + "," + QByteArray::number(screen.height() + 70);
     const struct {
         const char *name;
         QByteArray lines;
@@ -228,23 +248,117 @@ TEST_F(WindowFixture, TheWindowsPlaceAndSizeComeBack)
         bool atSavedPlace;
         bool maximized;
     } cases[] = {
-        {"on the screen", "Window=20,30,1000,700\r\nMaximized=0\r\n", {1000, 700}, true, false},
-        {"maximised", "Window=20,30,1000,700\r\nMaximized=1\r\n", {1000, 700}, true, true},
-        {"too small", "Window=20,30,400,300\r\n", {890, 580}, true, false},
-        {"on a screen that is gone", "Window=90000,90000,1000,700\r\n", {1000, 700}, false, false},
-        {"damaged", "Window=20,30\r\nMaximized=1\r\n", {890, 580}, false, false},
+        {"on the screen", "Window=" + inside + "\r\nMaximized=0\r\n", fits, true, false},
+        {"maximised", "Window=" + inside + "\r\nMaximized=1\r\n", fits, true, true},
+        {"too small", "Window=" + at + ",400,300\r\n", smallest, true, false},
+        {"bigger than the screen and off its corner", "Window=" + tooBig + "\r\n", screen.size(), false, false},
+        {"on a screen that is gone", "Window=90000,90000,700,450\r\n", QSize(700, 450).expandedTo(smallest), false,
+         false},
+        {"damaged", "Window=20,30\r\nMaximized=1\r\n", QSize(890, 580).boundedTo(screen.size()), false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         writeSettings("[Settings]\r\nPath=\r\n" + c.lines);
         MainWindow &w = open();
         EXPECT_EQ(w.size(), c.size);
-        EXPECT_EQ(w.geometry().topLeft() == QPoint(20, 30), c.atSavedPlace);
-        if (!c.atSavedPlace) {
-            EXPECT_TRUE(screen.intersects(w.frameGeometry()));
-        }
+        EXPECT_EQ(w.geometry().topLeft() == savedAt, c.atSavedPlace);
+        EXPECT_TRUE(c.maximized || screen.contains(w.frameGeometry()))
+            << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
+            << w.frameGeometry().height();
         EXPECT_EQ(bool(w.windowState() & Qt::WindowMaximized), c.maximized);
     }
+}
+
+// A place that does not fit its screen (the Steam Deck's 1280x800 at 150 %
+// is 853x533) comes back inside it, title bar and frame included.
+TEST(WindowPlace, APlaceThatDoesNotFitComesBackInsideTheArea)
+{
+    const QRect deck(0, 0, 853, 533);
+    const QRect right(1280, 0, 853, 533); // a screen to the right of another
+    const QMargins frame(1, 30, 1, 1);
+    const struct {
+        const char *name;
+        QRect client;
+        QRect area;
+        QRect expected;
+    } cases[] = {
+        {"fits: kept", {10, 40, 820, 480}, deck, {10, 40, 820, 480}},
+        {"saved at 100 %", {-27, -35, 1335, 870}, deck, {1, 30, 851, 502}},
+        {"off the right and bottom", {500, 300, 820, 500}, deck, {32, 32, 820, 500}},
+        {"title bar above the top", {10, 5, 820, 480}, deck, {10, 30, 820, 480}},
+        {"saved at 100 % on the right screen", {1253, -35, 1335, 870}, right, {1281, 30, 851, 502}},
+        {"no screen: kept", {-27, -35, 1335, 870}, QRect(), {-27, -35, 1335, 870}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = fitWindowInto(c.client, frame, c.area);
+        EXPECT_EQ(placed, c.expected);
+        if (!c.area.isEmpty()) {
+            EXPECT_TRUE(c.area.contains(placed.marginsAdded(frame)));
+        }
+    }
+}
+
+// The window fits the Steam Deck's screen at 150 % scaling (853x533 logical
+// pixels, less a title bar and frame of about 33 and 10), and at that size
+// and at its smallest every page, with the real subsystems' pages, shows all
+// its controls whole, without scrolling.
+TEST_F(WindowFixture, TheWindowFitsTheDeckAndShowsEveryControl)
+{
+    writeSettings("Path=" + game.root().toUtf8() + "\r\nAutoUpdate=0\r\n");
+    for (const char *mod : {"tf/custom/a_hud/resource/ui/hud.res", "tf/custom/b_sounds/sound/hit.wav",
+                            "tf/custom/c_sounds/sound/hit.wav"})
+        game.write(mod, "x");
+    online::prepareWebEngineEnvironment(); // the mod-site page holds a browser
+    MainWindow::Options o = testWindowOptions(prompter, home);
+    o.withSubsystems = true;
+    window = std::make_unique<MainWindow>(o);
+    MainWindow &w = *window;
+    const QSize deck = QSize(853, 533) - QSize(10, 33);
+    EXPECT_LE(w.minimumWidth(), deck.width());
+    EXPECT_LE(w.minimumHeight(), deck.height());
+    w.show();
+    QCoreApplication::processEvents();
+    w.mainList().ScanModFolders(true);
+    // A mod shown in the details panel with its contents and buttons: its tallest state.
+    ASSERT_TRUE(waitForIndex(*w.mainList().contentIndex()));
+    w.fileListView()->selectMod(w.fileListView()->modsInRowOrder().at(1));
+    ASSERT_TRUE(w.filePanel()->contentsBox()->isVisible());
+
+    auto *scroller = w.findChild<QScrollArea *>("PagerScroll");
+    ASSERT_NE(scroller, nullptr);
+    QTabWidget *pager = w.pager();
+    for (const QSize size : {deck, w.minimumSize()}) {
+        SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        w.resize(size);
+        for (int i = 0; i < pager->count(); ++i) {
+            if (!pager->isTabVisible(i))
+                continue;
+            pager->setCurrentIndex(i);
+            QWidget *page = pager->widget(i);
+            SCOPED_TRACE(page->objectName().toStdString());
+            QCoreApplication::processEvents();
+            w.layout()->activate();
+            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+            EXPECT_TRUE(pager->tabBar()->rect().contains(pager->tabBar()->tabRect(i)));
+            const QRect shown(scroller->viewport()->mapTo(&w, QPoint(0, 0)), scroller->viewport()->size());
+            for (QWidget *c : page->findChildren<QWidget *>()) {
+                if (!c->isVisible() || !(qobject_cast<QAbstractButton *>(c) || qobject_cast<QLineEdit *>(c)))
+                    continue;
+                const QRect at(c->mapTo(&w, QPoint(0, 0)), c->size());
+                EXPECT_TRUE(shown.contains(at)) << c->objectName().toStdString() << " at " << at.x() << "," << at.y()
+                                                << " " << at.width() << "x" << at.height();
+                if (qobject_cast<QPushButton *>(c)) {
+                    EXPECT_GE(c->width(), c->sizeHint().width()) << c->objectName().toStdString();
+                }
+            }
+        }
+    }
+    // The list keeps room for several rows.
+    pager->setCurrentIndex(0);
+    QTreeView *list = w.fileListView()->view();
+    EXPECT_GE(list->viewport()->height(), 5 * list->sizeHintForRow(0));
 }
 
 TEST_F(WindowFixture, AHugeSettingsValueIsCutAndTheOtherSettingsApply)
@@ -797,4 +911,123 @@ TEST_F(WindowFixture, LowerCaseOnInstallIsASavedSetting)
     EXPECT_TRUE(w.state().FLowerCaseOnInstall);
     w.SaveSettings();
     EXPECT_TRUE(home.read("data/Kestrel/Kestrel.cfg").contains("\r\nLowerCaseNames=1\r\n"));
+}
+
+// The list's keys run the commands of its buttons and menu, acting on the
+// selected mod: F2 renames, F5 rescans, Enter opens its folder, Delete asks
+// before deleting, Space toggles it, and Down in the filter enters the list.
+TEST_F(WindowFixture, ListKeysRunTheirCommands)
+{
+    writeSettings("Path=" + game.root().toUtf8() + "\r\nAutoUpdate=0\r\n");
+    const struct {
+        const char *name;
+        Qt::Key key;
+        bool fromFilter; // the key is pressed in the filter box with nothing selected
+        std::function<void(MainWindow &, const QStringList &opened)> check;
+    } cases[] = {
+        {"F2 renames", Qt::Key_F2, false,
+         [this](MainWindow &, const QStringList &) {
+             EXPECT_EQ(prompter.textsOf("text"), QStringList{"New folder name:"});
+             EXPECT_TRUE(game.exists("tf/custom/beta_renamed/cfg"));
+             EXPECT_FALSE(game.exists("tf/custom/beta"));
+         }},
+        {"F5 rescans", Qt::Key_F5, false,
+         [](MainWindow &w, const QStringList &) {
+             QStringList names;
+             for (const KestrelModPtr &m : w.fileListView()->modsInRowOrder())
+                 names << m->Name;
+             EXPECT_TRUE(names.contains("gamma")) << names.join(",").toStdString();
+         }},
+        {"Return opens the folder", Qt::Key_Return, false,
+         [this](MainWindow &, const QStringList &opened) { EXPECT_EQ(opened, QStringList{game.custom() + "beta"}); }},
+        {"Enter opens the folder", Qt::Key_Enter, false,
+         [this](MainWindow &, const QStringList &opened) { EXPECT_EQ(opened, QStringList{game.custom() + "beta"}); }},
+        {"Delete asks first", Qt::Key_Delete, false,
+         [this](MainWindow &, const QStringList &) {
+             ASSERT_EQ(prompter.shown.size(), 1u);
+             EXPECT_EQ(prompter.shown[0].caption, "Are you sure?");
+             EXPECT_TRUE(game.exists("tf/custom/beta/cfg")); // the question was not answered yes
+         }},
+        {"Space toggles", Qt::Key_Space, false,
+         [this](MainWindow &, const QStringList &) { EXPECT_TRUE(game.exists("tf/custom_disabled/beta/cfg")); }},
+        {"Down from the filter selects the first row", Qt::Key_Down, true,
+         [](MainWindow &w, const QStringList &) {
+             EXPECT_TRUE(w.fileListView()->view()->hasFocus());
+             ASSERT_NE(w.fileListView()->firstSelectedMod(), nullptr);
+             EXPECT_EQ(w.fileListView()->firstSelectedMod()->Name, "alpha");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *mod : {"alpha", "beta"})
+            game.mkdir(QString("tf/custom/%1/cfg").arg(mod));
+        MainWindow &w = open();
+        QStringList opened;
+        w.mainList().setFolderShower([&opened](const QString &path) { opened << path; });
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QCoreApplication::processEvents(); // the first page entry's scan
+        w.mainList().ScanModFolders(true);
+        game.mkdir("tf/custom/gamma/cfg"); // found by the next scan only
+        prompter.shown.clear();
+        prompter.textAnswers = {"beta_renamed"};
+        QWidget *target = w.fileListView()->view();
+        if (c.fromFilter) {
+            target = w.mainList().filterEdit();
+        } else {
+            for (const KestrelModPtr &m : w.fileListView()->modsInRowOrder())
+                if (m->Name == "beta")
+                    w.fileListView()->selectMod(m);
+            QItemSelectionModel *selection = w.fileListView()->view()->selectionModel();
+            selection->setCurrentIndex(selection->selectedIndexes().value(0), QItemSelectionModel::NoUpdate);
+        }
+        target->setFocus();
+        ASSERT_TRUE(target->hasFocus());
+        ASSERT_EQ(w.fileListView()->selectedMods().size(), c.fromFilter ? 0 : 1);
+        QTest::keyClick(target, c.key);
+        c.check(w, opened);
+        window.reset();
+        for (const char *rest : {"tf/custom", "tf/custom_disabled"})
+            QDir(game.path(rest)).removeRecursively();
+    }
+}
+
+// Tab goes from the filter into the list, on through the details panel's
+// links and buttons to the command buttons, as they read.
+TEST_F(WindowFixture, TabGoesFromTheFilterThroughTheListAndTheDetailsPanel)
+{
+    writeSettings("Path=" + game.root().toUtf8() + "\r\nAutoUpdate=0\r\n");
+    for (const char *mod : {"a_hud/resource/ui/hud.res", "b_hud/resource/ui/hud.res", "c_hud/resource/ui/hud.res"})
+        game.write(QString("tf/custom/") + mod, "x");
+    MainWindow &w = open();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.mainList().ScanModFolders(true);
+    ASSERT_TRUE(waitForIndex(*w.mainList().contentIndex()));
+    // The middle mod: both load-order buttons are enabled.
+    w.fileListView()->selectMod(w.fileListView()->modsInRowOrder().at(1));
+    ASSERT_TRUE(w.filePanel()->contentsBox()->isVisible());
+
+    w.mainList().filterEdit()->setFocus();
+    QStringList stops;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        if (f == w.mainList().filterEdit())
+            break;
+        stops << (f == w.fileListView()->view() ? QString("list") : f->objectName());
+    }
+    ASSERT_FALSE(stops.isEmpty());
+    EXPECT_EQ(stops.first(), "list");
+    const QStringList panel = {"FilesBut", "ConflictsBut", "LoadEarlierBut", "LoadLaterBut"};
+    qsizetype previous = 0;
+    for (const QString &name : panel) {
+        const qsizetype at = stops.indexOf(name);
+        EXPECT_GT(at, previous) << name.toStdString() << " in " << stops.join(" ").toStdString();
+        previous = at;
+    }
+    EXPECT_GT(stops.indexOf("RefBut"), previous) << stops.join(" ").toStdString();
 }

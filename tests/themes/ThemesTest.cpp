@@ -3,12 +3,19 @@
 #include "app/ui/Themes.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -137,7 +144,13 @@ TEST_F(ThemesTest, RadioButtonsLightWindowsAndCobalt)
     EXPECT_EQ(ThemeManager::activeStyleName(), QStringLiteral("Windows"));
     EXPECT_EQ(checkedRadio(), QStringLiteral("Windows"));
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
-    EXPECT_TRUE(QApplication::palette() == QApplication::style()->standardPalette());
+    // The platform's own colours, with the selection made readable.
+    const QPalette platform = QApplication::style()->standardPalette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::HighlightedText})
+        EXPECT_EQ(QApplication::palette().color(role), platform.color(role)) << role;
+    EXPECT_GE(contrast(QApplication::palette().color(QPalette::HighlightedText),
+                       QApplication::palette().color(QPalette::Highlight)),
+              4.5);
     EXPECT_EQ(applied.count(), 2);
     EXPECT_EQ(buttonIconSet(), QStringLiteral("light"));
     EXPECT_EQ(saves, 0);
@@ -252,4 +265,57 @@ TEST(ThemeLooks, TwoSetsOfSixButtonIcons)
         EXPECT_EQ(seen.size(), 6);
     }
     EXPECT_TRUE(ThemeManager::buttonIcon(6, false).isNull());
+}
+
+// The control with the keyboard focus stands out in each of Kestrel's own
+// themes: focusing it changes how it is drawn, with a colour that reaches
+// the 3:1 WCAG asks of focus indicators against the window.
+TEST(ThemeLooks, TheFocusedControlIsMarkedInEveryTheme)
+{
+    ScriptedPrompter prompter;
+    for (const QString &name :
+         {QStringLiteral("Light"), QStringLiteral("Cobalt"), QStringLiteral("Metropolis UI Black")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(ThemeManager::activateStyle(name, prompter));
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        QWidget top;
+        auto *layout = new QVBoxLayout(&top);
+        auto *tabs = new QTabBar(&top);
+        tabs->addTab(QStringLiteral("Modifications List"));
+        tabs->addTab(QStringLiteral("Settings"));
+        auto *list = new QTreeView(&top);
+        auto *model = new QStandardItemModel(3, 1, list);
+        list->setModel(model);
+        const QList<QWidget *> controls = {new QPushButton(QStringLiteral("Refresh"), &top),
+                                           new QLineEdit(QStringLiteral("hud"), &top),
+                                           new QCheckBox(QStringLiteral("Enable Grouping"), &top),
+                                           new QRadioButton(QStringLiteral("Group by Type"), &top),
+                                           list,
+                                           tabs};
+        auto *rest = new QPushButton(QStringLiteral("elsewhere"), &top); // holds the focus in between
+        for (QWidget *c : controls)
+            layout->addWidget(c);
+        layout->addWidget(rest);
+        top.show();
+        top.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+        for (QWidget *c : controls) {
+            SCOPED_TRACE(c->metaObject()->className());
+            rest->setFocus();
+            QCoreApplication::processEvents();
+            const QImage before = c->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            c->setFocus();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(c->hasFocus());
+            const QImage after = c->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(before.size(), after.size());
+            // The strongest colour the focus added, against the window.
+            double strongest = 0;
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x)
+                    if (after.pixel(x, y) != before.pixel(x, y))
+                        strongest = std::max(strongest, contrast(QColor(after.pixel(x, y)), window));
+            EXPECT_GE(strongest, 3.0);
+        }
+    }
 }

@@ -28,6 +28,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,6 +54,7 @@ QPushButton *makePageButton(const QString &name, const QString &caption, QWidget
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(name);
+    b->setAccessibleName(caption);
     b->setIconSize(QSize(25, 25));
     return b;
 }
@@ -86,14 +88,16 @@ void MainListPage::build()
     connect(m_catalogue, &catalogue::ModCatalogue::changed, this, [this] { guarded([this] { refreshViews(); }); });
     m_filePanel = new listview::ModDetailsPanel(this);
     m_filePanel->setObjectName(QStringLiteral("FilePanel"));
-    // At least as tall as the designed window makes it; both grow with the window.
-    m_filePanel->setMinimumHeight(448);
+    m_filePanel->setAccessibleName(QStringLiteral("Mod Info"));
 
     // The filter sits above the list it narrows.
     m_filterEdit = new QLineEdit(this);
     m_filterEdit->setObjectName(QStringLiteral("FilterEdit"));
     m_filterEdit->setPlaceholderText(QStringLiteral("Filter by title, file name or category (Ctrl+F)"));
+    m_filterEdit->setAccessibleName(QStringLiteral("Filter"));
     m_filterEdit->setClearButtonEnabled(true);
+    // Down goes on into the list below, as in a search field over a list.
+    m_filterEdit->installEventFilter(this);
     connect(m_filterEdit, &QLineEdit::textChanged, this,
             [this](const QString &text) { guarded([&] { m_fileList->setFilterText(text); }); });
     auto *clearFilter = new QAction(m_filterEdit);
@@ -236,30 +240,78 @@ void MainListPage::build()
     m_patchAct = action("Patch", QKeySequence(Qt::CTRL | Qt::Key_P), Qt::WindowShortcut,
                         [this] { m_tools->applyPatches(selectedRows()); });
     m_refreshAct = action("Refresh", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WindowShortcut, [this] { RefButClick(); });
+    m_refreshAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)});
+    // F2 and Enter act on the list's selection while the list has the focus.
+    m_renameAct = action("Rename...", QKeySequence(Qt::Key_F2), Qt::WidgetShortcut, [this] {
+        const QList<catalogue::KestrelModPtr> selected = m_fileList->selectedMods();
+        if (selected.size() == 1)
+            RenameActExecute(selected.first());
+    });
+    m_openFolderAct =
+        action("Open folder", QKeySequence(Qt::Key_Return), Qt::WidgetShortcut, [this] { FileListViewDblClick(); });
+    m_openFolderAct->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     m_findAct = action("Filter", QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WindowShortcut, [this] {
         m_filterEdit->setFocus(Qt::ShortcutFocusReason);
         m_filterEdit->selectAll();
     });
     m_fileList->view()->addAction(m_deleteAct);
     m_fileList->view()->addAction(m_convertAct);
+    m_fileList->view()->addAction(m_renameAct);
+    m_fileList->view()->addAction(m_openFolderAct);
+
+    // Tab goes from the filter through the list, the details panel's links
+    // and buttons, the command buttons and the grouping row, as they read.
+    QList<QWidget *> chain = {m_filterEdit, m_fileList->view()};
+    chain += m_filePanel->focusChain();
+    for (QPushButton *b : std::as_const(m_buttons))
+        chain << b;
+    chain << m_groupCheck << m_groupRadios[0] << m_groupRadios[1] << m_groupRadios[2];
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+bool MainListPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_filterEdit && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        m_fileList->enterFromAbove();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainListPage::arrangeButtons()
 {
-    int needed = 0;
-    for (const QPushButton *b : std::as_const(m_buttons))
-        needed += b->sizeHint().width() + m_buttonGrid->horizontalSpacing();
+    const int count = static_cast<int>(m_buttons.size());
+    const int spacing = std::max(6, m_buttonGrid->horizontalSpacing());
     const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
     const int room = width() - margins.left() - margins.right();
-    const int columns =
-        needed <= room ? static_cast<int>(m_buttons.size()) : (static_cast<int>(m_buttons.size()) + 1) / 2;
+    // A grid of the given columns is as wide as its widest button of each column.
+    const auto widthOf = [&](int columns) {
+        int total = spacing * (columns - 1);
+        for (int c = 0; c < columns; ++c) {
+            int widest = 0;
+            for (int i = c; i < count; i += columns)
+                widest = std::max(widest, m_buttons[i]->sizeHint().width());
+            total += widest;
+        }
+        return total;
+    };
+    // The fewest rows that fit: one on a wide window, more on a narrow one.
+    int columns = count;
+    for (int rows = 1; rows <= count; ++rows) {
+        columns = (count + rows - 1) / rows;
+        if (widthOf(columns) <= room)
+            break;
+    }
     if (columns == m_buttonColumns)
         return;
     m_buttonColumns = columns;
-    for (int i = 0; i < m_buttons.size(); ++i) {
-        m_buttonGrid->removeWidget(m_buttons[i]);
+    for (QPushButton *b : std::as_const(m_buttons))
+        m_buttonGrid->removeWidget(b);
+    for (int i = 0; i < count; ++i)
         m_buttonGrid->addWidget(m_buttons[i], i / columns, i % columns);
-    }
 }
 
 void MainListPage::resizeEvent(QResizeEvent *event)
@@ -388,7 +440,11 @@ void MainListPage::FileListViewDblClick()
     const catalogue::KestrelModPtr mod = m_fileList->firstSelectedMod();
     if (!mod)
         return;
-    platform::showInFileManager(folderOf(mod) + catalogue::modFileNames(*mod).value(0));
+    const QString path = folderOf(mod) + catalogue::modFileNames(*mod).value(0);
+    if (m_showInFolder)
+        m_showInFolder(path);
+    else
+        platform::showInFileManager(path);
 }
 
 void MainListPage::DelButClick()

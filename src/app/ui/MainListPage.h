@@ -60,8 +60,12 @@ public:
         m_tools = &tools;
     }
     // Actions whose keys work anywhere in the window (Ctrl+A, Ctrl+P,
-    // Ctrl+R); the window adds them to itself.
+    // Ctrl+R and F5, Ctrl+F); the window adds them to itself.
     QList<QAction *> windowActions() const;
+
+    // Where "open the mod's folder" (double-click, Enter) goes; by default
+    // platform::showInFileManager. Tests record the paths here.
+    void setFolderShower(std::function<void(const QString &path)> show) { m_showInFolder = std::move(show); }
 
     void RefButClick();
     void ScanModFolders(bool doScan);
@@ -126,10 +130,11 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The command buttons in one row when they fit at their natural widths,
-    // else in two rows (a narrow window cuts no caption).
+    // The command buttons in as few rows as hold them at their natural
+    // widths: one on a wide window, more on a narrow one (no caption is cut).
     void arrangeButtons();
     void guarded(const std::function<void()> &handler);
     void build();
@@ -181,6 +186,9 @@ private:
     QAction *m_patchAct = nullptr;
     QAction *m_refreshAct = nullptr;
     QAction *m_findAct = nullptr;
+    QAction *m_renameAct = nullptr;
+    QAction *m_openFolderAct = nullptr;
+    std::function<void(const QString &)> m_showInFolder;
     QLineEdit *m_filterEdit = nullptr;
 };
 

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -53,7 +54,31 @@ const QString kInstPage = QStringLiteral("InstPage");
 const QString kSitePage = QStringLiteral("ModSitePage");
 const QString kSetPage = QStringLiteral("SetPage");
 
+// The first size, where the screen has room for it.
 const QSize kDesignedSize(890, 580);
+// The smallest window: with a title bar and frame it fits a 1280x800 screen
+// at 150 % scaling (853x533 logical pixels), the Steam Deck's usual setting.
+const QSize kSmallestSize(820, 500);
+
+// The available area of the screen showing most of place (the primary screen
+// when none shows 100x100 pixels of it); empty without screens.
+QRect screenAreaFor(const QRect &place, bool *onAScreen = nullptr)
+{
+    QRect best;
+    int bestSeen = 0;
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect seen = s->availableGeometry().intersected(place);
+        if (seen.width() >= 100 && seen.height() >= 100 && seen.width() * seen.height() > bestSeen) {
+            bestSeen = seen.width() * seen.height();
+            best = s->availableGeometry();
+        }
+    }
+    if (onAScreen)
+        *onAScreen = bestSeen > 0;
+    if (best.isEmpty() && QGuiApplication::primaryScreen())
+        best = QGuiApplication::primaryScreen()->availableGeometry();
+    return best;
+}
 
 } // namespace
 
@@ -106,10 +131,20 @@ void MainWindow::FormCreate()
     f.setPointSize(9);
     setFont(f);
 
-    m_pager = new QTabWidget(this);
+    m_pager = new QTabWidget;
     m_pager->setObjectName(QStringLiteral("MainPager"));
+    m_pager->setAccessibleName(QStringLiteral("Pages"));
     m_pager->setDocumentMode(true);
-    setCentralWidget(m_pager);
+    // On a screen smaller than the smallest window (1280x800 at 200 %) the
+    // pages scroll instead of being cut; at any larger size no scroll bar shows.
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("PagerScroll"));
+    scroller->setAccessibleName(QStringLiteral("Pages"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidget(m_pager);
+    setCentralWidget(scroller);
     const struct {
         const QString &name;
         const char *caption;
@@ -158,14 +193,18 @@ void MainWindow::FormCreate()
     if (m_options.withSubsystems) {
         m_subsystems = std::make_unique<Subsystems>(*this);
         m_subsystems->installPage()->instListView()->shareSortOrder(m_listSort);
+        // The details panel sizes itself (its picture shrinks in a short
+        // window); a fixed minimum height would not fit a 1280x800 screen at 150 %.
+        m_subsystems->installPage()->instPanel()->setMinimumHeight(0);
     }
     buildThemes();
     m_pager->setCurrentIndex(0);
 
-    // The designed size is the smallest and the first; the window grows
-    // from there and comes back where the user left it.
-    setMinimumSize(kDesignedSize);
-    resize(kDesignedSize);
+    // The designed size comes first where the screen has room; the window
+    // grows from there, shrinks to the smallest size and comes back where the
+    // user left it.
+    fitMinimumToScreen(screenAreaFor(geometry()));
+    resize(kDesignedSize.boundedTo(screenAreaFor(geometry()).size()).expandedTo(minimumSize()));
     m_mainList->versionInfo()->setText(QStringLiteral("v.") + GetVersionText());
     setWindowTitle(windowTitle() + QStringLiteral(" v.") + GetVersionText());
     setPageVisible(kEditPage, false);
@@ -252,6 +291,9 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (m_firstShow) {
         m_firstShow = false;
+        // Once shown the window manager's frame is known: all of it must be on
+        // the screen, its title bar above all.
+        QTimer::singleShot(0, this, [this] { fitOnScreen(); });
         // The first focus on the window enters the mod list page, unless the
         // settings page was made current during start-up.
         QTimer::singleShot(0, this, [this] {
@@ -306,9 +348,15 @@ void MainWindow::centreOnScreen()
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // Never partly off a screen smaller than the window: it shrinks to fit.
+    const QRect area = screen->availableGeometry();
     QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    frame.moveCenter(area.center());
+    const QRect fitted = fitWindowInto(frame.marginsRemoved(frameMargins()), frameMargins(), area);
+    if (fitted.size() == size())
+        move(fitted.topLeft() - QPoint(frameMargins().left(), frameMargins().top()));
+    else
+        setGeometry(fitted);
 }
 
 void MainWindow::HandOver(const QStringList &files)
@@ -497,20 +545,58 @@ bool MainWindow::useGameFolder(const QString &given)
     return true;
 }
 
+QRect fitWindowInto(const QRect &client, const QMargins &frame, const QRect &area)
+{
+    if (area.isEmpty())
+        return client;
+    const QRect outer = client.marginsAdded(frame);
+    const QSize size = outer.size().boundedTo(area.size());
+    const QPoint topLeft(std::clamp(outer.left(), area.left(), area.left() + area.width() - size.width()),
+                         std::clamp(outer.top(), area.top(), area.top() + area.height() - size.height()));
+    return QRect(topLeft, size).marginsRemoved(frame);
+}
+
+QMargins MainWindow::frameMargins() const
+{
+    const QRect outer = frameGeometry(), inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+void MainWindow::fitMinimumToScreen(const QRect &area)
+{
+    const QMargins frame = frameMargins();
+    QSize room = area.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    if (area.isEmpty())
+        room = kSmallestSize;
+    setMinimumSize(kSmallestSize.boundedTo(room));
+}
+
+void MainWindow::fitOnScreen()
+{
+    if (isMaximized() || isFullScreen())
+        return;
+    const QRect area = screenAreaFor(frameGeometry());
+    fitMinimumToScreen(area);
+    const QRect fitted = fitWindowInto(geometry(), frameMargins(), area);
+    if (fitted != geometry())
+        setGeometry(fitted);
+}
+
 void MainWindow::restoreWindow(const QRect &normalGeometry, bool maximized)
 {
-    QRect place(normalGeometry.topLeft(), normalGeometry.size().expandedTo(kDesignedSize));
+    QRect place(normalGeometry.topLeft(), normalGeometry.size());
     // A place on a screen that is gone (a second monitor unplugged) is not
-    // used: the window keeps its size and is centred instead.
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    const bool onAScreen = std::any_of(screens.begin(), screens.end(), [&](const QScreen *s) {
-        const QRect seen = s->availableGeometry().intersected(place);
-        return seen.width() >= 100 && seen.height() >= 100;
-    });
+    // used: the window keeps its size and is centred instead. A place partly
+    // off its screen (saved at another scaling) comes back inside it.
+    bool onAScreen = false;
+    const QRect area = screenAreaFor(place, &onAScreen);
+    fitMinimumToScreen(area);
+    place.setSize(place.size().expandedTo(minimumSize()));
     if (onAScreen) {
-        setGeometry(place);
+        setGeometry(fitWindowInto(place, frameMargins(), area));
     } else {
-        resize(place.size());
+        resize(place.size().boundedTo(area.isEmpty() ? place.size() : area.size()).expandedTo(minimumSize()));
         centreOnScreen();
     }
     m_restoredPlace = true;

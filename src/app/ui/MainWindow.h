@@ -29,6 +29,11 @@ class Prompter;
 
 namespace app {
 
+// Where a window goes so that all of it, frame included, lies in area: where
+// it is when it fits, else made smaller to the area and moved inside.
+// Returns the geometry inside the frame.
+QRect fitWindowInto(const QRect &client, const QMargins &frame, const QRect &area);
+
 class Subsystems;
 class ThemeManager;
 
@@ -59,6 +64,9 @@ public:
 
     // Puts the window in the middle of the screen it is on.
     void centreOnScreen();
+    // Moves and shrinks the window so that all of it is on the screen it is
+    // mostly on (a place saved at another scaling can be partly off it).
+    void fitOnScreen();
     // At start: where the settings file says it was, otherwise centred.
     void placeOnScreen();
     // A later start of Kestrel handed its files over: the window comes up and
@@ -156,6 +164,10 @@ private:
     void FormCreate();
     void onPageChanged(int index);
     void buildThemes();
+    // The frame the window manager puts around the window (none before it is shown).
+    QMargins frameMargins() const;
+    // The smallest window size, made smaller on a screen that cannot hold it.
+    void fitMinimumToScreen(const QRect &area);
     // Steam's folders to look in: the test's own, none ("-"), or Steam's.
     QStringList steamRoots() const;
     // The game folders found in Steam's libraries, each ending in "/".

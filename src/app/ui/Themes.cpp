@@ -5,10 +5,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPalette>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <algorithm>
+#include <cmath>
 
 namespace app {
 
@@ -78,6 +82,54 @@ QPalette paletteOf(const StyleColours &c)
     return p;
 }
 
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// colour made darker (against a light colour) or lighter (against a dark
+// one) until the two reach the 4.5:1 WCAG asks of normal text.
+QColor readableAgainst(QColor colour, const QColor &against)
+{
+    const bool darker = luminance(against) > 0.18;
+    for (int step = 0; step < 60 && contrastRatio(colour, against) < 4.5; ++step) {
+        if (darker)
+            colour = colour.darker(110);
+        else
+            colour =
+                QColor::fromHslF(colour.hslHueF(), colour.hslSaturationF(), std::min(1.0, colour.lightnessF() + 0.04));
+    }
+    return colour;
+}
+
+// The platform's palette with its texts, links and selection made readable:
+// Fusion's selection (white on #308cc6) is 3.7:1.
+QPalette readablePalette(QPalette p)
+{
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const std::pair<QPalette::ColorRole, QPalette::ColorRole> texts[] = {
+            {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
+            {QPalette::ButtonText, QPalette::Button}, {QPalette::ToolTipText, QPalette::ToolTipBase},
+            {QPalette::Link, QPalette::Base},         {QPalette::LinkVisited, QPalette::Base},
+            {QPalette::Link, QPalette::Window},       {QPalette::LinkVisited, QPalette::Window},
+        };
+        for (const auto &[fg, bg] : texts)
+            p.setColor(group, fg, readableAgainst(p.color(group, fg), p.color(group, bg)));
+        // The selection keeps its text colour; its background moves.
+        p.setColor(group, QPalette::Highlight,
+                   readableAgainst(p.color(group, QPalette::Highlight), p.color(group, QPalette::HighlightedText)));
+    }
+    return p;
+}
+
 // The style the platform gave the application before Kestrel changed it.
 QString platformStyleKey()
 {
@@ -90,6 +142,23 @@ QString platformStyleKey()
         key = name;
     }
     return key.toString();
+}
+
+// Qt gives a rich-text label's links their colour when the text is set, from
+// the palette of that moment: labels set under the previous theme are set
+// again, or their links keep its colour (Cobalt's light blue on Light's
+// light grey).
+void recolourLinks()
+{
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *label = qobject_cast<QLabel *>(w);
+        if (!label || label->textFormat() == Qt::PlainText ||
+            !label->text().contains(QLatin1String("<a "), Qt::CaseInsensitive))
+            continue;
+        const QString text = label->text();
+        label->clear();
+        label->setText(text);
+    }
 }
 
 const StyleDef *findStyle(const QString &name)
@@ -154,7 +223,7 @@ bool ThemeManager::activateStyle(const QString &name, core::Prompter &prompter)
     if (*def->sheet == '\0') {
         QStyle *style = QStyleFactory::create(platformKey);
         QApplication::setStyle(style);
-        QApplication::setPalette(style->standardPalette());
+        QApplication::setPalette(readablePalette(style->standardPalette()));
         qApp->setStyleSheet(QString());
     } else {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -162,6 +231,7 @@ bool ThemeManager::activateStyle(const QString &name, core::Prompter &prompter)
         QFile sheet(QString::fromLatin1(def->sheet));
         qApp->setStyleSheet(sheet.open(QIODevice::ReadOnly) ? QString::fromUtf8(sheet.readAll()) : QString());
     }
+    recolourLinks();
     qApp->setProperty(ActiveStyleProperty, QString::fromLatin1(def->name));
     return true;
 }

@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace listview {
 
 QString modInfoHypertext(const catalogue::KestrelMod &mod)
@@ -49,6 +51,49 @@ QString modInfoHypertext(const catalogue::KestrelMod &mod)
         h += QStringLiteral("Version: ") + mod.Version + QStringLiteral("<BR>");
     return h;
 }
+
+namespace {
+
+// The thumbnail or category picture: 196 pixels square where the panel has
+// the room, smaller (never below 64) in a short window, always the whole
+// picture at its own proportions.
+class PictureLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setPicture(const QPixmap &picture)
+    {
+        m_picture = picture;
+        rescale();
+    }
+    void clearPicture()
+    {
+        m_picture = QPixmap();
+        clear();
+    }
+    QSize sizeHint() const override { return {196, 196}; }
+    QSize minimumSizeHint() const override { return {64, 64}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        rescale();
+    }
+
+private:
+    void rescale()
+    {
+        if (m_picture.isNull())
+            return;
+        const int side = std::min(width(), height());
+        setPixmap(m_picture.scaled(QSize(side, side), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+
+    QPixmap m_picture;
+};
+
+} // namespace
 
 QPixmap categoryIcon(int index, bool cobalt, int size)
 {
@@ -92,6 +137,8 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     divider->setAutoFillBackground(true);
 
     m_hyper = new QLabel(this);
+    m_hyper->setObjectName(QStringLiteral("HyperText"));
+    m_hyper->setAccessibleName(QStringLiteral("Mod description and links"));
     m_hyper->setTextFormat(Qt::RichText);
     m_hyper->setOpenExternalLinks(true);
     m_hyper->setWordWrap(true);
@@ -118,14 +165,22 @@ ModDetailsPanel::ModDetailsPanel(QWidget *parent) : QFrame(parent)
     m_linux->hide();
     m_fixNames = new QPushButton(QStringLiteral("Fix names for Linux"), this);
     m_fixNames->setObjectName(QStringLiteral("FixNamesBut"));
+    m_fixNames->setAccessibleName(QStringLiteral("Fix names for Linux"));
     m_fixNames->hide();
     connect(m_fixNames, &QPushButton::clicked, this, &ModDetailsPanel::fixNamesClicked);
 
     m_contents = new ModContentsBox(this);
+    // The panel's buttons are reached by Tab like every other button.
+    for (QPushButton *b : m_contents->findChildren<QPushButton *>())
+        b->setFocusPolicy(Qt::StrongFocus);
+    m_fixNames->setFocusPolicy(Qt::StrongFocus);
 
-    m_image = new QLabel(this);
-    // Inside the 2-pixel border on both sides of the 202-pixel panel.
-    m_image->setFixedSize(196, 196);
+    m_image = new PictureLabel(this);
+    m_image->setAccessibleName(QStringLiteral("Mod picture"));
+    // Inside the 2-pixel border on both sides of the 202-pixel panel; it
+    // gives up height before the buttons above it do.
+    m_image->setMinimumSize(64, 64);
+    m_image->setMaximumSize(196, 196);
     m_image->setAlignment(Qt::AlignCenter);
     m_image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_image, &QWidget::customContextMenuRequested, this,
@@ -186,14 +241,14 @@ void ModDetailsPanel::showMod(const catalogue::KestrelMod &mod, const QStringLis
             continue;
         QPixmap pix(file);
         if (!pix.isNull()) {
-            m_image->setPixmap(pix.scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            static_cast<PictureLabel *>(m_image)->setPicture(pix);
             m_shown = file;
             return;
         }
         break; // the first existing file is the thumbnail, readable or not
     }
     const int icon = catalogue::categoryIndex(mod.Category);
-    m_image->setPixmap(categoryIcon(icon, cobaltIcons));
+    static_cast<PictureLabel *>(m_image)->setPicture(categoryIcon(icon, cobaltIcons));
     m_shown = QStringLiteral("icon:") + QString::number(icon);
 }
 
@@ -206,8 +261,18 @@ void ModDetailsPanel::clear()
     m_linux->hide();
     m_fixNames->hide();
     m_contents->clear();
-    m_image->clear();
+    static_cast<PictureLabel *>(m_image)->clearPicture();
     m_shown.clear();
+}
+
+QList<QWidget *> ModDetailsPanel::focusChain() const
+{
+    return {m_hyper,
+            m_fixNames,
+            m_contents->filesButton(),
+            m_contents->conflictsButton(),
+            m_contents->earlierButton(),
+            m_contents->laterButton()};
 }
 
 QString ModDetailsPanel::leftText() const

@@ -41,6 +41,9 @@ public:
     // What the mod holds and how it stands against other mods; hidden until
     // the owner shows a mod in it (the install manager never does).
     ModContentsBox *contentsBox() const { return m_contents; }
+    // The panel's keyboard stops in Tab order: the links of the description,
+    // "Fix names for Linux", then the contents box's buttons.
+    QList<QWidget *> focusChain() const;
 
     // Border and header colour set by the theme.
     void setAccentColor(const QColor &color);

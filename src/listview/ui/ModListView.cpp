@@ -340,6 +340,21 @@ void ModListView::selectMod(const catalogue::KestrelModPtr &mod, bool selected)
     }
 }
 
+void ModListView::enterFromAbove()
+{
+    m_view->setFocus(Qt::TabFocusReason);
+    if (m_view->selectionModel()->hasSelection())
+        return;
+    const auto &rows = m_model->rows();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        if (!rows[r].mod)
+            continue; // a group header
+        m_view->selectionModel()->setCurrentIndex(m_model->indexOfRow(r),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+    }
+}
+
 QStringList ModListView::groupHeaders() const
 {
     QStringList out;

@@ -72,6 +72,10 @@ public:
     void setChecked(const catalogue::KestrelModPtr &mod, bool checked);
     void selectAll();
     void selectMod(const catalogue::KestrelModPtr &mod, bool selected = true);
+    // The keyboard enters the list (Down from the filter above it): the list
+    // takes the focus, and the first mod row becomes the current and
+    // selected one when nothing is selected.
+    void enterFromAbove();
     // Group headers in order ("Enabled (3/10)"...); empty while grouping is off.
     QStringList groupHeaders() const;
 
