@@ -54,7 +54,7 @@ struct YesPrompter : Prompter {
     void notice(const QString &) override {}
     void error(const QString &t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
     QString openFile(const QString &, const QString &) override { return {}; }
-    QStringList openFiles(const QString &, const QString &) override { return {}; }
+    QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &) override { return {}; }
     QString pickFolder(const QString &, const QString &) override { return {}; }
     bool askPassword(const QString &, const QString &, QString &) override { return false; }

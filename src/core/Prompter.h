@@ -27,7 +27,8 @@ public:
 
     // File pickers; each returns an empty text (or list) when the user cancels.
     virtual QString openFile(const QString &caption, const QString &filter) = 0;
-    virtual QStringList openFiles(const QString &caption, const QString &filter) = 0;
+    // Opens in startFolder when it is given and exists.
+    virtual QStringList openFiles(const QString &caption, const QString &filter, const QString &startFolder = {}) = 0;
     virtual QString saveFile(const QString &caption, const QString &filter) = 0;
     // Opens in startFolder when it is given and exists; hidden folders are shown.
     virtual QString pickFolder(const QString &caption, const QString &startFolder) = 0;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -102,12 +103,28 @@ QString Installer::stagingFolderFor(const QString &archivePath) const
     return root + name + u'/';
 }
 
+QString Installer::pickStartFolder() const
+{
+    // Mods arrive in the Downloads folder; once a file was picked elsewhere,
+    // its folder is where the next one probably is.
+    if (!m_lastPickFolder.isEmpty() && QFileInfo(m_lastPickFolder).isDir())
+        return m_lastPickFolder;
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QFileInfo(downloads).isDir())
+        return downloads;
+    return QDir::homePath();
+}
+
 void Installer::pickAndInstall()
 {
     const QStringList files = m_prompter.openFiles(
         QStringLiteral("Open"),
-        QStringLiteral("Modification (*.vpk *.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 *.tbz2 *.tar.xz *.txz "
-                       "*.tar.zst *.tzst);;Map (*.bsp);;Any file (*)"));
+        QStringLiteral("Modification (*.vpk *.bsp *.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 *.tbz2 *.tar.xz "
+                       "*.txz *.tar.zst *.tzst);;VPK package (*.vpk);;Map (*.bsp);;Archive (*.zip *.7z *.rar *.tar "
+                       "*.tar.gz *.tgz *.tar.bz2 *.tbz2 *.tar.xz *.txz *.tar.zst *.tzst);;Any file (*)"),
+        pickStartFolder());
+    if (!files.isEmpty())
+        m_lastPickFolder = QFileInfo(files.first()).absolutePath();
     if (files.size() > 1) {
         InstallFiles(files); // rescans once itself
         return;

@@ -127,6 +127,9 @@ private:
     // Returns an empty text on success, else why.
     [[nodiscard]] QString replaceInstalled(const QString &source, const QString &installed);
     void setControls(bool buttons, bool list);
+    // Where the Open dialog starts: the folder of the last file picked, else
+    // the user's Downloads folder, else home.
+    QString pickStartFolder() const;
 
     catalogue::AppState &m_state;
     core::Prompter &m_prompter;
@@ -141,6 +144,7 @@ private:
     bool m_listing = false;
     // The batch under way, or none.
     Batch *m_batch = nullptr;
+    QString m_lastPickFolder;
     // The staging folders InstListView shows.
     QStringList m_listedFolders;
 };

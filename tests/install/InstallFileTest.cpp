@@ -3,6 +3,7 @@
 #include "core/FileOps.h"
 #include "core/HandlerGuard.h"
 
+#include "FakeHome.h"
 #include "SmallDisk.h"
 #include "SplitVpk.h"
 
@@ -247,21 +248,36 @@ TEST_F(InstallFileTest, ExtensionBranchesWithAndWithout7Zip)
     }
 }
 
-TEST_F(InstallFileTest, PickAndInstallOffersTheFilterAndRescansAlsoAfterCancel)
+TEST_F(InstallFileTest, PickAndInstallOffersEveryKindStartsInDownloadsAndRescansAlsoAfterCancel)
 {
+    TempGame home;
+    const FakeHome fakeHome(home.root());
+    const FakeEnv noUserDirs("XDG_CONFIG_HOME", home.path("config"));
+    QDir().mkpath(home.path("Downloads"));
+
     installer->pickAndInstall(); // dialog cancelled
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].kind, "openMany");
-    EXPECT_EQ(prompter.shown[0].text, "Modification (*.vpk *.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 *.tbz2 "
-                                      "*.tar.xz *.txz *.tar.zst *.tzst);;Map (*.bsp);;Any file (*)");
+    // The first filter, the one the dialog starts with, shows every kind Kestrel installs.
+    const QString first = prompter.shown[0].text.section(";;", 0, 0);
+    for (const char *suffix : {"vpk", "bsp", "zip", "7z", "rar", "tar", "tar.gz", "tgz", "tar.bz2", "tbz2", "tar.xz",
+                               "txz", "tar.zst", "tzst"})
+        EXPECT_TRUE(
+            first.section('(', 1).chopped(1).split(' ').contains(QStringLiteral("*.%1").arg(QLatin1String(suffix))))
+            << suffix;
+    EXPECT_TRUE(prompter.shown[0].text.endsWith(";;Any file (*)"));
+    EXPECT_EQ(prompter.openFolders, QStringList{home.path("Downloads")});
     EXPECT_EQ(host.calls, QStringList{"scan"});
 
+    // After a pick, the next dialog starts where that file was.
     host.calls.clear();
     prompter.pathLists = {{downloads.write("b.vpk", "b")}};
     prompter.answers = {Btn::Ok, Btn::Ok};
     installer->pickAndInstall();
     EXPECT_TRUE(game.exists("tf/custom/b.vpk"));
     EXPECT_EQ(host.calls, (QStringList{"scan", "scan"})); // after the copy and after the dialog
+    installer->pickAndInstall();
+    EXPECT_EQ(prompter.openFolders.last(), downloads.root());
 }
 
 // A tar archive, plain or compressed, installs by what its bytes are: the HUD

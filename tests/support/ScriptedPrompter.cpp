@@ -43,8 +43,9 @@ QString ScriptedPrompter::openFile(const QString &caption, const QString &filter
     return takeFront(paths);
 }
 
-QStringList ScriptedPrompter::openFiles(const QString &caption, const QString &filter)
+QStringList ScriptedPrompter::openFiles(const QString &caption, const QString &filter, const QString &startFolder)
 {
+    openFolders << startFolder;
     shown.push_back({QStringLiteral("openMany"), caption, filter, 0, Icon::None});
     if (pathLists.empty())
         return {};

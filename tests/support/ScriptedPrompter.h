@@ -36,7 +36,8 @@ public:
     void notice(const QString &text) override;
     void error(const QString &text) override;
     QString openFile(const QString &caption, const QString &filter) override;
-    QStringList openFiles(const QString &caption, const QString &filter) override;
+    QStringList openFiles(const QString &caption, const QString &filter, const QString &startFolder = {}) override;
+    QStringList openFolders; // the start folder of each openFiles
     QString saveFile(const QString &caption, const QString &filter) override;
     QString pickFolder(const QString &caption, const QString &startFolder) override;
     // Answers from passwords; with none queued the field is cancelled.

@@ -80,9 +80,9 @@ QString QtPrompter::openFile(const QString &caption, const QString &filter)
     return QFileDialog::getOpenFileName(m_parent, caption, QString(), filter);
 }
 
-QStringList QtPrompter::openFiles(const QString &caption, const QString &filter)
+QStringList QtPrompter::openFiles(const QString &caption, const QString &filter, const QString &startFolder)
 {
-    return QFileDialog::getOpenFileNames(m_parent, caption, QString(), filter);
+    return QFileDialog::getOpenFileNames(m_parent, caption, startFolder, filter);
 }
 
 QString QtPrompter::saveFile(const QString &caption, const QString &filter)

@@ -15,7 +15,7 @@ public:
     void notice(const QString &text) override;
     void error(const QString &text) override;
     QString openFile(const QString &caption, const QString &filter) override;
-    QStringList openFiles(const QString &caption, const QString &filter) override;
+    QStringList openFiles(const QString &caption, const QString &filter, const QString &startFolder = {}) override;
     QString saveFile(const QString &caption, const QString &filter) override;
     QString pickFolder(const QString &caption, const QString &startFolder) override;
     bool askPassword(const QString &caption, const QString &text, QString &password) override;
