@@ -7,6 +7,7 @@
 #include "listview/ui/ModContentsViews.h"
 #include "listview/ui/ModDetailsPanel.h"
 #include "listview/ui/ModListView.h"
+#include "preview/ui/PreviewPane.h"
 
 #include "FakeTrash.h"
 #include "FileTree.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -445,6 +447,17 @@ TEST_F(MainListFixture, ConflictsShowInTheListThePanelAndTheirDialog)
     EXPECT_EQ(resource->text(1), "2");
     EXPECT_FALSE(resource->isExpanded());
     EXPECT_EQ(resource->childCount(), 2); // "ui" and clientscheme.res
+
+    // A file selected there is shown from the game folder the window uses.
+    QTreeWidgetItem *scheme = nullptr;
+    for (int i = 0; i < resource->childCount(); ++i)
+        if (resource->child(i)->text(0) == "clientscheme.res")
+            scheme = resource->child(i);
+    ASSERT_TRUE(scheme);
+    files->tree()->setCurrentItem(scheme);
+    QTRY_VERIFY(!files->preview()->loading());
+    EXPECT_EQ(files->preview()->shown().kind, preview::Kind::Text) << files->preview()->shown().message.toStdString();
+    EXPECT_EQ(files->preview()->textView()->toPlainText(), game.read("tf/custom/bhud/resource/clientscheme.res"));
 }
 
 // Load earlier renames the mod past its neighbour, its info file and

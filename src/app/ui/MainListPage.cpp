@@ -535,12 +535,14 @@ void MainListPage::refreshDialogs()
         // Only a mod the game loads has conflicts; until the index has read the
         // change, a mod just disabled is still in its report.
         static const catalogue::ConflictReport none;
+        dialog->setGameFolders(m_state);
         dialog->showMod(*mod, m_contentIndex->conflictsOf(*mod) ? m_contentIndex->conflicts() : none);
     }
     for (auto *dialog : findChildren<listview::ModFilesDialog *>(Qt::FindDirectChildrenOnly)) {
-        if (const catalogue::KestrelModPtr mod = listed(dialog->modName()))
+        if (const catalogue::KestrelModPtr mod = listed(dialog->modName())) {
+            dialog->setGameFolders(m_state);
             dialog->showMod(*mod, m_contentIndex->index().contents(*mod));
-        else
+        } else
             dialog->close();
     }
 }
@@ -548,6 +550,7 @@ void MainListPage::refreshDialogs()
 void MainListPage::showModFiles(const catalogue::KestrelModPtr &mod)
 {
     auto *dialog = new listview::ModFilesDialog(*mod, m_contentIndex->index().contents(*mod), this);
+    dialog->setGameFolders(m_state); // where the previews read the files
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -555,6 +558,7 @@ void MainListPage::showModFiles(const catalogue::KestrelModPtr &mod)
 void MainListPage::showModConflicts(const catalogue::KestrelModPtr &mod)
 {
     auto *dialog = new listview::ConflictFilesDialog(*mod, m_contentIndex->conflicts(), this);
+    dialog->setGameFolders(m_state); // where the previews read the files
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
