@@ -26,8 +26,14 @@ JobDialog::JobDialog(QWidget *parent, const QString &title, SharedJobControl &co
     m_context->setVisible(!context.isEmpty());
     m_label = new QLabel(title, this);
     m_label->setObjectName(QStringLiteral("JobText"));
-    m_label->setAccessibleName(QStringLiteral("Progress text"));
+    m_label->setAccessibleName(QStringLiteral("Work"));
     m_label->setWordWrap(true);
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(QStringLiteral("JobDetail"));
+    m_detail->setAccessibleName(QStringLiteral("Working on"));
+    m_detail->setTextFormat(Qt::PlainText);
+    m_detail->setMinimumWidth(380);
+    m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("JobProgress"));
     m_bar->setAccessibleName(QStringLiteral("Progress"));
@@ -41,6 +47,7 @@ JobDialog::JobDialog(QWidget *parent, const QString &title, SharedJobControl &co
     layout->addWidget(m_context);
     layout->addWidget(m_label);
     layout->addWidget(m_bar);
+    layout->addWidget(m_detail);
     layout->addWidget(m_cancel, 0, Qt::AlignRight);
     m_timer = startTimer(100);
 }
@@ -86,8 +93,8 @@ void JobDialog::refresh()
     } else {
         m_bar->setRange(0, 0);
     }
-    if (!now.text.isEmpty())
-        m_label->setText(now.text);
+    // A long path is cut in its middle, where it says the least.
+    m_detail->setText(m_detail->fontMetrics().elidedText(now.text, Qt::ElideMiddle, m_detail->width()));
 }
 
 void DialogJobRunner::run(const QString &title, const JobWork &work)

@@ -50,6 +50,7 @@ private:
     SharedJobControl &m_control;
     QLabel *m_context;
     QLabel *m_label;
+    QLabel *m_detail; // what the job reports it works on
     QProgressBar *m_bar;
     QPushButton *m_cancel;
     int m_timer = 0;
