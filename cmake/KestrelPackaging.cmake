@@ -49,9 +49,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # without which Kestrel opens no window, and the SVG image and icon plugins
 # (libqt6svg6) that draw the themes' buttons and pictures. When 7-Zip is
 # installed Kestrel unpacks archives with it (with libarchive otherwise); the
-# Wayland plugin lets Qt run natively on a Wayland desktop.
+# Wayland plugin lets Qt run natively on a Wayland desktop. Previews read TGA
+# pictures through Qt's image-format plugins and play sounds through Qt
+# Multimedia's GStreamer backend, which decodes with GStreamer's plugins.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "7zip, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, qt6-image-formats-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "7zip, qt6-wayland, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
 
 include(CPack)

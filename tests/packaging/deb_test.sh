@@ -69,7 +69,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kestrel ] || { echo "package name is '$(field Package)'" >&2; exit 1; }
 [ "$(field Version)" = "$version" ] || { echo "package version '$(field Version)', project $version" >&2; exit 1; }
 depends="$(field Depends)"
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libqt6svg6; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins libqt6multimedia6; do
   if ! grep -qE "(^|, )$lib( |,|$)" <<<"$depends"; then
     echo "Depends lacks $lib: $depends" >&2
     exit 1
