@@ -86,10 +86,11 @@ void moveEachNoReplace(const AppState &state, bool enableFirstHalf)
     for (int i = 0; i < kMods; ++i) {
         const bool enable = (i < kMods / 2) == enableFirstHalf;
         for (const QString &name : filesOfMod(i)) {
+            // The comparison's moves cannot meet a taken name: each file is where the last run put it.
             if (enable)
-                core::moveNoReplace(state.FDisabledPath + name, state.FCustomPath + name);
+                (void)core::moveNoReplace(state.FDisabledPath + name, state.FCustomPath + name);
             else
-                core::moveNoReplace(state.FCustomPath + name, state.FDisabledPath + name);
+                (void)core::moveNoReplace(state.FCustomPath + name, state.FDisabledPath + name);
         }
     }
 }

@@ -188,7 +188,8 @@ int main(int argc, char **argv)
     const QString sevenZ = root + QStringLiteral("/bench pack.7z");
     if (!sevenZip.isEmpty()) {
         const QString content = root + QStringLiteral("/content");
-        extractArchive(zip, content);
+        // The bench's archives are made here without a password.
+        (void)extractArchive(zip, content);
         runProgram(
             sevenZip,
             {QStringLiteral("a"), QStringLiteral("-bd"), QStringLiteral("-mx=1"), sevenZ, QStringLiteral("Wrapper")},
@@ -216,7 +217,7 @@ int main(int argc, char **argv)
         QDir(out).removeRecursively();
         QElapsedTimer t;
         t.start();
-        extractArchive(zip, out + QStringLiteral("/staging/"));
+        (void)extractArchive(zip, out + QStringLiteral("/staging/"));
         builtIn = std::min(builtIn, t.nsecsElapsed() / 1e9);
         QDir(out).removeRecursively();
 
@@ -248,7 +249,7 @@ int main(int argc, char **argv)
             QDir(out).removeRecursively();
 
             t.restart();
-            extractArchive(sevenZ, out + QStringLiteral("/staging/"));
+            (void)extractArchive(sevenZ, out + QStringLiteral("/staging/"));
             builtIn7z = std::min(builtIn7z, t.nsecsElapsed() / 1e9);
             QDir(out).removeRecursively();
             if (!bsdtar.isEmpty()) {

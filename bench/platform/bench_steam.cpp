@@ -76,7 +76,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "found %lld libraries of %d\n", static_cast<long long>(found), libraries);
             return 1;
         }
-        const double parse = seconds([&] { platform::parseVdf(text); });
+        const double parse = seconds([&] { (void)platform::parseVdf(text); });
         const double candidates = seconds([&] { platform::gameFolderCandidates({root}); });
         const double read = seconds([&] {
             QFile in(file);

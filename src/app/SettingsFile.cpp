@@ -123,7 +123,8 @@ void migrateSettingsFile(const QString &workingDir, const QString &settingsPath)
     const QString old = QDir(workingDir).filePath(QStringLiteral("Kestrel.cfg"));
     if (QFile::exists(old) && !QFile::exists(settingsPath) &&
         QDir(workingDir).absoluteFilePath(QStringLiteral("Kestrel.cfg")) != QFileInfo(settingsPath).absoluteFilePath())
-        core::moveNoReplace(old, settingsPath);
+        // Best effort: an old file that cannot move stays where it is, and the move is tried at the next start.
+        (void)core::moveNoReplace(old, settingsPath);
 }
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "catalogue/LinuxNames.h"
 #include "catalogue/ModScan.h"
-#include "vpk/VpkError.h"
+#include "catalogue/VpkBoundary.h"
 #include "vpk/VpkReader.h"
 
 #include <QDir>
@@ -80,11 +80,13 @@ ModContents packageContents(const QString &file)
 {
     ModContents result;
     try {
-        const auto package = vpk::Package::open(file);
-        result.paths.reserve(static_cast<qsizetype>(package->entries().size()));
-        for (const vpk::Entry &entry : package->entries())
-            result.paths.append(entry.path.toLower());
-    } catch (const vpk::VpkError &e) {
+        throughVpk([&] {
+            const auto package = vpk::Package::open(file);
+            result.paths.reserve(static_cast<qsizetype>(package->entries().size()));
+            for (const vpk::Entry &entry : package->entries())
+                result.paths.append(entry.path.toLower());
+        });
+    } catch (const core::KestrelError &e) {
         result.error = e.message();
     } catch (const std::exception &e) {
         // Anything else the reader meets (memory for a huge claimed tree).

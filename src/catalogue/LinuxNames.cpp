@@ -157,33 +157,35 @@ struct FixPlan {
 
 struct FixRun {
     int renamed = 0;
-    QString error;
+    core::Status status = core::Status::success();
     // Each move is written down before it is made, so a kill half-way is put
     // back at the next start.
     MoveJournal *journal = nullptr;
 
-    QString move(const QString &from, const QString &to)
+    core::Status move(const QString &from, const QString &to)
     {
         if (journal)
             if (QString error = journal->record({{from, to}}); !error.isEmpty())
-                return error;
+                return core::Status::failure(error);
         return core::moveNoReplace(from, to);
     }
 
     // Renames one entry to a name that differs only in letter case. A
     // case-insensitive file system sees the new name as taken by the entry
     // itself, so the entry goes there by a name aside.
-    QString renameCase(const QString &from, const QString &to)
+    core::Status renameCase(const QString &from, const QString &to)
     {
         if (!core::pathExists(to))
             return move(from, to);
         const QString aside = core::asidePath(from);
-        if (QString error = move(from, aside); !error.isEmpty())
-            return error;
-        const QString error = move(aside, to);
-        if (!error.isEmpty())
-            move(aside, from);
-        return error;
+        if (core::Status moved = move(from, aside); !moved)
+            return moved;
+        const core::Status moved = move(aside, to);
+        // Best effort: when the entry cannot go back either, the journal puts
+        // it back at the next start; the failure told is the rename's.
+        if (!moved)
+            (void)move(aside, from);
+        return moved;
     }
 
     // Moves everything of folder from into folder to (both lower case inside
@@ -193,16 +195,16 @@ struct FixRun {
         const QStringList targetNames = entriesOf(to);
         const QSet<QString> present(targetNames.begin(), targetNames.end());
         for (const QString &name : entriesOf(from)) {
-            if (!error.isEmpty())
+            if (!status)
                 return;
             const QString source = from + u'/' + name;
             const QString target = to + u'/' + name;
             if (present.contains(name) && isRealFolder(source) && isRealFolder(target))
                 merge(source, target);
             else
-                error = move(source, target);
+                status = move(source, target);
         }
-        if (error.isEmpty() && QDir(from).isEmpty()) {
+        if (status && QDir(from).isEmpty()) {
             core::RemoveFolderTree(from);
             ++renamed;
         }
@@ -214,7 +216,7 @@ struct FixRun {
     {
         const QStringList names = entriesOf(folder);
         for (const QString &name : names) {
-            if (!error.isEmpty())
+            if (!status)
                 return;
             if (isRealFolder(folder + u'/' + name))
                 lowerInside(folder + u'/' + name);
@@ -223,15 +225,15 @@ struct FixRun {
         QSet<QString> present(names.begin(), names.end());
         for (const QString &name : names) {
             const QString lower = lowerAscii(name);
-            if (lower == name || !error.isEmpty())
+            if (lower == name || !status)
                 continue;
             const QString from = folder + u'/' + name;
             const QString to = folder + u'/' + lower;
             if (present.contains(lower)) {
                 merge(from, to);
             } else {
-                error = renameCase(from, to);
-                if (error.isEmpty()) {
+                status = renameCase(from, to);
+                if (status) {
                     present.insert(lower);
                     ++renamed;
                 }
@@ -256,7 +258,7 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
     fix.newName = mod.Name;
     fix.newParts = mod.Parts;
     if (mod.MissingDir) {
-        fix.error = QStringLiteral("its directory file \"%1\" is missing").arg(mod.Name);
+        fix.status = core::Status::failure(QStringLiteral("its directory file \"%1\" is missing").arg(mod.Name));
         return fix;
     }
 
@@ -303,15 +305,16 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
     if (!plan.notText.isEmpty())
         problems << QStringLiteral("these names are no valid text: %1").arg(plan.notText.join(QStringLiteral(", ")));
     if (!problems.isEmpty()) {
-        fix.error = problems.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was renamed.");
+        fix.status =
+            core::Status::failure(problems.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was renamed."));
         return fix;
     }
 
     // The mod's own files as one group, each by a name aside, so a
     // case-insensitive file system takes the new names too.
     if (!own.isEmpty()) {
-        if (QString error = renameFileGroup(own); !error.isEmpty()) {
-            fix.error = error + QStringLiteral(". Nothing was renamed.");
+        if (const core::Status renamed = renameFileGroup(own); !renamed) {
+            fix.status = core::Status::failure(renamed.why() + QStringLiteral(". Nothing was renamed."));
             return fix;
         }
         fix.renamed += static_cast<int>(own.size());
@@ -321,11 +324,12 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
     }
 
     if (linked && platform::walkFolder(folder + fix.newName, 1).capitalNames > 0) {
-        fix.error = QStringLiteral("the folder is a link to %1, and Kestrel changes nothing there: lower-case the "
-                                   "names inside it yourself")
-                        .arg(quoted(shown(linkTarget)));
+        QString why = QStringLiteral("the folder is a link to %1, and Kestrel changes nothing there: lower-case the "
+                                     "names inside it yourself")
+                          .arg(quoted(shown(linkTarget)));
         if (!own.isEmpty())
-            fix.error += QStringLiteral(" (the link's own name is lower case now)");
+            why += QStringLiteral(" (the link's own name is lower case now)");
+        fix.status = core::Status::failure(why);
     }
     if (mod.IsFolder && plan.renames > 0) {
         MoveJournal journal(folder);
@@ -333,8 +337,9 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
         run.journal = &journal;
         run.lowerInside(folder + fix.newName);
         fix.renamed += run.renamed;
-        if (!run.error.isEmpty())
-            fix.error = run.error + QStringLiteral(". The names renamed before it stay lower case.");
+        if (!run.status)
+            fix.status = core::Status::failure(run.status.why() +
+                                               QStringLiteral(". The names renamed before it stay lower case."));
     }
     return fix;
 }
@@ -347,7 +352,7 @@ NameFix fixNamesForLinux(const GameFolders &folders, const KestrelMod &mod)
         NameFix fix;
         fix.title = mod.Title;
         fix.newName = mod.Name;
-        fix.error = QStringLiteral("no game folder is in use");
+        fix.status = core::Status::failure(QStringLiteral("no game folder is in use"));
         return fix;
     }
     return lowerCaseModNames(folder, folders.FInfoPath, mod, {other});
@@ -358,10 +363,10 @@ QString nameFixSummary(const QList<NameFix> &fixes)
     QStringList fixed;
     QStringList refused;
     for (const NameFix &fix : fixes) {
-        if (fix.error.isEmpty())
+        if (fix.status)
             fixed << QStringLiteral("%1: %2 names lower-cased").arg(fix.title).arg(fix.renamed);
         else
-            refused << QStringLiteral("%1: %2").arg(fix.title, fix.error);
+            refused << QStringLiteral("%1: %2").arg(fix.title, fix.status.why());
     }
     QString text;
     if (!fixed.isEmpty())

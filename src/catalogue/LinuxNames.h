@@ -2,6 +2,7 @@
 
 #include "catalogue/GameFolders.h"
 #include "catalogue/KestrelMod.h"
+#include "core/Status.h"
 #include "platform/Platform.h"
 
 #include <QList>
@@ -35,11 +36,11 @@ constexpr int kNamedProblems = 3;
 
 // What a lower-casing did to one mod.
 struct NameFix {
-    QString title;        // the mod as the user knows it
-    QString newName;      // the mod's name afterwards (the old one when nothing changed)
-    QStringList newParts; // a split package's numbered files afterwards
-    int renamed = 0;      // entries renamed or merged, the mod's own files included
-    QString error;        // why nothing (or, after a failed rename, not all) changed; empty on success
+    QString title;                                 // the mod as the user knows it
+    QString newName;                               // the mod's name afterwards (the old one when nothing changed)
+    QStringList newParts;                          // a split package's numbered files afterwards
+    int renamed = 0;                               // entries renamed or merged, the mod's own files included
+    core::Status status = core::Status::success(); // why nothing (or, after a failed rename, not all) changed
 };
 
 // Lower-cases a mod lying in folder: its folder or package files (every file

@@ -44,15 +44,16 @@ QList<FileMove> movesFor(const AppState &state, const KestrelMod &mod, bool enab
 
 QString moveModFiles(const AppState &state, const KestrelMod &mod, bool enable)
 {
-    return moveFileGroup(movesFor(state, mod, enable));
+    return moveFileGroup(movesFor(state, mod, enable)).why();
 }
 
 QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const GameRunningCheck &gameRunning)
 {
     const QList<FileMove> moves = movesFor(state, mod, enable);
-    const QString error = moveFileGroup(moves);
-    if (error.isEmpty())
+    const core::Status moved = moveFileGroup(moves);
+    if (moved)
         return QString();
+    const QString &error = moved.why();
     // A name taken in the target, or a file gone, is no fault of the game.
     bool blocked = false;
     for (const FileMove &move : moves) {
@@ -99,17 +100,18 @@ public:
         QList<std::pair<QString, QString>> trashed; // where it was, where it is now
         for (const QString &path : paths) {
             QString inTrash;
-            const QString why = core::moveToTrash(path, &inTrash);
-            if (why.isEmpty()) {
+            const core::Status sent = core::moveToTrash(path, &inTrash);
+            if (sent) {
                 trashed.append({path, inTrash});
             } else if (!core::pathExists(path)) {
                 continue; // already gone
-            } else if (deleteForGood(mod, why)) {
+            } else if (deleteForGood(mod, sent.why())) {
                 removeForGood(mod, path);
             } else {
                 // A mod is kept whole: its files that went to the trash come back.
                 for (const auto &[original, now] : trashed)
-                    core::moveNoReplace(now, original);
+                    if (const core::Status back = core::moveNoReplace(now, original); !back)
+                        m_inTrash << back.why();
                 return;
             }
         }
@@ -119,6 +121,12 @@ public:
     // is still there, and the user should know which files and why.
     void reportLeftovers()
     {
+        if (!m_inTrash.isEmpty())
+            m_prompter.ask(QStringLiteral("Left in the trash"),
+                           QStringLiteral("These files of a mod that was kept could not come back from the trash; "
+                                          "restore them from there:\n\n") +
+                               m_inTrash.join(u"\n\n"),
+                           core::Prompter::Ok, core::Prompter::Icon::Warning);
         if (m_left.isEmpty())
             return;
         m_prompter.ask(QStringLiteral("Not deleted"),
@@ -157,7 +165,8 @@ private:
 
     core::Prompter &m_prompter;
     core::Prompter::Button m_answer = core::Prompter::NoButton;
-    QStringList m_left; // per file deleted for good that stayed in part
+    QStringList m_left;    // per file deleted for good that stayed in part
+    QStringList m_inTrash; // why a kept mod's file could not come back from the trash
 };
 
 } // namespace

@@ -127,10 +127,10 @@ QList<FileMove> modRenameMoves(const QString &folder, const QString &infoFolder,
     return moves;
 }
 
-QString renameFileGroup(const QList<FileMove> &moves)
+core::Status renameFileGroup(const QList<FileMove> &moves)
 {
     if (moves.isEmpty())
-        return {};
+        return core::Status::success();
     QList<FileMove> toAside;
     QList<FileMove> fromAside;
     for (const FileMove &m : moves) {
@@ -142,25 +142,26 @@ QString renameFileGroup(const QList<FileMove> &moves)
     // info file not yet) is put back whole at the next start.
     MoveJournal journal(QFileInfo(moves.first().to).absolutePath() + u'/');
     if (QString error = journal.record(toAside + fromAside); !error.isEmpty())
-        return error + QStringLiteral("; nothing was renamed");
-    if (QString error = moveFileGroup(toAside); !error.isEmpty())
-        return error;
-    const QString error = moveFileGroup(fromAside);
-    if (!error.isEmpty()) {
+        return core::Status::failure(error + QStringLiteral("; nothing was renamed"));
+    if (core::Status aside = moveFileGroup(toAside); !aside)
+        return aside;
+    const core::Status renamed = moveFileGroup(fromAside);
+    if (!renamed) {
         QList<FileMove> back;
         for (const FileMove &m : std::as_const(toAside))
             back.append({m.to, m.from});
-        if (!moveFileGroup(back).isEmpty())
+        // What cannot go back now is put back from the journal at the next start.
+        if (!moveFileGroup(back))
             journal.keep();
     }
-    return error;
+    return renamed;
 }
 
 ModRename renameMod(const GameFolders &folders, const KestrelMod &mod, const QString &newBaseName)
 {
-    ModRename result{mod.Name, mod.Parts, {}};
+    ModRename result{mod.Name, mod.Parts, core::Status::success()};
     const auto refuse = [&result](const QStringList &reasons) {
-        result.error = reasons.join(u' ') + QStringLiteral(" Nothing was renamed.");
+        result.status = core::Status::failure(reasons.join(u' ') + QStringLiteral(" Nothing was renamed."));
         return result;
     };
     const QString &folder = mod.Enabled ? folders.FCustomPath : folders.FDisabledPath;
@@ -211,9 +212,9 @@ ModRename renameMod(const GameFolders &folders, const KestrelMod &mod, const QSt
     if (!taken.isEmpty())
         return refuse(taken);
 
-    if (const QString error = renameFileGroup(modRenameMoves(folder, folders.FInfoPath, mod, newName, newParts));
-        !error.isEmpty())
-        return refuse({error + u'.'});
+    if (const core::Status renamed = renameFileGroup(modRenameMoves(folder, folders.FInfoPath, mod, newName, newParts));
+        !renamed)
+        return refuse({renamed.why() + u'.'});
     result.newName = newName;
     result.newParts = newParts;
     return result;

@@ -27,9 +27,9 @@ QStringList renamedParts(const KestrelMod &mod, const QString &baseName);
 
 // What a rename did: the mod's names afterwards, or why nothing changed.
 struct ModRename {
-    QString newName;      // the record's Name afterwards
-    QStringList newParts; // a split package's numbered files afterwards
-    QString error;        // empty on success
+    QString newName;                               // the record's Name afterwards
+    QStringList newParts;                          // a split package's numbered files afterwards
+    core::Status status = core::Status::success(); // why nothing changed
 };
 
 // Renames an installed mod (in the custom folder when Enabled, else in the
@@ -60,7 +60,7 @@ QList<FileMove> modRenameMoves(const QString &folder, const QString &infoFolder,
 // Does moves as one group, each first to a name aside, so that on a
 // case-insensitive file system a name differing from the old one only in
 // letter case is taken too. On failure every file is back where it was.
-// Returns an empty text on success, else why it failed.
-QString renameFileGroup(const QList<FileMove> &moves);
+// A failure says why.
+core::Status renameFileGroup(const QList<FileMove> &moves);
 
 } // namespace catalogue

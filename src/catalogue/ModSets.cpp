@@ -253,9 +253,7 @@ void renameModSet(const GameFolders &folders, const QString &from, const QString
     // The set itself in other letters is no other set: "hud" may become "HUD".
     if (!taken.isEmpty() && modSetsFolder(folders) + taken != source)
         throw core::KestrelError(QStringLiteral("A mod set named \"%1\" exists already.").arg(safe));
-    const QString error = core::moveNoReplace(source, modSetPath(folders, safe));
-    if (!error.isEmpty())
-        throw core::KestrelError(error);
+    core::moveNoReplace(source, modSetPath(folders, safe)).orThrow();
 }
 
 void deleteModSet(const GameFolders &folders, const QString &name)

@@ -101,7 +101,7 @@ QStringList undoInterruptedChanges(const QString &folder)
                 continue; // not made (or made and put back already)
             // A folder emptied and removed after its entries moved comes back first.
             QDir().mkpath(QFileInfo(it->from).absolutePath());
-            if (core::moveNoReplace(it->to, it->from).isEmpty())
+            if (core::moveNoReplace(it->to, it->from))
                 undone << QDir::toNativeSeparators(it->from);
             else
                 whole = false;

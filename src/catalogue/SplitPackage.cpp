@@ -146,10 +146,10 @@ void requireCompletePackage(const KestrelMod &mod, const QString &action)
                 .arg(defaultModTitle(mod.Name), action, mod.Name, mod.Parts.join(QStringLiteral(", "))));
 }
 
-QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)
+core::Status moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)
 {
     if (moves.isEmpty())
-        return {};
+        return core::Status::success();
     QList<FileMove> planned;
     for (const QString &path : replaced)
         if (core::pathExists(path))
@@ -159,28 +159,27 @@ QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced)
     // Written before the first move: a kill half-way is put back at the next start.
     MoveJournal journal(QFileInfo(moves.first().to).absolutePath() + u'/');
     if (QString error = journal.record(planned); !error.isEmpty())
-        return error + QStringLiteral("; nothing was moved");
+        return core::Status::failure(error + QStringLiteral("; nothing was moved"));
 
     QList<FileMove> done;
     const auto undo = [&done, &journal] {
         bool whole = true;
         for (auto it = done.crbegin(); it != done.crend(); ++it)
-            whole = core::moveNoReplace(it->to, it->from).isEmpty() && whole;
+            whole = core::moveNoReplace(it->to, it->from).ok() && whole;
         if (!whole)
             journal.keep();
     };
     for (const FileMove &move : std::as_const(planned)) {
-        const QString error = core::moveNoReplace(move.from, move.to);
-        if (!error.isEmpty()) {
+        if (core::Status moved = core::moveNoReplace(move.from, move.to); !moved) {
             undo();
-            return error;
+            return moved;
         }
         done.append(move);
     }
     journal.finish();
     for (qsizetype i = 0; i < asides; ++i)
         core::RemoveFolderTree(done[i].to);
-    return {};
+    return core::Status::success();
 }
 
 QList<FileMove> modFileMoves(const KestrelMod &mod, const QString &fromFolder, const QString &toFolder)
@@ -201,8 +200,8 @@ QStringList installedPackageFiles(const QString &folder, const QString &name)
     return paths;
 }
 
-QString copyFileGroup(const QString &fromFolder, const QStringList &names, const QString &toFolder,
-                      const QStringList &replaced, const QStringList &toNames, core::JobControl *job)
+core::Status copyFileGroup(const QString &fromFolder, const QStringList &names, const QString &toFolder,
+                           const QStringList &replaced, const QStringList &toNames, core::JobControl *job)
 {
     QList<FileMove> moves;
     const auto dropCopies = [&moves] {
@@ -214,16 +213,16 @@ QString copyFileGroup(const QString &fromFolder, const QStringList &names, const
         const QString target = toFolder + (i < toNames.size() ? toNames[i] : name);
         const QString copy = target + QStringLiteral(".kestrel-part");
         QFile::remove(copy);
-        if (const QString error = core::copyNoReplace(fromFolder + name, copy, job); !error.isEmpty()) {
+        if (core::Status copied = core::copyNoReplace(fromFolder + name, copy, job); !copied) {
             dropCopies();
-            return error;
+            return copied;
         }
         moves.append({copy, target});
     }
-    const QString error = moveFileGroup(moves, replaced);
-    if (!error.isEmpty())
+    core::Status moved = moveFileGroup(moves, replaced);
+    if (!moved)
         dropCopies();
-    return error;
+    return moved;
 }
 
 } // namespace catalogue

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/KestrelMod.h"
+#include "core/Status.h"
 
 #include <QFileInfo>
 #include <QList>
@@ -62,12 +63,12 @@ void requireCompletePackage(const KestrelMod &mod, const QString &action);
 // Moves files and folders as one group: either every move is done, or none
 // is (moves done before a failure are undone). Nothing is replaced, except the
 // paths in replaced: they are moved aside first and deleted only once every
-// move succeeded. Returns an empty text on success, else why it failed.
+// move succeeded. A failure says why.
 struct FileMove {
     QString from;
     QString to;
 };
-QString moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced = {});
+core::Status moveFileGroup(const QList<FileMove> &moves, const QStringList &replaced = {});
 
 // The group moves of a record's files from one folder to another (both ending in "/").
 QList<FileMove> modFileMoves(const KestrelMod &mod, const QString &fromFolder, const QString &toFolder);
@@ -80,11 +81,11 @@ QStringList installedPackageFiles(const QString &folder, const QString &name);
 // copied beside its target first, then all are moved into place with
 // moveFileGroup (replacing the paths in replaced). toNames, when given, are
 // the names the copies take (in the order of names). On failure nothing of
-// the copies stays and the replaced files are where they were. Returns an
-// empty text on success, else why it failed. Run in a job, the copies report
+// the copies stays and the replaced files are where they were; a failure
+// says why. Run in a job, the copies report
 // their bytes and stop on Cancel, changing nothing.
-QString copyFileGroup(const QString &fromFolder, const QStringList &names, const QString &toFolder,
-                      const QStringList &replaced = {}, const QStringList &toNames = {},
-                      core::JobControl *job = nullptr);
+core::Status copyFileGroup(const QString &fromFolder, const QStringList &names, const QString &toFolder,
+                           const QStringList &replaced = {}, const QStringList &toNames = {},
+                           core::JobControl *job = nullptr);
 
 } // namespace catalogue

@@ -4,15 +4,15 @@ namespace core {
 
 namespace {
 
-QString reasonOf(const QFileDevice &file)
+Status reasonOf(const QFileDevice &file)
 {
     const QString why = file.errorString();
-    return why.isEmpty() ? QStringLiteral("the data could not be written") : why;
+    return Status::failure(why.isEmpty() ? QStringLiteral("the data could not be written") : why);
 }
 
 } // namespace
 
-QString writeAll(QFileDevice &file, QByteArrayView bytes)
+Status writeAll(QFileDevice &file, QByteArrayView bytes)
 {
     // Qt returns a short count without an error when the system wrote a
     // part; only the next write learns why the rest does not fit.
@@ -25,7 +25,7 @@ QString writeAll(QFileDevice &file, QByteArrayView bytes)
     }
     if (!file.flush() || file.error() != QFileDevice::NoError)
         return reasonOf(file);
-    return {};
+    return Status::success();
 }
 
 } // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Status.h"
+
 #include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
@@ -11,11 +13,11 @@ namespace core {
 
 // Writes all of bytes to an open file and flushes Qt's buffer. A short write
 // is tried again for the rest, so that the system gives its reason ("No space
-// left on device"). Returns an empty text on success, otherwise the reason.
-[[nodiscard]] QString writeAll(QFileDevice &file, QByteArrayView bytes);
+// left on device"). A failure gives the reason.
+Status writeAll(QFileDevice &file, QByteArrayView bytes);
 
 // Puts an open file's data on the disk (fsync; FlushFileBuffers on Windows).
-// Returns an empty text on success, otherwise the system's reason.
-[[nodiscard]] QString syncToDisk(QFileDevice &file);
+// A failure gives the system's reason.
+Status syncToDisk(QFileDevice &file);
 
 } // namespace core

@@ -7,13 +7,13 @@
 
 namespace core {
 
-QString syncToDisk(QFileDevice &file)
+Status syncToDisk(QFileDevice &file)
 {
     if (!file.flush())
-        return file.errorString();
+        return Status::failure(file.errorString());
     if (::fsync(file.handle()) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    return {};
+        return Status::failure(QString::fromLocal8Bit(std::strerror(errno)));
+    return Status::success();
 }
 
 } // namespace core

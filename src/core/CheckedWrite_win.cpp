@@ -7,14 +7,14 @@
 
 namespace core {
 
-QString syncToDisk(QFileDevice &file)
+Status syncToDisk(QFileDevice &file)
 {
     if (!file.flush())
-        return file.errorString();
+        return Status::failure(file.errorString());
     // _commit asks the system to flush the file's buffers (FlushFileBuffers).
     if (::_commit(file.handle()) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    return {};
+        return Status::failure(QString::fromLocal8Bit(std::strerror(errno)));
+    return Status::success();
 }
 
 } // namespace core

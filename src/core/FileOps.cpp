@@ -91,76 +91,78 @@ void endHereWhenAsked()
         std::_Exit(137);
 }
 
-QString moveNoReplaceOnce(const QString &source, const QString &target)
+Status moveNoReplaceOnce(const QString &source, const QString &target)
 {
     // Where the system can refuse to replace in the rename itself, that one
     // call decides; the checks below only find the words for a refusal.
     std::error_code ec;
     if (source != target && renameWithoutReplacing(nativePath(source), nativePath(target), ec))
-        return QString();
+        return Status::success();
     if (!pathExists(source))
-        return QStringLiteral("\"%1\" does not exist.").arg(shown(source));
+        return Status::failure(QStringLiteral("\"%1\" does not exist.").arg(shown(source)));
     if (source == target || pathExists(target))
-        return QStringLiteral("\"%1\" already exists.").arg(shown(target));
+        return Status::failure(QStringLiteral("\"%1\" already exists.").arg(shown(target)));
     if (ec)
-        return renameFailure(source, target, ec);
+        return Status::failure(renameFailure(source, target, ec));
     fs::rename(nativePath(source), nativePath(target), ec);
-    return ec ? renameFailure(source, target, ec) : QString();
+    return ec ? Status::failure(renameFailure(source, target, ec)) : Status::success();
 }
 
 } // namespace
 
-QString moveNoReplace(const QString &source, const QString &target)
+Status moveNoReplace(const QString &source, const QString &target)
 {
-    const QString error = moveNoReplaceOnce(source, target);
-    if (error.isEmpty())
+    Status moved = moveNoReplaceOnce(source, target);
+    if (moved)
         endHereWhenAsked();
-    return error;
+    return moved;
 }
 
-QString moveReplacingFile(const QString &source, const QString &target)
+Status moveReplacingFile(const QString &source, const QString &target)
 {
     if (!pathExists(source))
-        return QStringLiteral("\"%1\" does not exist.").arg(shown(source));
+        return Status::failure(QStringLiteral("\"%1\" does not exist.").arg(shown(source)));
     if (source == target)
-        return QStringLiteral("\"%1\" cannot replace itself.").arg(shown(source));
+        return Status::failure(QStringLiteral("\"%1\" cannot replace itself.").arg(shown(source)));
     const QFileInfo t(target);
     if (t.isDir() && !t.isSymLink())
-        return QStringLiteral("\"%1\" is a folder and is not replaced.").arg(shown(target));
+        return Status::failure(QStringLiteral("\"%1\" is a folder and is not replaced.").arg(shown(target)));
     std::error_code ec;
     fs::rename(nativePath(source), nativePath(target), ec);
-    return ec ? renameFailure(source, target, ec) : QString();
+    return ec ? Status::failure(renameFailure(source, target, ec)) : Status::success();
 }
 
-QString moveToTrash(const QString &path, QString *pathInTrash)
+Status moveToTrash(const QString &path, QString *pathInTrash)
 {
     if (!pathExists(path))
-        return QStringLiteral("\"%1\" does not exist.").arg(shown(path));
+        return Status::failure(QStringLiteral("\"%1\" does not exist.").arg(shown(path)));
+    const auto refused = [&](const QString &why) {
+        return Status::failure(QStringLiteral("\"%1\" cannot go to the trash: %2").arg(shown(path), why));
+    };
     const QString problem = userTrashProblem(path);
     if (!problem.isEmpty())
-        return QStringLiteral("\"%1\" cannot go to the trash: %2").arg(shown(path), problem);
+        return refused(problem);
     QFile file(path);
     if (file.moveToTrash()) {
-        const QString unrecorded = checkTrashRecord(path, file.fileName());
-        if (!unrecorded.isEmpty())
-            return QStringLiteral("\"%1\" cannot go to the trash: %2").arg(shown(path), unrecorded);
+        if (const Status recorded = checkTrashRecord(path, file.fileName()); !recorded)
+            return refused(recorded.why());
         if (pathInTrash)
             *pathInTrash = file.fileName();
-        return {};
+        return Status::success();
     }
     const QString why = file.errorString();
-    return QStringLiteral("\"%1\" cannot go to the trash: %2")
-        .arg(shown(path), why.isEmpty() ? QStringLiteral("there is no trash for it") : why);
+    return refused(why.isEmpty() ? QStringLiteral("there is no trash for it") : why);
 }
 
-QString copyNoReplace(const QString &source, const QString &target, JobControl *job)
+Status copyNoReplace(const QString &source, const QString &target, JobControl *job)
 {
     if (!QFileInfo(source).isFile())
-        return QStringLiteral("\"%1\" is no file.").arg(shown(source));
+        return Status::failure(QStringLiteral("\"%1\" is no file.").arg(shown(source)));
     if (pathExists(target))
-        return QStringLiteral("\"%1\" already exists.").arg(shown(target));
+        return Status::failure(QStringLiteral("\"%1\" already exists.").arg(shown(target)));
     const auto failed = [&](const QString &why) {
-        return QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(shown(source), shown(target), why);
+        return Status::failure(
+            QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(shown(source), shown(target), why));
     };
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -174,40 +176,37 @@ QString copyNoReplace(const QString &source, const QString &target, JobControl *
     QFile out(part);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return failed(out.errorString());
-    QString why;
+    Status written = Status::success();
     const qint64 total = in.size();
     qint64 copied = 0;
-    while (why.isEmpty()) {
+    while (written) {
         if (job && job->cancelled()) {
             out.close();
             QFile::remove(part);
-            return QStringLiteral("Cancelled.");
+            return Status::failure(QStringLiteral("Cancelled."));
         }
         const QByteArray block = in.read(1 << 20);
         if (in.error() != QFileDevice::NoError)
-            why = in.errorString();
+            written = Status::failure(in.errorString());
         else if (block.isEmpty())
             break;
         else
-            why = writeAll(out, block);
+            written = writeAll(out, block);
         copied += block.size();
         if (job)
             job->progress(copied, total, QStringLiteral("Copying %1...").arg(QFileInfo(source).fileName()));
     }
-    if (why.isEmpty() && !out.setPermissions(in.permissions()))
-        why = out.errorString();
-    if (why.isEmpty())
-        why = syncToDisk(out);
+    if (written && !out.setPermissions(in.permissions()))
+        written = Status::failure(out.errorString());
+    if (written)
+        written = syncToDisk(out);
     out.close();
-    if (why.isEmpty() && out.error() != QFileDevice::NoError)
-        why = out.errorString();
-    if (why.isEmpty())
-        why = moveNoReplace(part, target);
-    else
-        why = failed(why);
-    if (!why.isEmpty())
+    if (written && out.error() != QFileDevice::NoError)
+        written = Status::failure(out.errorString());
+    const Status copiedIn = written ? moveNoReplace(part, target) : failed(written.why());
+    if (!copiedIn)
         QFile::remove(part);
-    return why;
+    return copiedIn;
 }
 
 QString asidePath(const QString &path)
@@ -274,7 +273,7 @@ QStringList cleanLeftovers(const QString &folder)
         const QString path = folder + name;
         const QString original = folder + leftover.captured(1);
         if (oldVersion.match(name).hasMatch() && !pathExists(original)) {
-            if (moveNoReplace(path, original).isEmpty())
+            if (moveNoReplace(path, original))
                 done << name;
             continue;
         }
@@ -283,7 +282,7 @@ QStringList cleanLeftovers(const QString &folder)
                 done << name;
             continue;
         }
-        if (moveToTrash(path).isEmpty())
+        if (moveToTrash(path))
             done << name;
     }
     return done;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Status.h"
+
 #include <QString>
 
 #include <filesystem>
@@ -51,20 +53,20 @@ QString reservedNameProblem(const QString &name);
 bool pathExists(const QString &path);
 
 // Moves (renames) source to target and never replaces: fails, changing
-// nothing, when anything (even a dangling link) is at the target. Returns an
-// empty text on success, otherwise why, naming the paths.
-QString moveNoReplace(const QString &source, const QString &target);
+// nothing, when anything (even a dangling link) is at the target. A
+// failure says why, naming the paths.
+Status moveNoReplace(const QString &source, const QString &target);
 
 // Moves source to target in one step, replacing a file or link at the target
-// (never a folder). Returns an empty text on success, otherwise why.
-QString moveReplacingFile(const QString &source, const QString &target);
+// (never a folder). A failure says why.
+Status moveReplacingFile(const QString &source, const QString &target);
 
 // Moves a file, folder or link to the desktop's trash (the Recycle Bin on
 // Windows, the freedesktop trash on Linux), where the user can take it back.
-// Returns an empty text on success, otherwise why the trash refused it (there
-// is none, it is on another file system...). pathInTrash, when given, is set
+// A failure says why the trash refused it (there is none, it is on another
+// file system...). pathInTrash, when given, is set
 // to where it went.
-QString moveToTrash(const QString &path, QString *pathInTrash = nullptr);
+Status moveToTrash(const QString &path, QString *pathInTrash = nullptr);
 // Why the user's own trash cannot take path, or an empty text; it is made
 // when missing. Qt 6.4 puts files in the working folder when it cannot
 // establish the freedesktop trash, and never returns when it cannot make the
@@ -73,14 +75,14 @@ QString userTrashProblem(const QString &path);
 // Qt writes the freedesktop trash's record of where an entry came from
 // without checking it. Checks that the record of pathInTrash is whole and
 // writes it again when not; when that fails too, the entry goes back to
-// originalPath. Returns an empty text, or why the trash cannot keep it.
-QString checkTrashRecord(const QString &originalPath, const QString &pathInTrash);
+// originalPath. A failure says why the trash cannot keep it.
+Status checkTrashRecord(const QString &originalPath, const QString &pathInTrash);
 
 // Copies a file to target and never replaces: fails, changing nothing, when
-// anything is at the target. A partly written copy is removed. Returns an
-// empty text on success, otherwise why. Run in a job, it reports the bytes
+// anything is at the target. A partly written copy is removed; a failure
+// says why. Run in a job, it reports the bytes
 // copied and stops on Cancel (the partial copy removed, "Cancelled." returned).
-QString copyNoReplace(const QString &source, const QString &target, JobControl *job = nullptr);
+Status copyNoReplace(const QString &source, const QString &target, JobControl *job = nullptr);
 
 // A free name beside path to move it aside while a new version takes its
 // place: "x.kestrel-old", else "x.kestrel-old2", "x.kestrel-old3"...

@@ -66,7 +66,7 @@ QString userTrashProblem(const QString &path)
     return {};
 }
 
-QString checkTrashRecord(const QString &originalPath, const QString &pathInTrash)
+Status checkTrashRecord(const QString &originalPath, const QString &pathInTrash)
 {
     // The trash keeps files/<name> with its record info/<name>.trashinfo.
     const QFileInfo entry(pathInTrash);
@@ -77,7 +77,7 @@ QString checkTrashRecord(const QString &originalPath, const QString &pathInTrash
         const QByteArray text = file.read(64 * 1024);
         if (text.startsWith("[Trash Info]\n") && text.contains("\nPath=") && text.contains("\nDeletionDate=") &&
             text.endsWith('\n'))
-            return {};
+            return Status::success();
         file.close();
     }
     // Written again, checked: either the record is whole now or the system
@@ -88,24 +88,24 @@ QString checkTrashRecord(const QString &originalPath, const QString &pathInTrash
         "\n";
     QString why;
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        why = writeAll(file, whole);
+        const Status written = writeAll(file, whole);
+        why = written.why();
         file.close();
-        if (why.isEmpty() && file.error() != QFileDevice::NoError)
+        if (written && file.error() != QFileDevice::NoError)
             why = file.errorString();
-        if (why.isEmpty())
-            return {};
+        else if (written)
+            return Status::success();
     } else {
         why = file.errorString();
     }
     // Nothing could ever put the entry back: it goes back now.
     const QString cause =
         QStringLiteral("its record \"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(record), why);
-    const QString back = moveNoReplace(pathInTrash, originalPath);
-    if (!back.isEmpty())
-        return QStringLiteral("%1; it stays in the trash as \"%2\" (%3)")
-            .arg(cause, QDir::toNativeSeparators(pathInTrash), back);
+    if (const Status back = moveNoReplace(pathInTrash, originalPath); !back)
+        return Status::failure(QStringLiteral("%1; it stays in the trash as \"%2\" (%3)")
+                                   .arg(cause, QDir::toNativeSeparators(pathInTrash), back.why()));
     QFile::remove(record);
-    return cause;
+    return Status::failure(cause);
 }
 
 bool renameWithoutReplacing(const fs::path &source, const fs::path &target, std::error_code &ec)

@@ -29,10 +29,10 @@ QString userTrashProblem(const QString &)
     return {};
 }
 
-QString checkTrashRecord(const QString &, const QString &)
+Status checkTrashRecord(const QString &, const QString &)
 {
     // The Recycle Bin keeps its own records.
-    return {};
+    return Status::success();
 }
 
 bool renameWithoutReplacing(const fs::path &, const fs::path &, std::error_code &ec)

@@ -209,13 +209,13 @@ void writeTextLines(const QString &path, const QStringList &lines, TextEncoding 
     // Unbuffered, so that each write meets the disk's answer at once.
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         cannotCreate(path, f.errorString());
-    QString why = writeAll(f, encodeText(linesText(lines), encoding));
-    if (why.isEmpty())
-        why = syncToDisk(f); // QSaveFile syncs too, but ignores a failure
-    if (!why.isEmpty()) {
+    Status written = writeAll(f, encodeText(linesText(lines), encoding));
+    if (written)
+        written = syncToDisk(f); // QSaveFile syncs too, but ignores a failure
+    if (!written) {
         // The old file stays; the temporary one goes with f.
         f.cancelWriting();
-        cannotCreate(path, why);
+        cannotCreate(path, written.why());
     }
     if (!f.commit())
         cannotCreate(path, f.errorString());
@@ -241,9 +241,10 @@ void writeKestrelTextFile(const QString &path, const QStringList &lines, Durabil
     QFile f(temporary);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         cannotCreate(path, f.errorString());
-    QString why = writeAll(f, encodeText(linesText(lines), kestrelEncodingFor(lines)));
+    const Status written = writeAll(f, encodeText(linesText(lines), kestrelEncodingFor(lines)));
     f.close();
-    if (why.isEmpty() && f.error() != QFileDevice::NoError)
+    QString why = written.why();
+    if (written && f.error() != QFileDevice::NoError)
         why = f.errorString();
     std::error_code renamed;
     if (why.isEmpty())

@@ -168,21 +168,16 @@ bool compressedHead(const QByteArray &head)
            startsWith(head, "\x28\xB5\x2F\xFD", 4);
 }
 
-QString encryptedReason(ArchiveKind kind, bool passwordGiven)
+// A password stopped the extraction: the outcome when another password may
+// unpack it, else (a kind only 7-Zip decrypts) the reason, thrown.
+ExtractOutcome passwordFailed(const QString &archivePath, ArchiveKind kind, bool passwordGiven)
 {
-    if (kind != ArchiveKind::Zip && kind != ArchiveKind::Unknown)
-        return QStringLiteral("it is encrypted, and Kestrel's own extractor can decrypt only ZIP archives. "
-                              "Install 7-Zip to unpack encrypted %1 archives.")
-            .arg(archiveKindName(kind));
-    return passwordGiven ? QStringLiteral("the password is wrong.")
-                         : QStringLiteral("it is encrypted and needs a password.");
-}
-
-[[noreturn]] void passwordFailed(const QString &archivePath, ArchiveKind kind, bool passwordGiven)
-{
-    throw ArchivePasswordError(QStringLiteral("The archive \"%1\" was not installed: %2")
-                                   .arg(shownName(archivePath), encryptedReason(kind, passwordGiven)),
-                               kind == ArchiveKind::Zip || kind == ArchiveKind::Unknown);
+    if (kind == ArchiveKind::Zip || kind == ArchiveKind::Unknown)
+        return passwordGiven ? ExtractOutcome::WrongPassword : ExtractOutcome::PasswordNeeded;
+    throw core::KestrelError(
+        QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and Kestrel's own extractor can "
+                       "decrypt only ZIP archives. Install 7-Zip to unpack encrypted %2 archives.")
+            .arg(shownName(archivePath), archiveKindName(kind)));
 }
 
 bool headerEncrypted(archive *a)
@@ -297,8 +292,8 @@ QString unsafeEntryReason(const QString &archivePath)
     return {};
 }
 
-void extractArchive(const QString &archivePath, const QString &folder, const ExtractProgress &progress,
-                    const QString &password)
+ExtractOutcome extractArchive(const QString &archivePath, const QString &folder, const ExtractProgress &progress,
+                              const QString &password)
 {
     const qint64 archiveSize = QFileInfo(archivePath).size();
     const ArchiveKind kind = detectArchiveKind(archivePath);
@@ -309,7 +304,7 @@ void extractArchive(const QString &archivePath, const QString &folder, const Ext
         archive_read_add_passphrase(in.get(), password.toUtf8().constData());
     if (archive_read_open_filename(in.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK) {
         if (headerEncrypted(in.get()))
-            passwordFailed(archivePath, kind, !password.isEmpty());
+            return passwordFailed(archivePath, kind, !password.isEmpty());
         if (kind == ArchiveKind::Unknown)
             throw core::KestrelError(
                 QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
@@ -342,7 +337,7 @@ void extractArchive(const QString &archivePath, const QString &folder, const Ext
             break;
         if (r < ARCHIVE_WARN) {
             if (headerEncrypted(in.get()))
-                passwordFailed(archivePath, kind, !password.isEmpty());
+                return passwordFailed(archivePath, kind, !password.isEmpty());
             unreadable(archivePath, in.get());
         }
 
@@ -364,7 +359,7 @@ void extractArchive(const QString &archivePath, const QString &folder, const Ext
         }
         const bool encrypted = archive_entry_is_encrypted(entry);
         if (encrypted && (password.isEmpty() || kind != ArchiveKind::Zip))
-            passwordFailed(archivePath, kind, !password.isEmpty());
+            return passwordFailed(archivePath, kind, !password.isEmpty());
         setTargetPath(entry, base + u'/' + rel);
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
             writeFailed(archivePath, rel, out.get());
@@ -379,7 +374,7 @@ void extractArchive(const QString &archivePath, const QString &folder, const Ext
                 // A damaged entry (bad CRC) comes back as a warning: its data is wrong.
                 if (d < ARCHIVE_OK) {
                     if (encrypted)
-                        passwordFailed(archivePath, kind, true);
+                        return passwordFailed(archivePath, kind, true);
                     unreadable(archivePath, in.get());
                 }
                 // A failed write (a full disk) comes back as a warning too.
@@ -396,6 +391,7 @@ void extractArchive(const QString &archivePath, const QString &folder, const Ext
     const int closed = archive_write_close(out.get());
     if (closed < ARCHIVE_WARN || (closed == ARCHIVE_WARN && lostData(archive_errno(out.get()))))
         writeFailed(archivePath, QDir::toNativeSeparators(folder), out.get());
+    return ExtractOutcome::Done;
 }
 
 namespace {

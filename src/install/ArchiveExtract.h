@@ -25,21 +25,11 @@ QString archiveKindName(ArchiveKind kind);
 // The extension Kestrel stores a file of that kind under (".zip", ".7z"...).
 QString archiveKindExtension(ArchiveKind kind);
 
-// Thrown when an encrypted archive cannot be unpacked: no or a wrong
-// password, or a format the extractor cannot decrypt.
-class ArchivePasswordError : public core::KestrelError {
-public:
-    ArchivePasswordError(const QString &message, bool passwordHelps)
-        : core::KestrelError(message), m_passwordHelps(passwordHelps)
-    {
-    }
-    // True when another password may unpack it (false: the extractor cannot
-    // decrypt this kind of archive at all).
-    bool passwordHelps() const { return m_passwordHelps; }
-
-private:
-    bool m_passwordHelps;
-};
+// How an extraction that was not refused ended: every entry unpacked, or
+// stopped at an encrypted one for want of a password (none was given) or of
+// the right one. Then another password may unpack it; what was written by
+// then stays and is the caller's to remove.
+enum class ExtractOutcome { Done, PasswordNeeded, WrongPassword };
 
 // Thrown when the user cancelled an extraction; nothing to report.
 using ExtractionCancelled = core::JobCancelled;
@@ -56,11 +46,13 @@ using ExtractProgress = std::function<bool(qint64 done, qint64 total, const QStr
 // Nothing is ever written outside folder: an entry with an absolute path, a
 // ".." part, or that is a link or anything but a file or folder makes the
 // whole archive refused. Throws KestrelError naming the archive when it is
-// refused, cannot be read or is damaged, ArchivePasswordError for a missing
-// or wrong password, ExtractionCancelled when progress returned false; what
-// was written by then stays and is the caller's to remove (StagingSnapshot).
-void extractArchive(const QString &archive, const QString &folder, const ExtractProgress &progress = {},
-                    const QString &password = {});
+// refused, cannot be read or is damaged, or is encrypted in a format this
+// extractor cannot decrypt (no password helps then), and ExtractionCancelled
+// when progress returned false; what was written by then stays and is the
+// caller's to remove (StagingSnapshot). A missing or wrong password for an
+// archive it can decrypt is the outcome, not an error.
+[[nodiscard]] ExtractOutcome extractArchive(const QString &archive, const QString &folder,
+                                            const ExtractProgress &progress = {}, const QString &password = {});
 
 // Looks through the entry list of any archive libarchive can read (ZIP, 7z,
 // and others) for an entry that would leave the staging folder or is a link,

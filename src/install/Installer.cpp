@@ -281,20 +281,21 @@ void Installer::InstallFile(const QString &path)
             replaced = catalogue::installedPackageFiles(folder, installedName);
         }
         // Numbered files of the installed version that the new one lacks go too.
-        QString error = copyInJob(QStringLiteral("Copying %1...").arg(name), [&](core::JobControl &job) {
+        const core::Status copied = copyInJob(QStringLiteral("Copying %1...").arg(name), [&](core::JobControl &job) {
             return catalogue::copyFileGroup(sourceFolder, names, folder, replaced, installedNames, &job);
         });
         if (m_cancelled) {
             noteNotInstalled(QStringLiteral("copying was cancelled"));
             return;
         }
-        if (!error.isEmpty()) {
+        QString error = copied.why();
+        if (!copied) {
             qint64 bytes = 0;
             for (const QString &n : names)
                 bytes += QFileInfo(sourceFolder + n).size();
             error += u'\n' + copyNextStep(bytes, folder);
         }
-        tellInstalled(error.isEmpty(), !replaced.isEmpty(), error);
+        tellInstalled(copied.ok(), !replaced.isEmpty(), error);
         return;
     }
     if (ext == u".bsp") {
@@ -372,33 +373,34 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
     // Copied beside the target first and then moved over it, so a failed copy
     // never leaves the old file gone, and success means this copy arrived
     // (not merely that some file of that name is there).
-    QString error;
+    core::Status copied = core::Status::success();
     const bool replacing = core::pathExists(target);
     const QFileInfo sourceInfo(path);
     if (sourceInfo.isFile() && sourceInfo.canonicalFilePath() == QFileInfo(target).canonicalFilePath()) {
         // installing the installed file onto itself
     } else if (!replacing) {
-        error = copyInJob(QStringLiteral("Copying %1...").arg(name),
-                          [&](core::JobControl &job) { return core::copyNoReplace(path, target, &job); });
+        copied = copyInJob(QStringLiteral("Copying %1...").arg(name),
+                           [&](core::JobControl &job) { return core::copyNoReplace(path, target, &job); });
     } else {
         const QString part = target + QStringLiteral(".kestrel-part");
         QFile::remove(part);
-        error = copyInJob(QStringLiteral("Copying %1...").arg(name),
-                          [&](core::JobControl &job) { return core::copyNoReplace(path, part, &job); });
-        if (error.isEmpty())
-            error = core::moveReplacingFile(part, target);
-        if (!error.isEmpty())
+        copied = copyInJob(QStringLiteral("Copying %1...").arg(name),
+                           [&](core::JobControl &job) { return core::copyNoReplace(path, part, &job); });
+        if (copied)
+            copied = core::moveReplacingFile(part, target);
+        if (!copied)
             QFile::remove(part);
     }
     if (m_cancelled) {
         noteNotInstalled(QStringLiteral("copying was cancelled"));
         return;
     }
-    if (!error.isEmpty())
+    QString error = copied.why();
+    if (!copied)
         error += u'\n' + (sourceInfo.isFile() ? copyNextStep(sourceInfo.size(), targetFolder)
                                               : QStringLiteral("Check that the file is still there, then install it "
                                                                "again."));
-    tellInstalled(error.isEmpty(), replacing, error);
+    tellInstalled(copied.ok(), replacing, error);
 }
 
 namespace {
@@ -430,16 +432,16 @@ void Installer::StageDownloadedArchive(const QString &path)
     stageArchive(path, m_sevenZip ? m_sevenZip() : QString());
 }
 
-QString Installer::copyInJob(const QString &title, const std::function<QString(core::JobControl &)> &copy)
+core::Status Installer::copyInJob(const QString &title, const std::function<core::Status(core::JobControl &)> &copy)
 {
-    QString error;
+    core::Status copied = core::Status::success();
     bool cancelled = false;
     m_host.jobs().run(title, [&](core::JobControl &job) {
-        error = copy(job);
-        cancelled = job.cancelled() && !error.isEmpty();
+        copied = copy(job);
+        cancelled = job.cancelled() && !copied;
     });
     m_cancelled = cancelled;
-    return error;
+    return copied;
 }
 
 bool Installer::askArchivePassword(const QString &path, bool again, QString &password)
@@ -471,27 +473,25 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
         const QString title = QStringLiteral("Unpacking %1...").arg(QFileInfo(path).fileName());
         try {
             for (;;) {
-                try {
-                    // The unpacking runs as a job; the password is asked
-                    // here, between two runs.
-                    m_host.jobs().run(title, [&](core::JobControl &job) {
+                // The unpacking runs as a job; the password is asked here,
+                // between two runs.
+                ExtractOutcome outcome = ExtractOutcome::Done;
+                m_host.jobs().run(title, [&](core::JobControl &job) {
+                    outcome =
                         extract(path, folder, kind == ArchiveKind::Tar && isCompressedTar(path) ? QString() : sevenZip,
                                 password, job);
-                    });
+                });
+                if (outcome == ExtractOutcome::Done)
                     break;
-                } catch (const ArchivePasswordError &e) {
-                    snapshot.rollback();
-                    if (!e.passwordHelps())
-                        throw;
-                    if (!askArchivePassword(path, asked, password))
-                        throw core::KestrelError(
-                            asked ? QStringLiteral("The archive \"%1\" was not installed: the password is wrong.")
-                                        .arg(shown(path))
-                                  : QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and no "
-                                                   "password was given.")
-                                        .arg(shown(path)));
-                    asked = true;
-                }
+                snapshot.rollback();
+                if (!askArchivePassword(path, asked, password))
+                    throw core::KestrelError(
+                        asked ? QStringLiteral("The archive \"%1\" was not installed: the password is wrong.")
+                                    .arg(shown(path))
+                              : QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and no "
+                                               "password was given.")
+                                    .arg(shown(path)));
+                asked = true;
             }
             checkStagedTree(path, folder);
             FlattenStagingFolder(folder, LastFolderName(folder));
@@ -521,23 +521,22 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
     ScanStagingFolder(folder);
 }
 
-void Installer::extract(const QString &path, const QString &folder, const QString &sevenZip, const QString &password,
-                        core::JobControl &job) const
+ExtractOutcome Installer::extract(const QString &path, const QString &folder, const QString &sevenZip,
+                                  const QString &password, core::JobControl &job) const
 {
     // 7-Zip takes a compressed tar apart one layer at a time (x.tar.gz gives
     // x.tar), so the caller leaves sevenZip empty for those.
-    if (sevenZip.isEmpty()) {
-        extractArchive(
+    if (sevenZip.isEmpty())
+        return extractArchive(
             path, folder,
             [&job](qint64 done, qint64 total, const QString &entry) {
                 job.progress(done, total, entry);
                 return !job.cancelled();
             },
             password);
-        return;
-    }
-    if (!extractWithSevenZip(path, folder, sevenZip, password, job))
-        throw ArchivePasswordError(QString(), true);
+    if (extractWithSevenZip(path, folder, sevenZip, password, job))
+        return ExtractOutcome::Done;
+    return password.isEmpty() ? ExtractOutcome::PasswordNeeded : ExtractOutcome::WrongPassword;
 }
 
 bool Installer::extractWithSevenZip(const QString &path, const QString &folder, const QString &sevenZip,
@@ -739,11 +738,11 @@ void Installer::installStaged(const QList<catalogue::KestrelModPtr> &ticked)
             // Lower-cased where it is staged, with its info file and thumbnail
             // beside it, so it arrives under the names the game finds.
             const catalogue::NameFix fix = catalogue::lowerCaseModNames(mod->SourceFolder, mod->SourceFolder, *mod, {});
-            if (fix.error.isEmpty()) {
+            if (fix.status) {
                 mod->Name = fix.newName;
                 mod->Parts = fix.newParts;
             } else {
-                keptBecause = fix.error;
+                keptBecause = fix.status.why();
             }
         }
         const QString source = mod->SourceFolder + mod->Name;
@@ -752,25 +751,23 @@ void Installer::installStaged(const QList<catalogue::KestrelModPtr> &ticked)
         // numbered file of the installed version, also those it no longer has.
         const bool group = !catalogue::splitDirBase(mod->Name).isEmpty();
         const QString groupFolder = existing.isEmpty() ? m_state.FCustomPath : existing.chopped(mod->Name.size());
-        QString whyNotMoved;
+        core::Status moved = core::Status::success();
         if (existing.isEmpty()) {
-            whyNotMoved = group
-                              ? catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder))
-                              : MoveReplacing(source, m_state.FCustomPath + mod->Name);
+            moved = group ? catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder))
+                          : MoveReplacing(source, m_state.FCustomPath + mod->Name);
         } else {
             // An update: the installed version goes only once the new one is
             // in its place, which keeps the old one's enabled or disabled state.
             if (!confirmReplace(mod->Name))
                 continue;
-            whyNotMoved = group
-                              ? catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder),
-                                                         catalogue::installedPackageFiles(groupFolder, mod->Name))
-                              : replaceInstalled(source, existing);
+            moved = group ? catalogue::moveFileGroup(catalogue::modFileMoves(*mod, mod->SourceFolder, groupFolder),
+                                                     catalogue::installedPackageFiles(groupFolder, mod->Name))
+                          : replaceInstalled(source, existing);
         }
-        if (!whyNotMoved.isEmpty()) {
+        if (!moved) {
             // The candidate gone, or the old version could not be moved aside:
             // the candidate stays staged and its row stays.
-            notInstalled << mod->Name + QStringLiteral(" (") + whyNotMoved + u')';
+            notInstalled << mod->Name + QStringLiteral(" (") + moved.why() + u')';
             continue;
         }
         // The archive's info file and thumbnail replace the installed ones;
@@ -778,9 +775,9 @@ void Installer::installStaged(const QList<catalogue::KestrelModPtr> &ticked)
         const auto moveCompanion = [&](const QString &name, const QString &targetName) {
             if (!core::pathExists(mod->SourceFolder + name))
                 return;
-            if (const QString why = MoveReplacing(mod->SourceFolder + name, m_state.FInfoPath + targetName);
-                !why.isEmpty())
-                companionsNotMoved << QStringLiteral("%1: %2").arg(mod->Title, why);
+            if (const core::Status placed = MoveReplacing(mod->SourceFolder + name, m_state.FInfoPath + targetName);
+                !placed)
+                companionsNotMoved << QStringLiteral("%1: %2").arg(mod->Title, placed.why());
         };
         moveCompanion(mod->Name + QStringLiteral(".txt"), mod->Name + QStringLiteral(".txt"));
         // The thumbnail in any letter case ("x.vpk.PNG"), keeping the case found.
@@ -842,20 +839,24 @@ void Installer::installStaged(const QList<catalogue::KestrelModPtr> &ticked)
     }
 }
 
-QString Installer::replaceInstalled(const QString &source, const QString &installed)
+core::Status Installer::replaceInstalled(const QString &source, const QString &installed)
 {
     if (!core::pathExists(source))
-        return QStringLiteral("it is no longer in the staging folder \"%1\"")
-            .arg(QDir::toNativeSeparators(QFileInfo(source).path()));
+        return core::Status::failure(QStringLiteral("it is no longer in the staging folder \"%1\"")
+                                         .arg(QDir::toNativeSeparators(QFileInfo(source).path())));
     const QString aside = core::asidePath(installed);
-    if (const QString why = core::moveNoReplace(installed, aside); !why.isEmpty())
-        return QStringLiteral("the installed version could not be moved aside: ") + why;
-    if (const QString why = core::moveNoReplace(source, installed); !why.isEmpty()) {
-        core::moveNoReplace(aside, installed);
-        return why;
+    if (const core::Status movedAside = core::moveNoReplace(installed, aside); !movedAside)
+        return core::Status::failure(QStringLiteral("the installed version could not be moved aside: ") +
+                                     movedAside.why());
+    if (const core::Status moved = core::moveNoReplace(source, installed); !moved) {
+        if (const core::Status back = core::moveNoReplace(aside, installed); !back)
+            return core::Status::failure(moved.why() +
+                                         QStringLiteral("; the installed version stays beside it as \"%1\"")
+                                             .arg(QDir::toNativeSeparators(aside)));
+        return moved;
     }
     core::RemoveFolderTree(aside);
-    return {};
+    return core::Status::success();
 }
 
 void Installer::closeInstallManager(bool clearRows)
@@ -889,23 +890,33 @@ void Installer::mergeOverride(catalogue::KestrelModPtr dragged, catalogue::Kestr
         return;
     const QString text = QStringLiteral("Do you want to add \"") + dragged->Title +
                          QStringLiteral("\" as override to \"") + target->Title + QStringLiteral("\"?");
+    core::Status added = core::Status::success();
     if (m_prompter.confirm(QStringLiteral("Override?"), text))
-        AddOverride(*dragged, *target);
+        added = AddOverride(*dragged, *target);
     // A copy: the rescan clears the rows, and with them every other owner of
     // the records.
     const QString folder = dragged->SourceFolder;
     listStagingFolders(m_listedFolders.contains(folder) ? m_listedFolders : QStringList{folder});
+    added.orThrow();
 }
 
-void Installer::AddOverride(const catalogue::KestrelMod &overrideMod, const catalogue::KestrelMod &mainMod)
+core::Status Installer::AddOverride(const catalogue::KestrelMod &overrideMod, const catalogue::KestrelMod &mainMod)
 {
     const QString source = overrideMod.SourceFolder + overrideMod.Name;
     const QString target = mainMod.SourceFolder + mainMod.Name;
     if (overrideMod.Name.isEmpty() || mainMod.Name.isEmpty() || source == target)
-        return;
+        return core::Status::success();
     OverrideMerge merge;
     merge.MergeOverrideFolder(source, target);
+    // A file that could not be placed is still in the override's folder,
+    // which then stays.
+    if (!merge.failures.isEmpty())
+        return core::Status::failure(
+            QStringLiteral("Some files of \"%1\" could not be added to \"%2\" and stay in \"%3\":\n%4\n\nMove them "
+                           "by hand, or remove the cause and drop the override onto the mod again.")
+                .arg(overrideMod.Title, mainMod.Title, QDir::toNativeSeparators(source), merge.failures.join(u'\n')));
     core::RemoveFolderTree(source);
+    return core::Status::success();
 }
 
 } // namespace install

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalogue/AppState.h"
+#include "core/Status.h"
+#include "install/ArchiveExtract.h"
 #include "install/InstallCommands.h"
 
 #include <QObject>
@@ -70,7 +72,7 @@ public:
     // Asks "Override?", merges dragged into target (AddOverride) and lists the
     // folder afresh. Takes its own references: the rescan frees the rows' records.
     void mergeOverride(catalogue::KestrelModPtr dragged, catalogue::KestrelModPtr target);
-    void AddOverride(const catalogue::KestrelMod &overrideMod, const catalogue::KestrelMod &mainMod);
+    core::Status AddOverride(const catalogue::KestrelMod &overrideMod, const catalogue::KestrelMod &mainMod);
 
     // The rows of InstListView: the candidates not installed yet.
     const catalogue::TModList &rows() const { return m_rows; }
@@ -102,16 +104,16 @@ private:
     void installDirect(const QString &path, const QString &targetFolder, const QString &caption, bool createFolder);
     void stageArchive(const QString &path, const QString &sevenZip);
     // Runs on the job's thread: unpacks path into folder with 7-Zip or the
-    // built-in extractor. Throws ArchivePasswordError when a password is
-    // missing or wrong, core::JobCancelled on Cancel.
-    void extract(const QString &path, const QString &folder, const QString &sevenZip, const QString &password,
-                 core::JobControl &job) const;
+    // built-in extractor. A missing or wrong password is the outcome; throws
+    // core::JobCancelled on Cancel.
+    ExtractOutcome extract(const QString &path, const QString &folder, const QString &sevenZip, const QString &password,
+                           core::JobControl &job) const;
     // false when 7-Zip reported a missing or wrong password.
     bool extractWithSevenZip(const QString &path, const QString &folder, const QString &sevenZip,
                              const QString &password, core::JobControl &job) const;
     // Copies in a job: returns an empty text or why; a Cancel returns "Cancelled."
     // with nothing changed and sets m_cancelled.
-    [[nodiscard]] QString copyInJob(const QString &title, const std::function<QString(core::JobControl &)> &copy);
+    core::Status copyInJob(const QString &title, const std::function<core::Status(core::JobControl &)> &copy);
     void checkStagedTree(const QString &path, const QString &folder);
     bool askArchivePassword(const QString &path, bool again, QString &password);
     void closeInstallManager(bool clearRows);
@@ -124,8 +126,9 @@ private:
     bool confirmReplace(const QString &name);
     // Moves the installed version aside, the new one into its place, then
     // removes the old one; on failure the installed version is put back.
-    // Returns an empty text on success, else why.
-    [[nodiscard]] QString replaceInstalled(const QString &source, const QString &installed);
+    // A failure says why (and where the installed version is when it could
+    // not go back).
+    core::Status replaceInstalled(const QString &source, const QString &installed);
     void setControls(bool buttons, bool list);
     // Where the Open dialog starts: the folder of the last file picked, else
     // the user's Downloads folder, else home.

@@ -29,7 +29,8 @@ void OverrideMerge::MergeOverrideFolder(const QString &source, const QString &ta
         found = false;
         PlaceOverrideFile(path, target);
         if (!found)
-            core::moveNoReplace(path, target + u'/' + entry.fileName());
+            if (const core::Status moved = core::moveNoReplace(path, target + u'/' + entry.fileName()); !moved)
+                failures << moved.why();
     }
 }
 
@@ -49,7 +50,8 @@ void OverrideMerge::PlaceOverrideFile(const QString &file, const QString &folder
             found = true;
             // Later matches find the override file gone and change nothing.
             if (core::pathExists(file))
-                core::moveReplacingFile(file, path);
+                if (const core::Status moved = core::moveReplacingFile(file, path); !moved)
+                    failures << moved.why();
         }
     }
 }

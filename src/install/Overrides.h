@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Merging an override add-on into its main mod inside a staging folder.
 
@@ -11,6 +12,8 @@ namespace install {
 // name turns up in the main folder.
 struct OverrideMerge {
     bool found = false;
+    // Why files could not be placed; each stays where it was below source.
+    QStringList failures;
 
     // Every file below source (however deep) is matched by name against the
     // whole main folder: the first file of that name met replaces it; a file

@@ -48,10 +48,12 @@ bool isVpk(const QString &name)
 // A package and the info file and thumbnail that travel with it.
 void liftPackage(const QString &from, const QString &root, const QString &name)
 {
-    if (!core::moveNoReplace(from + name, root + name).isEmpty())
+    if (!core::moveNoReplace(from + name, root + name))
         return;
+    // A companion whose name is taken at the top stays in its wrapper, in the
+    // staging folder the user sees; the package installs without it.
     for (const char *companion : {".txt", ".png", ".jpg", ".bmp"})
-        core::moveNoReplace(from + name + QLatin1String(companion), root + name + QLatin1String(companion));
+        (void)core::moveNoReplace(from + name + QLatin1String(companion), root + name + QLatin1String(companion));
 }
 
 void flattenWorker(const QString &root, const QString &current)
@@ -73,7 +75,7 @@ void flattenWorker(const QString &root, const QString &current)
         QString folder = current + name + u'/';
         if (current != root) {
             const QString lifted = freeNameAt(root, LastFolderName(current) + u'-' + name);
-            if (core::moveNoReplace(current + name, root + lifted).isEmpty())
+            if (core::moveNoReplace(current + name, root + lifted))
                 folder = root + lifted + u'/';
         }
         // A mod stays whole; only wrappers are opened.
@@ -107,7 +109,7 @@ QString fileExtension(const QString &path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-QString MoveReplacing(const QString &source, const QString &target)
+core::Status MoveReplacing(const QString &source, const QString &target)
 {
     return core::moveReplacingFile(source, target);
 }
@@ -152,7 +154,8 @@ void FlattenStagingFolder(const QString &root, const QString &modName)
             const bool package = !entry.isDir() && (isVpk(name) || isVpk(RemoveExtension(name)));
             if (package || name.compare(u"readme.txt", Qt::CaseInsensitive) == 0)
                 continue;
-            core::moveNoReplace(root + name, root + mod + u'/' + name);
+            // What cannot move stays at the top of the staging folder, listed there.
+            (void)core::moveNoReplace(root + name, root + mod + u'/' + name);
         }
         return;
     }

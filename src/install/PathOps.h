@@ -24,9 +24,9 @@ QString fileExtension(const QString &path);
 
 // Moves one candidate or companion file into place in one step, replacing a
 // file or link at the target (never a folder, never through the link).
-// Returns an empty text on success, otherwise why (nothing at the source, a
-// folder at the target, the system's reason); the target is then as it was.
-[[nodiscard]] QString MoveReplacing(const QString &source, const QString &target);
+// A failure says why (nothing at the source, a folder at the target, the
+// system's reason); the target is then as it was.
+core::Status MoveReplacing(const QString &source, const QString &target);
 
 // True when folder directly holds game content: a folder named resource,
 // scripts, materials, models, sound, particles, cfg, maps, media, expressions

@@ -137,14 +137,14 @@ void Transfer::transfer()
     bool began = false;
     qint64 received = 0;
     qint64 expected = 0;
-    QString writeError;
+    core::Status written = core::Status::success();
     const qint64 maxBytes = m_maxBytes;
     const auto store = [&](const QByteArray &chunk) {
         if (m_memory) {
             m_memory->append(chunk);
-        } else if (m_file && writeError.isEmpty()) {
-            writeError = core::writeAll(*m_file, chunk);
-            if (!writeError.isEmpty())
+        } else if (m_file && written) {
+            written = core::writeAll(*m_file, chunk);
+            if (!written)
                 failure = Failure::WriteFailed;
         }
     };
@@ -230,7 +230,7 @@ void Transfer::transfer()
         throw HttpError(HttpError::Kind::Other, QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes));
     case Failure::WriteFailed:
         throw core::KestrelError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(m_file->fileName()), writeError));
+            QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(m_file->fileName()), written.why()));
     case Failure::None:
         break;
     }

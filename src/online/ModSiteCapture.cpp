@@ -207,8 +207,7 @@ void ModSiteCapture::DownloadFromModSite()
             const QString receivedImage = download->path() + QStringLiteral("/image");
             fetchToFile(QUrl(imageUrl), receivedImage);
             QDir().mkdir(folder);
-            if (!core::moveReplacingFile(received, package).isEmpty() ||
-                !core::moveReplacingFile(receivedImage, image).isEmpty())
+            if (!core::moveReplacingFile(received, package) || !core::moveReplacingFile(receivedImage, image))
                 throw core::KestrelError(
                     QStringLiteral("Cannot move the download to \"%1\".").arg(QDir::toNativeSeparators(folder)));
         }
@@ -234,8 +233,8 @@ void ModSiteCapture::DownloadFromModSite()
     // image (named after a package) has nothing to go with and is not fetched.
     const QString archive =
         download->path() + QLatin1Char('/') + core::safeFileName(title) + install::archiveKindExtension(kind);
-    if (const QString why = core::moveNoReplace(received, archive); !why.isEmpty())
-        throw core::KestrelError(QStringLiteral("Cannot rename the download: %1").arg(why));
+    if (const core::Status renamed = core::moveNoReplace(received, archive); !renamed)
+        throw core::KestrelError(QStringLiteral("Cannot rename the download: %1").arg(renamed.why()));
     m_host.stageDownloadedArchive(archive);
 }
 
@@ -247,9 +246,9 @@ void ModSiteCapture::fetchToFile(const QUrl &url, const QString &path)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw core::KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
     m_http.getToFile(url, file, m_downloadLimits);
-    if (const QString why = core::syncToDisk(file); !why.isEmpty()) {
+    if (const core::Status synced = core::syncToDisk(file); !synced) {
         file.cancelWriting();
-        throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
+        throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(path, synced.why()));
     }
     if (!file.commit())
         throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));

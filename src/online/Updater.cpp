@@ -79,13 +79,14 @@ void Updater::fetchAndReport(bool atStart)
     {
         // A descriptor written in part (a full disk) would be read as a shorter one.
         QFile file(path);
-        const QString why =
-            file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ? core::writeAll(file, body) : file.errorString();
+        const core::Status written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+                                         ? core::writeAll(file, body)
+                                         : core::Status::failure(file.errorString());
         file.close();
-        if (!why.isEmpty()) {
+        if (!written) {
             QFile::remove(path);
             setInfo(QStringLiteral("Error getting update info\nCannot write \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(path), why));
+                        .arg(QDir::toNativeSeparators(path), written.why()));
             return;
         }
     }
@@ -180,9 +181,9 @@ void Updater::installUpdate()
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw core::KestrelError(QStringLiteral("Cannot create \"%1\": %2").arg(target, file.errorString()));
         m_http.getToFile(url, file, m_downloadLimits);
-        if (const QString why = core::syncToDisk(file); !why.isEmpty()) {
+        if (const core::Status synced = core::syncToDisk(file); !synced) {
             file.cancelWriting();
-            throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(target, why));
+            throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(target, synced.why()));
         }
         if (!file.commit())
             throw core::KestrelError(QStringLiteral("Cannot write \"%1\": %2").arg(target, file.errorString()));

@@ -21,7 +21,7 @@ QString systemReason(int error)
 
 } // namespace
 
-QString openRegularFile(QFile &file)
+core::Status openRegularFile(QFile &file)
 {
     const QString shown = QDir::toNativeSeparators(file.fileName());
     const QByteArray name = QFile::encodeName(file.fileName());
@@ -29,22 +29,22 @@ QString openRegularFile(QFile &file)
     // Looked at before opening: opening a device can act on it.
     struct stat st {};
     if (::stat(name.constData(), &st) != 0)
-        return QStringLiteral("Cannot open \"%1\": %2").arg(shown, systemReason(errno));
+        return core::Status::failure(QStringLiteral("Cannot open \"%1\": %2").arg(shown, systemReason(errno)));
     if (!S_ISREG(st.st_mode))
-        return notRegular;
+        return core::Status::failure(notRegular);
     // Without O_NONBLOCK, a FIFO put there after the look would wait for a writer.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return QStringLiteral("Cannot open \"%1\": %2").arg(shown, systemReason(errno));
+        return core::Status::failure(QStringLiteral("Cannot open \"%1\": %2").arg(shown, systemReason(errno)));
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return notRegular;
+        return core::Status::failure(notRegular);
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return QStringLiteral("Cannot open \"%1\": %2").arg(shown, file.errorString());
+        return core::Status::failure(QStringLiteral("Cannot open \"%1\": %2").arg(shown, file.errorString()));
     }
-    return {};
+    return core::Status::success();
 }
 
 } // namespace platform

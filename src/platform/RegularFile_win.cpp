@@ -6,19 +6,19 @@
 
 namespace platform {
 
-QString openRegularFile(QFile &file)
+core::Status openRegularFile(QFile &file)
 {
     // Pipes and devices have no entries in a folder here; the look refuses
     // anything else that is no plain file.
     const QString shown = QDir::toNativeSeparators(file.fileName());
     const QFileInfo info(file.fileName());
     if (!info.exists())
-        return QStringLiteral("\"%1\" does not exist.").arg(shown);
+        return core::Status::failure(QStringLiteral("\"%1\" does not exist.").arg(shown));
     if (!info.isFile())
-        return QStringLiteral("\"%1\" is no regular file.").arg(shown);
+        return core::Status::failure(QStringLiteral("\"%1\" is no regular file.").arg(shown));
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot open \"%1\": %2").arg(shown, file.errorString());
-    return {};
+        return core::Status::failure(QStringLiteral("Cannot open \"%1\": %2").arg(shown, file.errorString()));
+    return core::Status::success();
 }
 
 } // namespace platform

@@ -233,8 +233,8 @@ std::optional<VdfNode> readLibraryFile(const QString &root)
         const QString file = join(root, QString::fromLatin1(rel));
         if (!QFileInfo::exists(file))
             continue;
-        if (std::optional<VdfNode> doc = readVdfFile(file))
-            return doc;
+        if (core::Result<VdfNode> doc = readVdfFile(file); doc.ok())
+            return std::move(doc).orThrow();
     }
     return std::nullopt;
 }
@@ -292,35 +292,26 @@ private:
 
 } // namespace
 
-std::optional<VdfNode> parseVdf(const QByteArray &text, QString *error)
+core::Result<VdfNode> parseVdf(const QByteArray &text)
 {
-    if (text.size() > kVdfMaxBytes) {
-        if (error)
-            *error = QStringLiteral("the text is larger than %1 bytes").arg(kVdfMaxBytes);
-        return std::nullopt;
-    }
+    if (text.size() > kVdfMaxBytes)
+        return core::Result<VdfNode>::failure(QStringLiteral("the text is larger than %1 bytes").arg(kVdfMaxBytes));
     VdfReader reader(text);
     VdfNode root;
     root.isBlock = true;
-    if (!reader.readEntries(root, 0)) {
-        if (error)
-            *error = reader.error();
-        return std::nullopt;
-    }
+    if (!reader.readEntries(root, 0))
+        return core::Result<VdfNode>::failure(reader.error());
     return root;
 }
 
-std::optional<VdfNode> readVdfFile(const QString &path, QString *error)
+core::Result<VdfNode> readVdfFile(const QString &path)
 {
     // Steam's folders are not Kestrel's: a FIFO or device there must not freeze the start.
     QFile file(path);
-    if (const QString why = openRegularFile(file); !why.isEmpty()) {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    }
+    if (core::Status opened = openRegularFile(file); !opened)
+        return opened;
     // One byte past the limit is enough to tell that the file is too large.
-    return parseVdf(file.read(kVdfMaxBytes + 1), error);
+    return parseVdf(file.read(kVdfMaxBytes + 1));
 }
 
 QStringList steamRoots()
@@ -350,7 +341,7 @@ QStringList gameFolderCandidates(const QStringList &steamRoots, const QString &a
                               [&](const SteamLibrary &l) { return l.apps.contains(appId); });
         for (const SteamLibrary &library : libraries) {
             const QString steamapps = join(library.path, QStringLiteral("steamapps"));
-            const std::optional<VdfNode> manifest =
+            const core::Result<VdfNode> manifest =
                 readVdfFile(join(steamapps, QStringLiteral("appmanifest_%1.acf").arg(appId)));
             const VdfNode *installDir = manifest ? manifest->find({u"AppState", u"installdir"}) : nullptr;
             if (installDir && !installDir->isBlock && isPlainFolderName(installDir->value))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Status.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -38,12 +40,12 @@ struct VdfNode {
 // Parses a KeyValues text (UTF-8, with or without BOM). The result is a block
 // node with an empty key holding the top-level entries. On damaged input
 // (unterminated string or block, stray brace, nesting deeper than kVdfMaxDepth,
-// more than kVdfMaxBytes) returns nothing and, when error is given, says why.
-std::optional<VdfNode> parseVdf(const QByteArray &text, QString *error = nullptr);
+// more than kVdfMaxBytes) fails, saying why.
+core::Result<VdfNode> parseVdf(const QByteArray &text);
 
 // Reads and parses a KeyValues file, reading no more than kVdfMaxBytes. Only a
 // regular file (or a link to one) is read: a FIFO or device is refused at once.
-std::optional<VdfNode> readVdfFile(const QString &path, QString *error = nullptr);
+core::Result<VdfNode> readVdfFile(const QString &path);
 
 // Existing Steam installation folders, most likely first, each listed once
 // even when several of the usual places are links to the same folder.

@@ -1,10 +1,10 @@
 #include "preview/Preview.h"
 
+#include "catalogue/VpkBoundary.h"
 #include "platform/RegularFile.h"
 #include "preview/SizeText.h"
 #include "preview/SoundInfo.h"
 #include "preview/TextDecode.h"
-#include "vpk/VpkError.h"
 #include "vpk/VpkReader.h"
 
 #include <QBuffer>
@@ -119,9 +119,8 @@ FileBytes readFromFolder(const Source &source, const QString &name, const Limits
                                "preview.")
                     .arg(source.path)};
     QFile file(target);
-    const QString openError = platform::openRegularFile(file);
-    if (!openError.isEmpty())
-        return {{}, openError};
+    if (const core::Status opened = platform::openRegularFile(file); !opened)
+        return {{}, opened.why()};
     const qint64 size = file.size();
     if (size > limits.maxFileBytes)
         return {{}, tooLarge(name, size, limits)};
@@ -138,23 +137,26 @@ FileBytes readFromFolder(const Source &source, const QString &name, const Limits
 FileBytes readFromPackage(const Source &source, const QString &name, const Limits &limits)
 {
     try {
-        const auto package = vpk::Package::open(source.modPath);
-        const vpk::Entry *entry = package->find(source.path);
-        if (entry == nullptr) {
-            for (const vpk::Entry &candidate : package->entries()) {
-                if (candidate.path.compare(source.path, Qt::CaseInsensitive) == 0) {
-                    entry = &candidate;
-                    break;
+        return catalogue::throughVpk([&]() -> FileBytes {
+            const auto package = vpk::Package::open(source.modPath);
+            const vpk::Entry *entry = package->find(source.path);
+            if (entry == nullptr) {
+                for (const vpk::Entry &candidate : package->entries()) {
+                    if (candidate.path.compare(source.path, Qt::CaseInsensitive) == 0) {
+                        entry = &candidate;
+                        break;
+                    }
                 }
             }
-        }
-        if (entry == nullptr)
-            return {{},
+            if (entry == nullptr)
+                return {
+                    {},
                     QStringLiteral("\"%1\" is no longer in the package. Refresh the list of mods.").arg(source.path)};
-        if (entry->size() > limits.maxFileBytes)
-            return {{}, tooLarge(name, entry->size(), limits)};
-        return {package->read(*entry), {}};
-    } catch (const vpk::VpkError &error) {
+            if (entry->size() > limits.maxFileBytes)
+                return {{}, tooLarge(name, entry->size(), limits)};
+            return {package->read(*entry), {}};
+        });
+    } catch (const core::KestrelError &error) {
         return {{}, QStringLiteral("Kestrel cannot read \"%1\" from the package: %2").arg(name, error.message())};
     }
 }

@@ -52,18 +52,18 @@ QString discardLeftover(const catalogue::GameFolders &folders, const QString &fo
         core::RemoveFolderTree(folder);
         return {};
     }
-    const QString refused = core::moveToTrash(folder);
-    if (refused.isEmpty())
+    const core::Status trashed = core::moveToTrash(folder);
+    if (trashed)
         return {};
     QString kept = folder;
     const QFileInfo info(folder);
     if (info.path() + u'/' != folders.FDisabledPath) {
         const QString disabled = folders.FDisabledPath + freeNameIn(folders.FDisabledPath, info.fileName());
-        if (core::moveNoReplace(folder, disabled).isEmpty())
+        if (core::moveNoReplace(folder, disabled))
             kept = disabled;
     }
     return QStringLiteral("%1\nIt is kept in \"%2\"%3.")
-        .arg(refused, QDir::toNativeSeparators(kept),
+        .arg(trashed.why(), QDir::toNativeSeparators(kept),
              QFileInfo(kept).path() + u'/' == folders.FDisabledPath ? QStringLiteral(", disabled") : QString());
 }
 
@@ -85,8 +85,9 @@ void MoveTree(const QString &root, const QString &current, const QString &destin
         const QString relative = current.mid(root.size());
         const QString targetFolder = destination + relative;
         QDir().mkpath(targetFolder);
-        // Never replaces: the second mod's file wins.
-        core::moveNoReplace(path, targetFolder + u'/' + entry.fileName());
+        // Never replaces: the second mod's file wins, and the first one's
+        // stays where it was (its folder is kept when not empty).
+        (void)core::moveNoReplace(path, targetFolder + u'/' + entry.fileName());
     }
 }
 
@@ -134,9 +135,9 @@ QString CombineMods(const catalogue::GameFolders &folders, ModPacker &packer, ca
 
     MoveTree(firstFolder, firstFolder, secondFolder);
 
-    if (const QString why = core::moveNoReplace(secondFolder, combinedFolder); !why.isEmpty())
+    if (const core::Status moved = core::moveNoReplace(secondFolder, combinedFolder); !moved)
         throw core::KestrelError(QStringLiteral("%1\nThe merged files are kept in \"%2\".")
-                                     .arg(why, QDir::toNativeSeparators(secondFolder)));
+                                     .arg(moved.why(), QDir::toNativeSeparators(secondFolder)));
 
     const bool secondWasPackage = !second.IsFolder;
     second.IsFolder = true;

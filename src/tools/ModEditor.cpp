@@ -117,9 +117,9 @@ QString ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, co
     const QString part = target + QStringLiteral(".kestrel-part");
     if (copying) {
         QFile::remove(part);
-        if (!core::copyNoReplace(imageFile, part).isEmpty()) {
+        if (const core::Status copied = core::copyNoReplace(imageFile, part); !copied) {
             QFile::remove(part);
-            return {};
+            return QStringLiteral("The thumbnail of \"%1\" was not changed: %2").arg(mod.Name, copied.why());
         }
     }
 
@@ -132,7 +132,7 @@ QString ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, co
     QList<Kept> kept;
     const auto moveOutOfTheWay = [&](Kept &k) {
         const QString free = outOfTheWayPath(infoFolder + k.name);
-        if (core::moveNoReplace(infoFolder + k.name, free).isEmpty())
+        if (core::moveNoReplace(infoFolder + k.name, free))
             k.path = free;
     };
     QStringList sameName, otherNames;
@@ -141,8 +141,8 @@ QString ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, co
             (other.compare(newName, Qt::CaseInsensitive) == 0 ? sameName : otherNames) << other;
     }
     const auto discard = [&](const QString &name) {
-        if (const QString why = core::moveToTrash(infoFolder + name); !why.isEmpty())
-            kept.append({name, why, infoFolder + name});
+        if (const core::Status trashed = core::moveToTrash(infoFolder + name); !trashed)
+            kept.append({name, trashed.why(), infoFolder + name});
     };
     const auto keptText = [&] {
         QStringList lines;
@@ -159,9 +159,10 @@ QString ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, co
             moveOutOfTheWay(kept.last());
     }
     if (copying) {
-        if (const QString why = core::moveNoReplace(part, target); !why.isEmpty()) {
+        if (const core::Status placed = core::moveNoReplace(part, target); !placed) {
             QFile::remove(part);
-            QString text = QStringLiteral("The thumbnail of \"%1\" could not be put in place: %2").arg(mod.Name, why);
+            QString text =
+                QStringLiteral("The thumbnail of \"%1\" could not be put in place: %2").arg(mod.Name, placed.why());
             if (const QString k = keptText(); !k.isEmpty())
                 text += QStringLiteral("\n\n") + k;
             return text;

@@ -44,8 +44,8 @@ void applyModEditorData(const ModEditorData &data, const catalogue::KestrelMod &
 // older thumbnails (that name, another type or letter case) go to the trash;
 // one the trash refuses is kept, renamed to "x.png.old" where it holds the
 // new one's name or the thumbnail lookup would show it instead. Returns a
-// text for the user naming what was kept and why; empty when nothing was. A
-// failed copy changes nothing and is not reported.
+// text for the user naming what was kept and why, or why the copy failed
+// (which changes nothing); empty when all went well.
 [[nodiscard]] QString ImportThumbnail(catalogue::KestrelMod &mod, const QString &imageFile, const QString &infoFolder);
 
 } // namespace tools

@@ -148,13 +148,14 @@ bool ModTools::ConvertMod(const catalogue::KestrelMod &mod, bool inCustom)
                            core::Prompter::Icon::Question) != core::Prompter::Yes)
             return false;
         aside = core::asidePath(target);
-        if (!core::moveNoReplace(target, aside).isEmpty())
+        if (!core::moveNoReplace(target, aside))
             throw core::KestrelError(QStringLiteral("\"%1\" could not be replaced: it is in use or cannot be moved.")
                                          .arg(QDir::toNativeSeparators(target)));
     }
     const auto putBack = [&] {
-        if (!aside.isEmpty() && !core::pathExists(target))
-            core::moveNoReplace(aside, target);
+        if (aside.isEmpty() || core::pathExists(target))
+            return core::Status::success();
+        return core::moveNoReplace(aside, target);
     };
     try {
         m_host.jobs().run(QStringLiteral("Converting %1...").arg(mod.Name), [&](core::JobControl &job) {
@@ -162,10 +163,17 @@ bool ModTools::ConvertMod(const catalogue::KestrelMod &mod, bool inCustom)
             tools::ConvertMod(m_state, *packer, mod, inCustom);
         });
     } catch (...) {
-        putBack();
+        // The conversion's failure is the one told; an old version that cannot
+        // go back stays as "x.kestrel-old", which the next start renames back.
+        (void)putBack();
         throw;
     }
-    putBack(); // a packer that made nothing (the game's) leaves the old one
+    // A packer that made nothing (the game's) leaves the old one.
+    if (const core::Status back = putBack(); !back)
+        throw core::KestrelError(
+            QStringLiteral("Nothing was converted, and the old \"%1\" could not be put back: "
+                           "%2\nIt is kept as \"%3\"; Kestrel renames it back at its next start.")
+                .arg(QDir::toNativeSeparators(target), back.why(), QDir::toNativeSeparators(aside)));
     if (!aside.isEmpty() && QFileInfo::exists(aside))
         core::RemoveFolderTree(aside);
     return true;

@@ -1,8 +1,7 @@
 #include "tools/Packer.h"
 
-#include "core/KestrelError.h"
+#include "catalogue/VpkBoundary.h"
 #include "platform/RunAndWait.h"
-#include "vpk/VpkError.h"
 #include "vpk/VpkPacker.h"
 
 #include <QDir>
@@ -18,20 +17,13 @@ void GamePacker::run(const QString &path)
 
 void BuiltinPacker::pack(const QString &folder)
 {
-    try {
-        vpk::packFolder(folder, m_progress);
-    } catch (const vpk::VpkError &e) {
-        throw core::KestrelError(e.message()); // the tools and the handler guard know Kestrel's errors
-    }
+    // The tools and the handler guard know Kestrel's errors.
+    catalogue::throughVpk([&] { vpk::packFolder(folder, m_progress); });
 }
 
 void BuiltinPacker::unpack(const QString &package)
 {
-    try {
-        vpk::unpackPackage(package, m_progress);
-    } catch (const vpk::VpkError &e) {
-        throw core::KestrelError(e.message());
-    }
+    catalogue::throughVpk([&] { vpk::unpackPackage(package, m_progress); });
 }
 
 std::unique_ptr<ModPacker> makePacker(const QString &gamePackerPath, const GamePackerRule &rule,

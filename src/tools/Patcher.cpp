@@ -195,10 +195,9 @@ void writeLocalisationPatch(const QString &localisationPath, const PreparedPatch
 {
     const QString original = originalLocalisationCopy(localisationPath);
     if (!core::pathExists(original)) {
-        const QString why = core::copyNoReplace(localisationPath, original);
-        if (!why.isEmpty())
+        if (const core::Status kept = core::copyNoReplace(localisationPath, original); !kept)
             throw core::KestrelError(
-                QStringLiteral("The file was not patched: a copy of the original could not be kept.\n") + why);
+                QStringLiteral("The file was not patched: a copy of the original could not be kept.\n") + kept.why());
     }
     core::writeTextLines(localisationPath, patch.patched.lines, patch.patched.encoding);
 }
@@ -223,14 +222,14 @@ void restoreOriginalLocalisation(const QString &localisationPath)
     QString temporary = localisationPath + QStringLiteral(".kestrel-restore");
     for (int n = 2; core::pathExists(temporary); ++n)
         temporary = localisationPath + QStringLiteral(".kestrel-restore%1").arg(n);
-    QString why = core::copyNoReplace(original, temporary);
-    if (why.isEmpty()) {
-        why = core::moveReplacingFile(temporary, localisationPath);
-        if (!why.isEmpty())
+    core::Status restored = core::copyNoReplace(original, temporary);
+    if (restored) {
+        restored = core::moveReplacingFile(temporary, localisationPath);
+        if (!restored)
             QFile::remove(temporary);
     }
-    if (!why.isEmpty())
-        throw core::KestrelError(QStringLiteral("The original could not be put back:\n") + why);
+    if (!restored)
+        throw core::KestrelError(QStringLiteral("The original could not be put back:\n") + restored.why());
 }
 
 } // namespace tools

@@ -64,9 +64,10 @@ struct ZipWriter::Impl {
     static la_ssize_t writeCallback(archive *, void *self, const void *data, size_t size)
     {
         auto *impl = static_cast<Impl *>(self);
-        impl->writeError =
+        const core::Status written =
             core::writeAll(impl->file, QByteArrayView(static_cast<const char *>(data), static_cast<qsizetype>(size)));
-        return impl->writeError.isEmpty() ? static_cast<la_ssize_t>(size) : -1;
+        impl->writeError = written.why();
+        return written ? static_cast<la_ssize_t>(size) : -1;
     }
 };
 
@@ -143,8 +144,9 @@ void ZipWriter::close()
     if (archive_write_close(d->a) != ARCHIVE_OK)
         d->fail(QStringLiteral("Cannot write the archive \"%1\".").arg(native(d->target)));
     // QSaveFile syncs too, but ignores a failure.
-    if (const QString why = core::syncToDisk(d->file); !why.isEmpty())
-        throw core::KestrelError(QStringLiteral("Cannot write the archive \"%1\".\n%2").arg(native(d->target), why));
+    if (const core::Status synced = core::syncToDisk(d->file); !synced)
+        throw core::KestrelError(
+            QStringLiteral("Cannot write the archive \"%1\".\n%2").arg(native(d->target), synced.why()));
     if (!d->file.commit())
         throw core::KestrelError(
             QStringLiteral("Cannot write the archive \"%1\".\n%2").arg(native(d->target), d->file.errorString()));

@@ -485,7 +485,9 @@ TEST_F(WindowFixture, ChangesCutShortByAKillArePutBackAtTheNextStart)
         std::function<QString(const AppState &)> change;
     } changes[] = {
         {"rename",
-         [](const AppState &st) { return renameMod(st, KestrelMod("budhud", {}, 0, true, true), "hud2").error; }},
+         [](const AppState &st) {
+             return renameMod(st, KestrelMod("budhud", {}, 0, true, true), "hud2").status.why();
+         }},
         {"split package disabled",
          [](const AppState &st) {
              KestrelMod pack("sounds_dir.vpk", {}, 0, false, true);

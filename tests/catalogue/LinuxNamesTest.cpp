@@ -266,10 +266,10 @@ TEST(LinuxNames, CheckAndFixTable)
         const NameFix fix = fixNamesForLinux(state, *mod);
 
         for (const char *part : c.error) {
-            EXPECT_TRUE(fix.error.contains(QLatin1String(part))) << fix.error.toStdString();
+            EXPECT_TRUE(fix.status.why().contains(QLatin1String(part))) << fix.status.why().toStdString();
         }
         if (c.error.empty()) {
-            EXPECT_EQ(fix.error, QString());
+            EXPECT_TRUE(fix.status.ok()) << fix.status.why().toStdString();
         }
         if (c.after.empty()) {
             // Nothing renamed, nothing written: every folder keeps its time.
@@ -343,7 +343,7 @@ TEST(LinuxNames, SummaryNamesFixedAndRefused)
     fixed.renamed = 4;
     NameFix refused;
     refused.title = QStringLiteral("Pack");
-    refused.error = QStringLiteral("the new name is taken");
+    refused.status = core::Status::failure(QStringLiteral("the new name is taken"));
     const QString text = nameFixSummary({fixed, refused});
     EXPECT_TRUE(text.contains(QStringLiteral("Hud: 4 names"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Not fixed:\nPack: the new name is taken"))) << text.toStdString();
@@ -369,8 +369,8 @@ TEST(LinuxNames, ALinkedModIsNeverWrittenThrough)
         EXPECT_TRUE(mod->LinuxNameProblem.contains(part)) << mod->LinuxNameProblem.toStdString();
 
     const NameFix fix = fixNamesForLinux(state, *mod);
-    EXPECT_TRUE(fix.error.contains(QStringLiteral("is a link to"))) << fix.error.toStdString();
-    EXPECT_TRUE(fix.error.contains(QStringLiteral("changes nothing there"))) << fix.error.toStdString();
+    EXPECT_TRUE(fix.status.why().contains(QStringLiteral("is a link to"))) << fix.status.why().toStdString();
+    EXPECT_TRUE(fix.status.why().contains(QStringLiteral("changes nothing there"))) << fix.status.why().toStdString();
     EXPECT_EQ(fix.newName, QStringLiteral("myhud"));
     const QFileInfo renamed(game.custom() + QStringLiteral("myhud"));
     EXPECT_TRUE(renamed.isSymLink());

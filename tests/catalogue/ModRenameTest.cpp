@@ -211,15 +211,15 @@ TEST(ModRename, RenameTable)
         const ModRename result = renameMod(fixture.state, mod, QLatin1String(c.newBase));
 
         for (const char *part : c.error)
-            EXPECT_TRUE(result.error.contains(QLatin1String(part))) << result.error.toStdString();
+            EXPECT_TRUE(result.status.why().contains(QLatin1String(part))) << result.status.why().toStdString();
         if (!c.error.empty()) {
-            EXPECT_TRUE(result.error.endsWith(u"Nothing was renamed.")) << result.error.toStdString();
+            EXPECT_TRUE(result.status.why().endsWith(u"Nothing was renamed.")) << result.status.why().toStdString();
             EXPECT_EQ(result.newName, mod.Name);
             EXPECT_EQ(result.newParts, mod.Parts);
             expectUnchanged(fixture, before);
             continue;
         }
-        EXPECT_EQ(result.error, QString());
+        EXPECT_TRUE(result.status.ok()) << result.status.why().toStdString();
         EXPECT_EQ(result.newName, renamedFileName(mod, QLatin1String(c.newBase)));
         QStringList parts;
         for (const char *p : c.newParts)
@@ -264,8 +264,8 @@ TEST(ModRename, InvalidNamesAreRefused)
                              "x.kestrel-part"}) {
         SCOPED_TRACE(name);
         const ModRename result = renameMod(fixture.state, record("hud", true), QLatin1String(name));
-        EXPECT_TRUE(result.error.startsWith(QStringLiteral("The name \"%1\" ").arg(QLatin1String(name))))
-            << result.error.toStdString();
+        EXPECT_TRUE(result.status.why().startsWith(QStringLiteral("The name \"%1\" ").arg(QLatin1String(name))))
+            << result.status.why().toStdString();
         EXPECT_EQ(result.newName, QStringLiteral("hud"));
         expectUnchanged(fixture, before);
     }
@@ -284,7 +284,7 @@ TEST(ModRename, FailedMoveIsUndone)
             GTEST_SKIP() << locked.whyNot().toStdString();
         result = renameMod(fixture.state, record("hud", true), QStringLiteral("hud2"));
     }
-    EXPECT_TRUE(result.error.endsWith(u"Nothing was renamed.")) << result.error.toStdString();
+    EXPECT_TRUE(result.status.why().endsWith(u"Nothing was renamed.")) << result.status.why().toStdString();
     expectUnchanged(fixture, before);
 }
 

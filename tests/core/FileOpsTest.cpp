@@ -118,9 +118,10 @@ TEST(Moves, ReplaceOnlyWhatTheirRuleAllows)
             QFile::link(g.path("elsewhere.txt"), g.path("to.txt"));
         if (c.target == Folder)
             g.write("to.txt/inside.txt", "kept");
-        const QString why = c.replacingFile ? moveReplacingFile(g.path("from.txt"), g.path("to.txt"))
-                                            : moveNoReplace(g.path("from.txt"), g.path("to.txt"));
-        EXPECT_EQ(why.isEmpty(), c.moves) << why.toStdString();
+        const Status moved = c.replacingFile ? moveReplacingFile(g.path("from.txt"), g.path("to.txt"))
+                                             : moveNoReplace(g.path("from.txt"), g.path("to.txt"));
+        const QString why = moved.why();
+        EXPECT_EQ(moved.ok(), c.moves) << why.toStdString();
         EXPECT_TRUE(why.contains(QString::fromLatin1(c.why))) << why.toStdString();
         if (c.moves) {
             EXPECT_EQ(g.read("to.txt"), "new");

@@ -100,7 +100,7 @@ TEST(FullDisk, TheTrashRefusesWhatItCannotRecord)
         writeFile(mod, "package");
         ASSERT_TRUE(c.noInodes ? disk.takeAllInodes() : disk.fill(0));
 
-        const QString why = moveToTrash(mod);
+        const QString why = moveToTrash(mod).why();
         EXPECT_TRUE(why.contains("No space left on device")) << why.toStdString();
         EXPECT_TRUE(why.contains(QDir::toNativeSeparators(mod))) << why.toStdString();
         EXPECT_EQ(readAll(mod), "package");
@@ -122,7 +122,7 @@ TEST(FullDisk, ACopyThatDoesNotFitNamesTheReason)
     for (const qint64 room : {0, 8192}) {
         SCOPED_TRACE(room);
         ASSERT_TRUE(disk.fill(room));
-        const QString why = copyNoReplace(source, disk.path("tf_english.txt.original"));
+        const QString why = copyNoReplace(source, disk.path("tf_english.txt.original")).why();
         EXPECT_TRUE(why.contains("No space left on device")) << why.toStdString();
         EXPECT_EQ(entriesOf(disk.path()), (QStringList{SmallDisk::kFiller, "tf_english.txt"}));
         QFile::remove(disk.path(SmallDisk::kFiller));

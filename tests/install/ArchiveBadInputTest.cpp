@@ -68,6 +68,7 @@ TEST_F(ArchiveBadInputTest, EncryptedArchivesAskForThePasswordOnBothPaths)
     } cases[] = {
         {"zip, built-in, right", zip, false, {"secret"}, true, nullptr},
         {"zip, built-in, wrong", zip, false, {"nope"}, false, "password is wrong"},
+        {"zip, built-in, wrong then right", zip, false, {"nope", "secret"}, true, nullptr},
         {"zip, built-in, cancel", zip, false, {}, false, "no password was given"},
         {"7z, built-in", sevenZ, false, {"secret"}, false, "Install 7-Zip"},
         {"7z headers, built-in", headers, false, {"secret"}, false, "Install 7-Zip"},
@@ -89,7 +90,11 @@ TEST_F(ArchiveBadInputTest, EncryptedArchivesAskForThePasswordOnBothPaths)
                                 "/Secret/materials/a.vtf"),
                       "secret texture")
                 << c.label;
-            EXPECT_FALSE(prompter.textsOf("password").isEmpty()) << c.label;
+            // Asked once per answer given; every ask after a wrong one says so.
+            const QStringList asked = prompter.textsOf("password");
+            EXPECT_EQ(asked.size(), c.passwords.size()) << c.label;
+            for (qsizetype i = 1; i < asked.size(); ++i)
+                EXPECT_TRUE(asked[i].contains("is wrong")) << c.label << ": " << asked[i].toStdString();
         } else {
             EXPECT_TRUE(errorText().contains(QString::fromUtf8(c.says)))
                 << c.label << ": " << errorText().toStdString();

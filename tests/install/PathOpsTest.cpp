@@ -38,24 +38,24 @@ TEST(PathOps, MoveReplacingReplacesFilesButNeverFolders)
     TempGame g;
     // Nothing at the source: refused, nothing touched.
     g.write("t/keep.txt", "old");
-    EXPECT_NE(MoveReplacing(g.path("s/missing"), g.path("t/keep.txt")), QString());
+    EXPECT_FALSE(MoveReplacing(g.path("s/missing"), g.path("t/keep.txt")).ok());
     EXPECT_EQ(g.read("t/keep.txt"), "old");
 
     // A file replaces a file.
     g.write("s/a.vpk", "new");
     g.write("t/a.vpk", "old");
-    EXPECT_EQ(MoveReplacing(g.path("s/a.vpk"), g.path("t/a.vpk")), QString());
+    EXPECT_TRUE(MoveReplacing(g.path("s/a.vpk"), g.path("t/a.vpk")).ok());
     EXPECT_EQ(g.read("t/a.vpk"), "new");
     EXPECT_FALSE(g.exists("s/a.vpk"));
 
     // A folder moves whole; onto an existing folder (even an empty one) it fails
     // and stays at the source.
     g.write("s/ModA/materials/x.vtf", "x");
-    EXPECT_EQ(MoveReplacing(g.path("s/ModA"), g.path("t/ModA")), QString());
+    EXPECT_TRUE(MoveReplacing(g.path("s/ModA"), g.path("t/ModA")).ok());
     EXPECT_EQ(g.read("t/ModA/materials/x.vtf"), "x");
     g.write("s/ModB/cfg/a.cfg", "new");
     g.mkdir("t/ModB");
-    EXPECT_NE(MoveReplacing(g.path("s/ModB"), g.path("t/ModB")), QString());
+    EXPECT_FALSE(MoveReplacing(g.path("s/ModB"), g.path("t/ModB")).ok());
     EXPECT_TRUE(g.exists("s/ModB/cfg/a.cfg"));
     EXPECT_EQ(treeOf(g.path("t/ModB")), QStringList());
 }
@@ -77,7 +77,7 @@ TEST(PathOps, MoveReplacingLeavesTheTargetAsItWasWhenItCannotMove)
         if (c.sourceIsFolder)
             g.write(QString(c.source) + "/inner.txt", "staged");
 
-        const QString why = MoveReplacing(g.path(c.source), g.path("t/info.txt"));
+        const QString why = MoveReplacing(g.path(c.source), g.path("t/info.txt")).why();
 
         EXPECT_TRUE(why.contains(QDir::toNativeSeparators(g.path(c.source)))) << why.toStdString();
         EXPECT_EQ(g.read("t/info.txt"), "installed");
@@ -96,7 +96,7 @@ TEST(PathOps, MoveReplacingReplacesALinkAndNeverWhatItPointsTo)
     g.mkdir("t");
     ASSERT_TRUE(QFile::link(outside, g.path("t/info.txt")));
 
-    EXPECT_EQ(MoveReplacing(g.path("s/info.txt"), g.path("t/info.txt")), QString());
+    EXPECT_TRUE(MoveReplacing(g.path("s/info.txt"), g.path("t/info.txt")).ok());
 
     EXPECT_FALSE(QFileInfo(g.path("t/info.txt")).isSymLink());
     EXPECT_EQ(g.read("t/info.txt"), "staged");

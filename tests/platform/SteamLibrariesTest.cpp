@@ -116,9 +116,8 @@ TEST(ParseVdf, ReadsKeyValuesText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QString error;
-        const std::optional<VdfNode> doc = platform::parseVdf(c.text, &error);
-        ASSERT_TRUE(doc.has_value()) << error.toStdString();
+        const core::Result<VdfNode> doc = platform::parseVdf(c.text);
+        ASSERT_TRUE(doc.ok()) << doc.why().toStdString();
         EXPECT_TRUE(doc->isBlock);
         EXPECT_EQ(dump(*doc), c.expected);
     }
@@ -150,13 +149,13 @@ TEST(ParseVdf, RefusesDamagedText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QString error;
-        EXPECT_FALSE(platform::parseVdf(c.text, &error).has_value());
-        EXPECT_FALSE(error.isEmpty());
+        const core::Result<VdfNode> doc = platform::parseVdf(c.text);
+        EXPECT_FALSE(doc.ok());
+        EXPECT_FALSE(doc.why().isEmpty());
     }
     // The deepest nesting allowed still parses.
-    const std::optional<VdfNode> deepest = platform::parseVdf(nested(platform::kVdfMaxDepth));
-    ASSERT_TRUE(deepest.has_value());
+    const core::Result<VdfNode> deepest = platform::parseVdf(nested(platform::kVdfMaxDepth));
+    ASSERT_TRUE(deepest.ok());
     const VdfNode *node = &*deepest;
     int depth = 0;
     while (!node->children.empty()) {
@@ -169,8 +168,8 @@ TEST(ParseVdf, RefusesDamagedText)
 // Steam does not care about key case ("LibraryFolders" and "libraryfolders").
 TEST(ParseVdf, LooksUpKeysIgnoringCase)
 {
-    const std::optional<VdfNode> doc = platform::parseVdf(appManifest("Team Fortress 2"));
-    ASSERT_TRUE(doc.has_value());
+    const core::Result<VdfNode> doc = platform::parseVdf(appManifest("Team Fortress 2"));
+    ASSERT_TRUE(doc.ok());
     for (auto path : {std::pair(u"AppState", u"installdir"), std::pair(u"appstate", u"INSTALLDIR")}) {
         const VdfNode *found = doc->find({path.first, path.second});
         ASSERT_NE(found, nullptr);
@@ -273,9 +272,9 @@ TEST(SteamLibraryFolders, AFifoIsPassedOverNotWaitedOn)
     const auto [libraries, candidates] = found.get();
     EXPECT_EQ(libraries, QStringList({root, lib}));
     EXPECT_EQ(candidates, QStringList({lib + "/" + kTf2 + "/"}));
-    QString why;
-    EXPECT_FALSE(platform::readVdfFile(fifos[0], &why).has_value());
-    EXPECT_TRUE(why.contains("no regular file")) << why.toStdString();
+    const core::Result<VdfNode> read = platform::readVdfFile(fifos[0]);
+    EXPECT_FALSE(read.ok());
+    EXPECT_TRUE(read.why().contains("no regular file")) << read.why().toStdString();
 }
 
 // A second library (the Steam Deck's SD card) holding the game is found

@@ -207,7 +207,7 @@ TEST_F(Export, ArchiveInstallsAgainThroughTheZipPath)
     tools.exportToZip(host.rows());
 
     QTemporaryDir staging;
-    extractArchive(outDir.path() + "/again.zip", staging.path());
+    ASSERT_EQ(extractArchive(outDir.path() + "/again.zip", staging.path()), ExtractOutcome::Done);
     EXPECT_EQ(filesBelow(staging.path()), expectedEntries());
 }
 

@@ -612,9 +612,8 @@ void MainListPage::moveInLoadOrder(const catalogue::KestrelModPtr &clicked, bool
                        core::Prompter::Yes | core::Prompter::No, core::Prompter::Icon::Question) != core::Prompter::Yes)
         return;
     const catalogue::ModRename result = catalogue::renameMod(m_state, *mod, newBase);
-    rescanAndSelect(result.error.isEmpty() ? result.newName : mod->Name);
-    if (!result.error.isEmpty())
-        throw core::KestrelError(result.error);
+    rescanAndSelect(result.status ? result.newName : mod->Name);
+    result.status.orThrow();
 }
 
 void MainListPage::RenameActExecute(const catalogue::KestrelModPtr &mod)
@@ -628,8 +627,7 @@ void MainListPage::RenameActExecute(const catalogue::KestrelModPtr &mod)
     catalogue::KestrelMod now = *mod;
     now.Enabled = m_fileList->isChecked(mod);
     const catalogue::ModRename result = catalogue::renameMod(m_state, now, base.trimmed());
-    if (!result.error.isEmpty())
-        throw core::KestrelError(result.error);
+    result.status.orThrow();
     rescanAndSelect(result.newName);
 }
 
