@@ -193,9 +193,6 @@ void MainWindow::FormCreate()
     if (m_options.withSubsystems) {
         m_subsystems = std::make_unique<Subsystems>(*this);
         m_subsystems->installPage()->instListView()->shareSortOrder(m_listSort);
-        // The details panel sizes itself (its picture shrinks in a short
-        // window); a fixed minimum height would not fit a 1280x800 screen at 150 %.
-        m_subsystems->installPage()->instPanel()->setMinimumHeight(0);
     }
     buildThemes();
     m_pager->setCurrentIndex(0);

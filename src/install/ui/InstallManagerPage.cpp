@@ -26,7 +26,8 @@ InstallManagerPage::InstallManagerPage(const catalogue::GameFolders &folders, In
     m_list->view()->setColumnHidden(listview::kOrderColumn, true);
     m_panel = new listview::ModDetailsPanel(this);
     m_panel->setObjectName(QStringLiteral("InstPanel"));
-    m_panel->setMinimumHeight(448);
+    // No fixed height: the panel sizes itself (its picture shrinks in a short
+    // window), so the page fits a 1280x800 screen at 150 %.
     m_instSelBut = new QPushButton(QStringLiteral("Install Selected"), this);
     m_instSelBut->setObjectName(QStringLiteral("InstSelBut"));
     m_cancelBut = new QPushButton(QStringLiteral("Finish installing"), this);
