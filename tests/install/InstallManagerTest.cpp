@@ -415,6 +415,29 @@ TEST_F(InstallManagerTest, OverrideMergeReplacesSameNamedFilesAndLiftsNewOnes)
     EXPECT_EQ(host.calls, QStringList{"InstPage"});
 }
 
+// A file of the override that cannot move (the main mod has a folder of its
+// name) stays in the override's folder, which is kept, and the merge says so.
+TEST_F(InstallManagerTest, AnOverrideFileThatCannotMoveStaysAndIsTold)
+{
+    stage("O/notes", "override notes");
+    stage("O/cfg/a.cfg", "override a");
+    stage("M/notes/inside.txt", "main notes");
+    stage("M/cfg/a.cfg", "main a");
+    scan();
+    prompter.answers = {Btn::Ok};
+    try {
+        installer->mergeOverride(row("O"), row("M"));
+        ADD_FAILURE() << "the file that stayed was not told";
+    } catch (const KestrelError &e) {
+        EXPECT_TRUE(e.message().contains("could not be added")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("already exists")) << e.message().toStdString();
+    }
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/O/notes"), "override notes");
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/M/cfg/a.cfg"), "override a");
+    EXPECT_EQ(game.read("tf/custom_info/unzip/pack/M/notes/inside.txt"), "main notes");
+    EXPECT_EQ(rowTitles().size(), 2);
+}
+
 TEST_F(InstallManagerTest, CancelledOverrideStillRebuildsTheList)
 {
     stage("O/x/a.txt", "o");
