@@ -42,9 +42,9 @@ QList<FileMove> movesFor(const AppState &state, const KestrelMod &mod, bool enab
 
 } // namespace
 
-QString moveModFiles(const AppState &state, const KestrelMod &mod, bool enable)
+core::Status moveModFiles(const AppState &state, const KestrelMod &mod, bool enable)
 {
-    return moveFileGroup(movesFor(state, mod, enable)).why();
+    return moveFileGroup(movesFor(state, mod, enable));
 }
 
 QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const GameRunningCheck &gameRunning)

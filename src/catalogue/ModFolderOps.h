@@ -2,6 +2,7 @@
 
 #include "catalogue/AppState.h"
 #include "catalogue/KestrelMod.h"
+#include "core/Status.h"
 
 #include <QList>
 #include <QString>
@@ -39,9 +40,9 @@ using GameRunningCheck = std::function<bool()>;
 // is shown by the rescan); a move that failed while the game runs is put
 // down to the game, which holds its files open.
 QString moveMod(const AppState &state, const KestrelMod &mod, bool enable, const GameRunningCheck &gameRunning = {});
-// The same move for any mod, telling why it stayed whatever its kind (the
-// name taken in the target, the mod gone); empty when it moved.
-QString moveModFiles(const AppState &state, const KestrelMod &mod, bool enable);
+// The same move for any mod; a failure tells why it stayed whatever its kind
+// (the name taken in the target, the mod gone).
+core::Status moveModFiles(const AppState &state, const KestrelMod &mod, bool enable);
 // moveMod for each mod; the texts of the moves that failed.
 QStringList moveMods(const AppState &state, const QList<KestrelModPtr> &mods, bool enable,
                      const GameRunningCheck &gameRunning = {});

@@ -294,13 +294,13 @@ ModSetSwitch switchToModSet(const AppState &state, const QStringList &mods)
     const QSet<QString> wanted(mods.begin(), mods.end());
     ModSetSwitch result;
     const auto move = [&](const ModEntry &entry, bool enable) {
-        const QString error = moveModFiles(state, recordOf(entry, !enable), enable);
-        if (error.isEmpty())
+        const core::Status moved = moveModFiles(state, recordOf(entry, !enable), enable);
+        if (moved)
             ++(enable ? result.enabled : result.disabled);
         else
             result.failures << QStringLiteral("\"%1\" stays %2: %3")
                                    .arg(entry.name, enable ? QStringLiteral("disabled") : QStringLiteral("enabled"),
-                                        error);
+                                        moved.why());
     };
 
     // Both folders are listed before anything moves: what this switch

@@ -492,7 +492,7 @@ TEST_F(WindowFixture, ChangesCutShortByAKillArePutBackAtTheNextStart)
          [](const AppState &st) {
              KestrelMod pack("sounds_dir.vpk", {}, 0, false, true);
              pack.Parts = {"sounds_000.vpk", "sounds_001.vpk"};
-             return moveModFiles(st, pack, false);
+             return moveModFiles(st, pack, false).why();
          }},
     };
     writeSettings("[Settings]\r\nPath=" + game.root().toUtf8() + "\r\n");

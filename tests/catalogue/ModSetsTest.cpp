@@ -191,8 +191,8 @@ TEST_F(ModSets, SaveThenSwitchBringsTheFoldersBack)
     EXPECT_EQ(enabled, QStringList({"a.vpk", "hud", "p_dir.vpk"}));
     ASSERT_TRUE(saveModSet(state, "Comp", enabled, prompter));
 
-    ASSERT_TRUE(moveModFiles(state, KestrelMod("hud", {}, 0, true, true), false).isEmpty());
-    ASSERT_TRUE(moveModFiles(state, KestrelMod("b", {}, 0, true, false), true).isEmpty());
+    ASSERT_TRUE(moveModFiles(state, KestrelMod("hud", {}, 0, true, true), false).ok());
+    ASSERT_TRUE(moveModFiles(state, KestrelMod("b", {}, 0, true, false), true).ok());
     const ModSetSwitch result = switchToModSet(state, loadModSet(state, "Comp").mods);
     EXPECT_EQ(entriesOf(game.custom()), QStringList({"a.vpk", "hud", "p_000.vpk", "p_dir.vpk", "x.vpk.kestrel-tmp"}));
     EXPECT_EQ(entriesOf(game.disabled()), QStringList({"b"}));
