@@ -181,8 +181,9 @@ struct FixRun {
         if (core::Status moved = move(from, aside); !moved)
             return moved;
         const core::Status moved = move(aside, to);
-        // Best effort: when the entry cannot go back either, the journal puts
-        // it back at the next start; the failure told is the rename's.
+        // Best effort: an entry that cannot go back either keeps its name
+        // aside ("x.kestrel-old"), which the next start renames back; the
+        // failure told is the rename's.
         if (!moved)
             (void)move(aside, from);
         return moved;
