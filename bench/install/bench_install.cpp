@@ -69,6 +69,19 @@ struct QuietHost : InstallHost {
     void openWebAddress(const QString &) override {}
 };
 
+// One regular file of an archive being written.
+void addEntry(archive *a, const QString &name, const QByteArray &data)
+{
+    archive_entry *e = archive_entry_new();
+    archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, data.size());
+    archive_write_header(a, e);
+    archive_write_data(a, data.constData(), static_cast<size_t>(data.size()));
+    archive_entry_free(e);
+}
+
 void buildArchive(const QString &path, int files, qint64 totalBytes)
 {
     archive *a = archive_write_new();
@@ -91,14 +104,7 @@ void buildArchive(const QString &path, int files, qint64 totalBytes)
         }
         const QString name =
             QStringLiteral("Wrapper/Mod%1/materials/folder%2/file%3.vtf").arg(i % 20).arg(i % 50).arg(i);
-        archive_entry *e = archive_entry_new();
-        archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, data.size());
-        archive_write_header(a, e);
-        archive_write_data(a, data.constData(), static_cast<size_t>(data.size()));
-        archive_entry_free(e);
+        addEntry(a, name, data);
     }
     archive_write_close(a);
     archive_write_free(a);
@@ -128,16 +134,7 @@ void buildHudArchive(const QString &path, int files)
     archive_write_set_options(a, "zip:compression=deflate,zip:hdrcharset=UTF-8");
     archive_write_open_filename(a, QFile::encodeName(path).constData());
     QRandomGenerator gen(7);
-    const auto add = [&](const QString &name, const QByteArray &data) {
-        archive_entry *e = archive_entry_new();
-        archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, data.size());
-        archive_write_header(a, e);
-        archive_write_data(a, data.constData(), static_cast<size_t>(data.size()));
-        archive_entry_free(e);
-    };
+    const auto add = [&](const QString &name, const QByteArray &data) { addEntry(a, name, data); };
     const QString root = QStringLiteral("benchhud-master/");
     add(root + QStringLiteral("info.vdf"), "\"benchhud\" { \"ui_version\" \"3\" }\n");
     add(root + QStringLiteral("README.md"), "# bench hud\n");

@@ -178,6 +178,7 @@ Status copyNoReplace(const QString &source, const QString &target, JobControl *j
         return failed(out.errorString());
     Status written = Status::success();
     const qint64 total = in.size();
+    const QString copying = QStringLiteral("Copying %1...").arg(QFileInfo(source).fileName());
     qint64 copied = 0;
     while (written) {
         if (job && job->cancelled()) {
@@ -194,7 +195,7 @@ Status copyNoReplace(const QString &source, const QString &target, JobControl *j
             written = writeAll(out, block);
         copied += block.size();
         if (job)
-            job->progress(copied, total, QStringLiteral("Copying %1...").arg(QFileInfo(source).fileName()));
+            job->progress(copied, total, copying);
     }
     if (written && !out.setPermissions(in.permissions()))
         written = Status::failure(out.errorString());

@@ -48,7 +48,6 @@ private:
 void ThreadJobRunner::run(const QString &title, const JobWork &work)
 {
     (void)title;
-    ++m_jobs;
     SharedJobControl shared;
     WatchedControl control(shared, cancelWhen);
     std::exception_ptr error;

@@ -79,10 +79,6 @@ class ThreadJobRunner : public JobRunner {
 public:
     std::function<bool(const SharedJobControl::Snapshot &)> cancelWhen;
     void run(const QString &title, const JobWork &work) override;
-    int jobsRun() const { return m_jobs; }
-
-private:
-    int m_jobs = 0;
 };
 
 // The runner used where no window provides one.

@@ -246,9 +246,11 @@ void Transfer::transfer()
 
 void HttpClient::run(const QUrl &url, const RequestLimits &limits, qint64 maxBytes, QByteArray *memory, QSaveFile *file)
 {
+    // The jar belongs to this thread: copied here, not on the job's thread.
+    const QList<QNetworkCookie> cookies = m_jar->all();
     QList<QNetworkCookie> cookiesAfter;
     jobs().run(QStringLiteral("Connecting to %1...").arg(url.host()), [&](core::JobControl &job) {
-        Transfer transfer(*this, url, limits, maxBytes, memory, file, m_jar->all(), job);
+        Transfer transfer(*this, url, limits, maxBytes, memory, file, cookies, job);
         transfer.start();
         transfer.wait();
         cookiesAfter = transfer.cookiesAfter;
