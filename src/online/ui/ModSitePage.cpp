@@ -2,6 +2,7 @@
 
 #include "core/HandlerGuard.h"
 #include "online/HttpClient.h"
+#include "online/ui/WebEngineSetup.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -128,6 +129,7 @@ void ModSitePage::createBrowser()
 {
     if (m_view)
         return;
+    prepareWebEngineContext();
     m_profile = new QWebEngineProfile(QStringLiteral("Kestrel"), this);
     m_view = new QWebEngineView(m_stack);
     m_view->setObjectName(QStringLiteral("SiteBrowser"));

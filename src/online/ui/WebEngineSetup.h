@@ -9,7 +9,13 @@ namespace online {
 //   QTWEBENGINE_DISABLE_SANDBOX=1 is set. A normal user keeps the sandbox.
 // - Without a display (offscreen platform) the GPU is switched off with
 //   --disable-gpu added to QTWEBENGINE_CHROMIUM_FLAGS.
-// - Shared OpenGL contexts, which WebEngine needs, are requested.
+// - The OpenGL context WebEngine shares its drawing through is put off until
+//   prepareWebEngineContext(): making it loads the OpenGL driver.
 void prepareWebEngineEnvironment();
+
+// Makes the shared OpenGL context; call before the first Qt WebEngine object
+// (profile, page or view). Does nothing when it is already made, or when
+// prepareWebEngineEnvironment() ran after the application was created.
+void prepareWebEngineContext();
 
 } // namespace online
