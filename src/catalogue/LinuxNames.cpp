@@ -3,6 +3,7 @@
 #include "catalogue/ModRename.h"
 #include "catalogue/MoveJournal.h"
 #include "catalogue/SplitPackage.h"
+#include "core/FileNames.h"
 #include "core/FileOps.h"
 
 #include <QDir>
@@ -26,16 +27,6 @@ template <typename Char> bool capitalsIn(std::basic_string_view<Char> name)
         if (c >= Char('A') && c <= Char('Z'))
             return true;
     return false;
-}
-
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
 }
 
 } // namespace
@@ -70,7 +61,7 @@ QString linuxNameProblemOf(const KestrelMod &mod, const platform::FolderWalk &in
     const QString name = modBaseName(mod);
     if (hasCapitals(name))
         reasons << QStringLiteral("The %1 name %2 has capital letters")
-                       .arg(mod.IsFolder ? QStringLiteral("folder") : QStringLiteral("package"), quoted(name));
+                       .arg(mod.IsFolder ? QStringLiteral("folder") : QStringLiteral("package"), core::quoted(name));
     if (inside.capitalNames > 0) {
         QString names = inside.firstCapitals.join(QStringLiteral(", "));
         if (inside.capitalNames > inside.firstCapitals.size())
@@ -276,11 +267,11 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
     QStringList taken;
     for (const FileMove &m : std::as_const(own)) {
         if (core::pathExists(m.to) && !sameEntry(m.from, m.to))
-            taken << shown(m.to);
+            taken << core::shownPath(m.to);
         if (m.from.startsWith(folder))
             for (const QString &other : otherFolders)
                 if (!other.isEmpty() && core::pathExists(other + m.to.mid(folder.size())))
-                    taken << shown(other + m.to.mid(folder.size()));
+                    taken << core::shownPath(other + m.to.mid(folder.size()));
     }
 
     FixPlan plan;
@@ -296,7 +287,7 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
     QStringList problems;
     if (!own.isEmpty())
         if (const QString reserved = core::reservedNameProblem(lowerAscii(mod.Name)); !reserved.isEmpty())
-            problems << QStringLiteral("the new name %1 %2").arg(quoted(lowerAscii(mod.Name)), reserved);
+            problems << QStringLiteral("the new name %1 %2").arg(core::quoted(lowerAscii(mod.Name)), reserved);
     if (!taken.isEmpty())
         problems << QStringLiteral("the new name is taken by %1").arg(taken.join(QStringLiteral(", ")));
     if (!plan.clashes.isEmpty())
@@ -327,7 +318,7 @@ NameFix lowerCaseModNames(const QString &folder, const QString &infoFolder, cons
     if (linked && platform::walkFolder(folder + fix.newName, 1).capitalNames > 0) {
         QString why = QStringLiteral("the folder is a link to %1, and Kestrel changes nothing there: lower-case the "
                                      "names inside it yourself")
-                          .arg(quoted(shown(linkTarget)));
+                          .arg(core::quoted(core::shownPath(linkTarget)));
         if (!own.isEmpty())
             why += QStringLiteral(" (the link's own name is lower case now)");
         fix.status = core::Status::failure(why);

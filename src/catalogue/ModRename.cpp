@@ -17,11 +17,6 @@ namespace catalogue {
 
 namespace {
 
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}
-
 bool isSplitPackage(const KestrelMod &mod)
 {
     return !mod.IsFolder && !splitDirBase(mod.Name).isEmpty();
@@ -66,13 +61,14 @@ QStringList takenNames(const QString &newBaseName, const FreeNameCheck &check)
             holder = target;
         if (holder.isEmpty())
             continue;
-        QString reason = QStringLiteral("%1 is taken: %2 already holds ").arg(quoted(newBaseName), check.shown);
+        QString reason = QStringLiteral("%1 is taken: %2 already holds ").arg(core::quoted(newBaseName), check.shown);
         if (check.infoFolder)
-            reason += QStringLiteral("%1, which would become this mod's info file or thumbnail").arg(quoted(holder));
+            reason +=
+                QStringLiteral("%1, which would become this mod's info file or thumbnail").arg(core::quoted(holder));
         else if (holder == target && target == check.targets.constFirst())
             reason += QStringLiteral("a mod of that name");
         else
-            reason += quoted(holder);
+            reason += core::quoted(holder);
         if (holder != target)
             reason += QStringLiteral(" (the game and Windows take names differing only in letter case for one)");
         reasons << reason + u'.';
@@ -169,22 +165,23 @@ ModRename renameMod(const GameFolders &folders, const KestrelMod &mod, const QSt
         return refuse({QStringLiteral("No game folder is in use.")});
     const QString oldBase = modBaseName(mod);
     if (const QString problem = core::fileNameProblem(newBaseName); !problem.isEmpty())
-        return refuse({QStringLiteral("The name %1 %2.").arg(quoted(newBaseName), problem)});
+        return refuse({QStringLiteral("The name %1 %2.").arg(core::quoted(newBaseName), problem)});
     if (newBaseName == oldBase)
-        return refuse({QStringLiteral("%1 already has that name.").arg(quoted(oldBase))});
+        return refuse({QStringLiteral("%1 already has that name.").arg(core::quoted(oldBase))});
     if (mod.MissingDir)
-        return refuse({QStringLiteral("%1 has no directory file %2.").arg(quoted(oldBase), quoted(mod.Name))});
+        return refuse(
+            {QStringLiteral("%1 has no directory file %2.").arg(core::quoted(oldBase), core::quoted(mod.Name))});
     QStringList missing;
     for (const QString &name : modFileNames(mod))
         if (!core::pathExists(folder + name))
-            missing << quoted(name);
+            missing << core::quoted(name);
     if (!missing.isEmpty())
         return refuse({QStringLiteral("%1 is gone from %2; rescan the mods.")
                            .arg(missing.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder))});
 
     const QString newName = renamedFileName(mod, newBaseName);
     if (const QString reserved = core::reservedNameProblem(newName); !reserved.isEmpty())
-        return refuse({QStringLiteral("The name %1 %2.").arg(quoted(newBaseName), reserved)});
+        return refuse({QStringLiteral("The name %1 %2.").arg(core::quoted(newBaseName), reserved)});
     const QStringList newParts = renamedParts(mod, newBaseName);
     const QStringList modTargets = QStringList{newName} + newParts;
     QStringList infoTargets;

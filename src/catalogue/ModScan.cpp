@@ -34,8 +34,6 @@ int categoryIndex(const QString &category)
 
 namespace {
 
-constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-
 int subfolderRank(const QString &name)
 {
     static const QStringList ranked = {QStringLiteral("sound"),     QStringLiteral("cfg"),
@@ -72,7 +70,7 @@ void scanFolder(AppState &state, const QString &folder, bool enabled, InfoListin
 QList<ModEntry> listModEntries(const QString &folder)
 {
     QFileInfoList listed;
-    for (const QFileInfo &entry : QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted))
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(core::kAllEntries, QDir::Unsorted))
         if ((entry.isDir() || entry.suffix() == u"vpk") && !core::isKestrelLeftover(entry.fileName()))
             listed.append(entry);
     return groupSplitPackages(listed);
@@ -142,7 +140,7 @@ QString classifyFolder(const QString &folderPath)
 {
     // The folder's own subfolders, as paths the shared rule reads ("sound/").
     QStringList subfolders;
-    for (const QFileInfo &entry : QDir(folderPath).entryInfoList(kAllEntries, QDir::Unsorted))
+    for (const QFileInfo &entry : QDir(folderPath).entryInfoList(core::kAllEntries, QDir::Unsorted))
         if (entry.isDir())
             subfolders.append(entry.fileName() + u'/');
     return classifyPaths(subfolders);

@@ -1,8 +1,20 @@
 #include "core/FileNames.h"
 
+#include <QDir>
+
 #include <QRegularExpression>
 
 namespace core {
+
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 namespace {
 

@@ -4,6 +4,12 @@
 
 namespace core {
 
+// A name as messages quote it: "name".
+QString quoted(const QString &text);
+
+// A path as messages name it: with the system's own separators.
+QString shownPath(const QString &path);
+
 // A text (a web page's title, an archive's name) made usable as one file or
 // folder name on every platform: no path separators or characters file
 // systems refuse, no control characters, no trailing dots or spaces, not "."

@@ -2,6 +2,7 @@
 #include "core/Job.h"
 
 #include "core/CheckedWrite.h"
+#include "core/FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,15 +33,10 @@ void removeBelow(const fs::path &folder)
     }
 }
 
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 QString renameFailure(const QString &source, const QString &target, const std::error_code &ec)
 {
     return QStringLiteral("Cannot move \"%1\" to \"%2\": %3")
-        .arg(shown(source), shown(target), QString::fromLocal8Bit(ec.message().c_str()));
+        .arg(shownPath(source), shownPath(target), QString::fromLocal8Bit(ec.message().c_str()));
 }
 
 } // namespace
@@ -99,9 +95,9 @@ Status moveNoReplaceOnce(const QString &source, const QString &target)
     if (source != target && renameWithoutReplacing(nativePath(source), nativePath(target), ec))
         return Status::success();
     if (!pathExists(source))
-        return Status::failure(QStringLiteral("\"%1\" does not exist.").arg(shown(source)));
+        return Status::failure(QStringLiteral("\"%1\" does not exist.").arg(shownPath(source)));
     if (source == target || pathExists(target))
-        return Status::failure(QStringLiteral("\"%1\" already exists.").arg(shown(target)));
+        return Status::failure(QStringLiteral("\"%1\" already exists.").arg(shownPath(target)));
     if (ec)
         return Status::failure(renameFailure(source, target, ec));
     fs::rename(nativePath(source), nativePath(target), ec);
@@ -121,12 +117,12 @@ Status moveNoReplace(const QString &source, const QString &target)
 Status moveReplacingFile(const QString &source, const QString &target)
 {
     if (!pathExists(source))
-        return Status::failure(QStringLiteral("\"%1\" does not exist.").arg(shown(source)));
+        return Status::failure(QStringLiteral("\"%1\" does not exist.").arg(shownPath(source)));
     if (source == target)
-        return Status::failure(QStringLiteral("\"%1\" cannot replace itself.").arg(shown(source)));
+        return Status::failure(QStringLiteral("\"%1\" cannot replace itself.").arg(shownPath(source)));
     const QFileInfo t(target);
     if (t.isDir() && !t.isSymLink())
-        return Status::failure(QStringLiteral("\"%1\" is a folder and is not replaced.").arg(shown(target)));
+        return Status::failure(QStringLiteral("\"%1\" is a folder and is not replaced.").arg(shownPath(target)));
     std::error_code ec;
     fs::rename(nativePath(source), nativePath(target), ec);
     return ec ? Status::failure(renameFailure(source, target, ec)) : Status::success();
@@ -135,9 +131,9 @@ Status moveReplacingFile(const QString &source, const QString &target)
 Status moveToTrash(const QString &path, QString *pathInTrash)
 {
     if (!pathExists(path))
-        return Status::failure(QStringLiteral("\"%1\" does not exist.").arg(shown(path)));
+        return Status::failure(QStringLiteral("\"%1\" does not exist.").arg(shownPath(path)));
     const auto refused = [&](const QString &why) {
-        return Status::failure(QStringLiteral("\"%1\" cannot go to the trash: %2").arg(shown(path), why));
+        return Status::failure(QStringLiteral("\"%1\" cannot go to the trash: %2").arg(shownPath(path), why));
     };
     const QString problem = userTrashProblem(path);
     if (!problem.isEmpty())
@@ -157,12 +153,12 @@ Status moveToTrash(const QString &path, QString *pathInTrash)
 Status copyNoReplace(const QString &source, const QString &target, JobControl *job)
 {
     if (!QFileInfo(source).isFile())
-        return Status::failure(QStringLiteral("\"%1\" is no file.").arg(shown(source)));
+        return Status::failure(QStringLiteral("\"%1\" is no file.").arg(shownPath(source)));
     if (pathExists(target))
-        return Status::failure(QStringLiteral("\"%1\" already exists.").arg(shown(target)));
+        return Status::failure(QStringLiteral("\"%1\" already exists.").arg(shownPath(target)));
     const auto failed = [&](const QString &why) {
         return Status::failure(
-            QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(shown(source), shown(target), why));
+            QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(shownPath(source), shownPath(target), why));
     };
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))

@@ -2,11 +2,15 @@
 
 #include "core/Status.h"
 
+#include <QDir>
 #include <QString>
 
 #include <filesystem>
 
 namespace core {
+
+// Every entry of a folder, hidden and system ones included, but "." and "..".
+constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
 class JobControl;
 

@@ -5,6 +5,7 @@
 #include "catalogue/ModScan.h"
 #include "catalogue/SplitPackage.h"
 #include "core/BusyScope.h"
+#include "core/FileNames.h"
 #include "core/FileOps.h"
 #include "core/Job.h"
 #include "core/KestrelError.h"
@@ -405,11 +406,6 @@ void Installer::installDirect(const QString &path, const QString &targetFolder, 
 
 namespace {
 
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 // What the install manager lists: folders and packages at the top.
 bool isCandidate(const QFileInfo &entry)
 {
@@ -457,7 +453,7 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
     if (kind == ArchiveKind::Unknown || kind == ArchiveKind::Vpk)
         throw core::KestrelError(
             QStringLiteral("The archive \"%1\" could not be unpacked: it is not a ZIP, 7z, RAR or tar archive.")
-                .arg(shown(path)));
+                .arg(core::shownPath(path)));
 
     // Encrypted archives are found out by the extraction itself (listing
     // every entry first would cost a pass over the archive): on a missing or
@@ -487,10 +483,10 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
                 if (!askArchivePassword(path, asked, password))
                     throw core::KestrelError(
                         asked ? QStringLiteral("The archive \"%1\" was not installed: the password is wrong.")
-                                    .arg(shown(path))
+                                    .arg(core::shownPath(path))
                               : QStringLiteral("The archive \"%1\" was not installed: it is encrypted, and no "
                                                "password was given.")
-                                    .arg(shown(path)));
+                                    .arg(core::shownPath(path)));
                 asked = true;
             }
             checkStagedTree(path, folder);
@@ -499,7 +495,7 @@ void Installer::stageArchive(const QString &path, const QString &sevenZip)
                 throw core::KestrelError(
                     QStringLiteral("The archive \"%1\" holds no mod to install: no folder, no VPK package "
                                    "and no game content was found in it.")
-                        .arg(shown(path)));
+                        .arg(core::shownPath(path)));
         } catch (const core::JobCancelled &) {
             snapshot.rollback();
             m_cancelled = true;
@@ -558,12 +554,13 @@ bool Installer::extractWithSevenZip(const QString &path, const QString &folder, 
             return !job.cancelled();
         });
     if (!unsafe.isEmpty())
-        throw core::KestrelError(QStringLiteral("The archive \"%1\" was not installed: %2").arg(shown(path), unsafe));
+        throw core::KestrelError(
+            QStringLiteral("The archive \"%1\" was not installed: %2").arg(core::shownPath(path), unsafe));
     if (run.cancelled)
         throw core::JobCancelled();
     if (!run.started)
         throw core::KestrelError(QStringLiteral("7-Zip (%1) could not be run; the archive \"%2\" was not installed.")
-                                     .arg(shown(sevenZip), shown(path)));
+                                     .arg(core::shownPath(sevenZip), core::shownPath(path)));
     // 7-Zip's exit codes: 0 done, 1 warnings only, 2 and up errors.
     if (run.exitCode == 0 || run.exitCode == 1)
         return true;
@@ -579,7 +576,7 @@ bool Installer::extractWithSevenZip(const QString &path, const QString &folder, 
         reason = run.exitCode < 0 ? QStringLiteral("7-Zip stopped unexpectedly.")
                                   : QStringLiteral("exit code %1").arg(run.exitCode);
     throw core::KestrelError(QStringLiteral("7-Zip could not unpack the archive \"%1\"; it was not installed.\n%2")
-                                 .arg(shown(path), reason.left(2000)));
+                                 .arg(core::shownPath(path), reason.left(2000)));
 }
 
 void Installer::checkStagedTree(const QString &path, const QString &folder)
@@ -591,12 +588,12 @@ void Installer::checkStagedTree(const QString &path, const QString &folder)
         throw core::KestrelError(
             QStringLiteral(
                 "The archive \"%1\" was not installed: its entry \"%2\" is a link, and links are not unpacked.")
-                .arg(shown(path), problem.path));
+                .arg(core::shownPath(path), problem.path));
     if (problem.kind == StagedTreeProblem::UnreadableName)
         throw core::KestrelError(
             QStringLiteral("The archive \"%1\" was not installed: the name of its entry \"%2\" is not valid text "
                            "(UTF-8), and the game could not load it.")
-                .arg(shown(path), problem.path));
+                .arg(core::shownPath(path), problem.path));
 }
 
 void Installer::EnableInstallManager()

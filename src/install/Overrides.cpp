@@ -1,5 +1,6 @@
 #include "install/Overrides.h"
 
+#include "core/FileOps.h"
 #include "install/PathOps.h"
 
 #include <QDir>
@@ -9,15 +10,13 @@ namespace install {
 
 namespace {
 
-constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-
 } // namespace
 
 void OverrideMerge::MergeOverrideFolder(const QString &source, const QString &target)
 {
     if (source.isEmpty())
         return;
-    const QFileInfoList entries = QDir(source).entryInfoList(kAllEntries, QDir::Unsorted);
+    const QFileInfoList entries = QDir(source).entryInfoList(core::kAllEntries, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
         const QString path = source + u'/' + entry.fileName();
         if (entry.isSymLink())
@@ -39,7 +38,7 @@ void OverrideMerge::PlaceOverrideFile(const QString &file, const QString &folder
     if (folder.isEmpty())
         return;
     const QString ownName = LastFolderName(file + u'/');
-    const QFileInfoList entries = QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted);
+    const QFileInfoList entries = QDir(folder).entryInfoList(core::kAllEntries, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
         const QString path = folder + u'/' + entry.fileName();
         if (entry.isSymLink())

@@ -13,8 +13,6 @@ namespace install {
 
 namespace {
 
-constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-
 // The folders the game reads content from, compared in any letter case.
 bool isGameContentFolderName(const QString &name)
 {
@@ -28,7 +26,7 @@ bool isGameContentFolderName(const QString &name)
 
 QFileInfoList entriesOf(const QString &folder)
 {
-    return QDir(folder).entryInfoList(kAllEntries, QDir::Name | QDir::IgnoreCase);
+    return QDir(folder).entryInfoList(core::kAllEntries, QDir::Name | QDir::IgnoreCase);
 }
 
 // A free name at the root: base, else "base (2)", "base (3)"...
@@ -82,7 +80,7 @@ void flattenWorker(const QString &root, const QString &current)
         if (folderHoldsGameContent(folder))
             continue;
         flattenWorker(root, folder);
-        if (folder != root && QDir(folder).isEmpty(kAllEntries))
+        if (folder != root && QDir(folder).isEmpty(core::kAllEntries))
             QDir().rmdir(folder);
     }
 }
@@ -116,7 +114,7 @@ core::Status MoveReplacing(const QString &source, const QString &target)
 
 bool folderHoldsGameContent(const QString &folder)
 {
-    for (const QFileInfo &entry : QDir(folder).entryInfoList(kAllEntries, QDir::Unsorted)) {
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(core::kAllEntries, QDir::Unsorted)) {
         if (entry.isSymLink())
             continue;
         if (entry.isDir() ? isGameContentFolderName(entry.fileName())

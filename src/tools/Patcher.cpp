@@ -1,5 +1,6 @@
 #include "tools/Patcher.h"
 
+#include "core/FileNames.h"
 #include "core/FileOps.h"
 #include "core/KestrelError.h"
 
@@ -26,11 +27,6 @@ QString tabsToSpaces(QString line)
 QByteArray ansiBytes(const QString &text)
 {
     return core::encodeText(text, core::TextEncoding::Ansi);
-}
-
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
 }
 
 void trimTrailing(QString &line)
@@ -61,7 +57,7 @@ public:
     explicit PendingPairs(const QList<PatchPair> &pairs) : m_pending(pairs.size(), true)
     {
         for (qsizetype i = 0; i < pairs.size(); ++i) {
-            const QByteArray key = ansiBytes(quoted(pairs[i].key));
+            const QByteArray key = ansiBytes(core::quoted(pairs[i].key));
             if (key.indexOf('"', 1) == key.size() - 1)
                 m_byKey[QString::fromLatin1(key)].indexes.push_back(static_cast<int>(i));
             else
@@ -159,7 +155,7 @@ PatchCounts patchLocalisationLines(QStringList &lines, const QList<PatchPair> &p
             pending.take(hit);
             --remaining;
             QString before = std::move(lines[i]);
-            lines[i] = tabsToSpaces(quoted(pairs[hit].key) + u' ' + quoted(pairs[hit].value));
+            lines[i] = tabsToSpaces(core::quoted(pairs[hit].key) + u' ' + core::quoted(pairs[hit].value));
             // Trailing white space goes from every line anyway: it is no change.
             trimTrailing(before);
             trimTrailing(lines[i]);
@@ -171,7 +167,7 @@ PatchCounts patchLocalisationLines(QStringList &lines, const QList<PatchPair> &p
             // Each insertion goes in front of the earlier ones: reverse order.
             for (qsizetype p = 0; p < pairs.size(); ++p) {
                 if (pending.pending(p) && !pairs[p].value.isEmpty()) {
-                    lines.insert(i, tabsToSpaces(quoted(pairs[p].key) + u' ' + quoted(pairs[p].value)));
+                    lines.insert(i, tabsToSpaces(core::quoted(pairs[p].key) + u' ' + core::quoted(pairs[p].value)));
                     ++counts.added;
                 }
             }

@@ -6,6 +6,11 @@
 
 namespace vpk {
 
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 bool writeAll(QFileDevice &file, const char *data, qint64 length)
 {
     while (length > 0) {

@@ -9,6 +9,12 @@ class QFileDevice;
 // alone.
 namespace vpk {
 
+// Files are read and written in blocks of this size.
+constexpr qint64 ChunkSize = 1024 * 1024;
+
+// A path as messages name it: with the system's own separators.
+QString shownPath(const QString &path);
+
 // Writes all of data, going on after a short write, so that a failure leaves
 // the system's reason in file.errorString() ("No space left on device")
 // rather than Qt's "Unknown error" of a partial write. The ZIP export writes

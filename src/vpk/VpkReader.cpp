@@ -28,13 +28,7 @@ namespace vpk {
 
 namespace {
 
-constexpr qint64 ChunkSize = 1024 * 1024;
 constexpr qint64 ArchiveMd5RecordSize = 28;
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 quint32 le32(const char *p)
 {
@@ -75,7 +69,7 @@ public:
         auto file = std::make_unique<QFile>(path);
         if (!file->open(QIODevice::ReadOnly))
             throw VpkError(
-                QStringLiteral("Cannot open the package file \"%1\": %2.").arg(shown(path), file->errorString()));
+                QStringLiteral("Cannot open the package file \"%1\": %2.").arg(shownPath(path), file->errorString()));
         QFile &ref = *file;
         m_files.emplace(archiveIndex, std::move(file));
         return ref;
@@ -106,7 +100,7 @@ std::unique_ptr<Package> Package::open(const QString &path)
 
 void Package::fail(const QString &reason) const
 {
-    throw VpkError(QStringLiteral("Cannot read the VPK package \"%1\": %2.").arg(shown(m_dirPath), reason));
+    throw VpkError(QStringLiteral("Cannot read the VPK package \"%1\": %2.").arg(shownPath(m_dirPath), reason));
 }
 
 QString Package::archivePath(int index) const
@@ -127,10 +121,10 @@ void Package::readHeaderAndTree()
 {
     QFile file(m_dirPath);
     if (!QFileInfo(m_dirPath).isFile())
-        throw VpkError(QStringLiteral("The VPK package \"%1\" does not exist.").arg(shown(m_dirPath)));
+        throw VpkError(QStringLiteral("The VPK package \"%1\" does not exist.").arg(shownPath(m_dirPath)));
     if (!file.open(QIODevice::ReadOnly))
         throw VpkError(
-            QStringLiteral("Cannot open the VPK package \"%1\": %2.").arg(shown(m_dirPath), file.errorString()));
+            QStringLiteral("Cannot open the VPK package \"%1\": %2.").arg(shownPath(m_dirPath), file.errorString()));
     m_fileSize = file.size();
     const QByteArray head = file.read(HeaderSizeV2);
     if (head.size() < HeaderSizeV1)
@@ -261,12 +255,12 @@ void Package::checkEntryBounds()
         if (it == m_archiveSizes.end()) {
             const QFileInfo info(archivePath(entry.archiveIndex));
             if (!info.isFile())
-                fail(QStringLiteral("its part \"%1\" is missing").arg(shown(info.filePath())));
+                fail(QStringLiteral("its part \"%1\" is missing").arg(shownPath(info.filePath())));
             it = m_archiveSizes.insert(entry.archiveIndex, info.size());
         }
         if (end > it.value())
             fail(QStringLiteral("the data of \"%1\" lies outside the file \"%2\"")
-                     .arg(entry.path, shown(archivePath(entry.archiveIndex))));
+                     .arg(entry.path, shownPath(archivePath(entry.archiveIndex))));
     }
 }
 
@@ -387,12 +381,12 @@ void Package::verify(const ProgressFn &progress) const
             buffer.resize(size_t(std::min(ChunkSize, left)));
             const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
             if (got != qint64(buffer.size()))
-                fail(QStringLiteral("the file \"%1\" cannot be read").arg(shown(partPath)));
+                fail(QStringLiteral("the file \"%1\" cannot be read").arg(shownPath(partPath)));
             hash.addData(QByteArrayView(buffer.data(), got));
             left -= got;
         }
         if (hash.result() != expected)
-            fail(QStringLiteral("the MD5 checksum of a block of \"%1\" does not match").arg(shown(partPath)));
+            fail(QStringLiteral("the MD5 checksum of a block of \"%1\" does not match").arg(shownPath(partPath)));
     }
 
     const qint64 total = totalSize();
@@ -416,7 +410,7 @@ public:
         const QFileInfo rootInfo(m_root);
         if (rootInfo.exists() && !rootInfo.isDir())
             throw VpkError(
-                QStringLiteral("Cannot unpack into \"%1\": a file of that name is in the way.").arg(shown(m_root)));
+                QStringLiteral("Cannot unpack into \"%1\": a file of that name is in the way.").arg(shownPath(m_root)));
         // Create the missing levels one by one so that each can be taken back.
         QStringList missing;
         for (QString level = m_root; !QFileInfo::exists(level);) {
@@ -428,7 +422,7 @@ public:
         }
         for (const QString &level : missing) {
             if (!QDir().mkdir(level))
-                throw VpkError(QStringLiteral("Cannot create the folder \"%1\".").arg(shown(level)));
+                throw VpkError(QStringLiteral("Cannot create the folder \"%1\".").arg(shownPath(level)));
             m_createdDirs.append(level);
         }
     }
@@ -459,14 +453,15 @@ public:
             if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
                 break;
             if ((!QFileInfo(temp).isSymLink() && !QFileInfo::exists(temp)) || attempt > 100)
-                throw VpkError(QStringLiteral("Cannot write \"%1\": %2.").arg(shown(out), file.errorString()));
+                throw VpkError(QStringLiteral("Cannot write \"%1\": %2.").arg(shownPath(out), file.errorString()));
         }
         try {
             streamEntry(
                 entry, m_package.m_tree, m_package.m_headerSize, m_package.dataPosition(entry), files, buffer,
                 [&](const char *data, qint64 length) {
                     if (!writeAll(file, data, length))
-                        throw VpkError(QStringLiteral("Cannot write \"%1\": %2.").arg(shown(out), file.errorString()));
+                        throw VpkError(
+                            QStringLiteral("Cannot write \"%1\": %2.").arg(shownPath(out), file.errorString()));
                 },
                 [this](const QString &reason) { m_package.fail(reason); });
             file.close();
@@ -475,7 +470,7 @@ public:
             std::filesystem::rename(QFileInfo(temp).filesystemFilePath(), QFileInfo(out).filesystemFilePath(), error);
             if (error)
                 throw VpkError(QStringLiteral("Cannot write \"%1\": %2.")
-                                   .arg(shown(out), QString::fromStdString(error.message())));
+                                   .arg(shownPath(out), QString::fromStdString(error.message())));
             if (!existed) {
                 std::lock_guard lock(m_createdMutex);
                 m_createdFiles.append(out);
@@ -502,14 +497,14 @@ public:
             if (info.isSymLink())
                 throw VpkError(QStringLiteral("Cannot unpack \"%1\": \"%2\" is a link, and Kestrel "
                                               "never writes through links.")
-                                   .arg(entryPath, shown(current)));
+                                   .arg(entryPath, shownPath(current)));
             if (info.exists()) {
                 if (!info.isDir())
                     throw VpkError(QStringLiteral("Cannot unpack \"%1\": the file \"%2\" is in the way.")
-                                       .arg(entryPath, shown(current)));
+                                       .arg(entryPath, shownPath(current)));
             } else {
                 if (!QDir().mkdir(current))
-                    throw VpkError(QStringLiteral("Cannot create the folder \"%1\".").arg(shown(current)));
+                    throw VpkError(QStringLiteral("Cannot create the folder \"%1\".").arg(shownPath(current)));
                 m_createdDirs.append(current);
             }
             m_checkedDirs.insert(current);
@@ -517,8 +512,8 @@ public:
         const QString out = current + QLatin1Char('/') + parts.last();
         const QFileInfo outInfo(out);
         if (outInfo.isDir() && !outInfo.isSymLink())
-            throw VpkError(
-                QStringLiteral("Cannot unpack \"%1\": the folder \"%2\" is in the way.").arg(entryPath, shown(out)));
+            throw VpkError(QStringLiteral("Cannot unpack \"%1\": the folder \"%2\" is in the way.")
+                               .arg(entryPath, shownPath(out)));
         return out;
     }
 

@@ -22,13 +22,6 @@ namespace vpk {
 
 namespace {
 
-constexpr qint64 ChunkSize = 1024 * 1024;
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 struct SourceFile {
     QString source; // absolute path on disk
     QString stored; // lower-case path inside the package
@@ -80,8 +73,8 @@ std::vector<SourceFile> collectFiles(const QString &folder, const QString &skipP
         file.stored = relative.toLower();
         file.size = info.size();
         if (file.size >= MaxFileSize)
-            throw VpkError(
-                QStringLiteral("The file \"%1\" is 2 GiB or larger; a VPK package cannot hold it.").arg(shown(source)));
+            throw VpkError(QStringLiteral("The file \"%1\" is 2 GiB or larger; a VPK package cannot hold it.")
+                               .arg(shownPath(source)));
         const PathParts parts = splitEntryPath(file.stored);
         file.dir = blankIfEmpty(parts.dir);
         file.name = blankIfEmpty(parts.name);
@@ -144,13 +137,13 @@ QFile *openSource(QFile &file)
 {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw VpkError(
-            QStringLiteral("Cannot read the file \"%1\": %2.").arg(shown(file.fileName()), file.errorString()));
+            QStringLiteral("Cannot read the file \"%1\": %2.").arg(shownPath(file.fileName()), file.errorString()));
     return &file;
 }
 
 [[noreturn]] void changedWhilePacking(const SourceFile &file)
 {
-    throw VpkError(QStringLiteral("The file \"%1\" changed while it was being packed.").arg(shown(file.source)));
+    throw VpkError(QStringLiteral("The file \"%1\" changed while it was being packed.").arg(shownPath(file.source)));
 }
 
 // First pass: the CRC of every file, on two threads, since the tree that holds
@@ -166,8 +159,8 @@ void computeCrcs(std::vector<SourceFile> &files, qint64 total, const ProgressFn 
         for (;;) {
             const qint64 got = source.read(buffer.data(), ChunkSize);
             if (got < 0)
-                throw VpkError(
-                    QStringLiteral("Cannot read the file \"%1\": %2.").arg(shown(file.source), source.errorString()));
+                throw VpkError(QStringLiteral("Cannot read the file \"%1\": %2.")
+                                   .arg(shownPath(file.source), source.errorString()));
             if (got == 0)
                 break;
             crc = crc32Update(crc, buffer.data(), got);
@@ -197,7 +190,8 @@ QFile *createTemporary(QFile &file, const QString &outputPath)
         if (!QFileInfo::exists(file.fileName()) && !QFileInfo(file.fileName()).isSymLink())
             break;
     }
-    throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.").arg(shown(outputPath), file.errorString()));
+    throw VpkError(
+        QStringLiteral("Cannot write the package \"%1\": %2.").arg(shownPath(outputPath), file.errorString()));
 }
 
 } // namespace
@@ -206,11 +200,11 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
 {
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir())
-        throw VpkError(QStringLiteral("The folder \"%1\" does not exist.").arg(shown(folder)));
+        throw VpkError(QStringLiteral("The folder \"%1\" does not exist.").arg(shownPath(folder)));
     const QString output = QFileInfo(outputPath).absoluteFilePath();
     if (QFileInfo(output).isDir())
-        throw VpkError(
-            QStringLiteral("Cannot write the package \"%1\": a folder of that name is in the way.").arg(shown(output)));
+        throw VpkError(QStringLiteral("Cannot write the package \"%1\": a folder of that name is in the way.")
+                           .arg(shownPath(output)));
 
     std::vector<SourceFile> files = collectFiles(folderInfo.absoluteFilePath(), output);
     qint64 total = 0;
@@ -219,7 +213,7 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
     if (total > qint64(0xFFFFFFFF))
         throw VpkError(QStringLiteral("The files in \"%1\" are together larger than 4 GiB, "
                                       "more than one VPK package can hold.")
-                           .arg(shown(folder)));
+                           .arg(shownPath(folder)));
     QByteArray tree = buildTree(files);
     computeCrcs(files, total, progress);
     for (const SourceFile &file : files)
@@ -232,7 +226,7 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
         auto put = [&](const char *data, qint64 length) {
             if (!writeAll(out, data, length))
                 throw VpkError(
-                    QStringLiteral("Cannot write the package \"%1\": %2.").arg(shown(output), out.errorString()));
+                    QStringLiteral("Cannot write the package \"%1\": %2.").arg(shownPath(output), out.errorString()));
         };
         QByteArray header;
         append32(header, Signature);
@@ -283,14 +277,14 @@ void writePackage(const QString &folder, const QString &outputPath, const Progre
         out.close();
         if (out.error() != QFileDevice::NoError)
             throw VpkError(
-                QStringLiteral("Cannot write the package \"%1\": %2.").arg(shown(output), out.errorString()));
+                QStringLiteral("Cannot write the package \"%1\": %2.").arg(shownPath(output), out.errorString()));
 
         std::error_code error;
         std::filesystem::rename(QFileInfo(temporary).filesystemFilePath(), QFileInfo(output).filesystemFilePath(),
                                 error);
         if (error)
             throw VpkError(QStringLiteral("Cannot write the package \"%1\": %2.")
-                               .arg(shown(output), QString::fromStdString(error.message())));
+                               .arg(shownPath(output), QString::fromStdString(error.message())));
     } catch (...) {
         out.close();
         QFile::remove(temporary);

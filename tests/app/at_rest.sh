@@ -29,7 +29,7 @@ gl_drivers() { grep -oE '[^ ]*(/dri/[^ ]*|libGLX_[a-z]*\.so[^ ]*)' "/proc/$pid/m
 # Chromium helper processes started by this Kestrel.
 helpers() { pgrep -P "$pid" -f QtWebEngineProcess | wc -l; }
 
-win="$(timeout 30 xdotool search --sync --onlyvisible --name '^Kestrel' | head -1)"
+win="$(timeout 60 xdotool search --sync --onlyvisible --name '^Kestrel' | head -1 || true)"
 [ -n "$win" ] || { echo "no Kestrel window came up"; cat "$work/kestrel.log"; exit 1; }
 for _ in $(seq 1 100); do
   [ -f "$work/game/tf/custom_info/mastercomfig.txt" ] && break

@@ -25,7 +25,7 @@ namespace {
 
 // One mod laid out below tf/ (every file holds its own original path), the
 // record the scan makes of it, and what the check and the fix do.
-struct Case {
+struct NameCase {
     const char *name;
     std::vector<const char *> files;                          // below tf/
     std::vector<std::pair<const char *, const char *>> links; // below tf/: link -> target (relative to the link)
@@ -37,7 +37,7 @@ struct Case {
     std::vector<const char *> error;                          // parts of the fix's error; none: it succeeded
 };
 
-const Case cases[] = {
+const NameCase nameCases[] = {
     {"AlreadyLowerCaseIsNotTouched",
      {"custom/hud/resource/ui/hudplayerhealth.res", "custom/hud/materials/x.vmt"},
      {},
@@ -236,7 +236,7 @@ KestrelModPtr scannedMod(AppState &state, const QString &name)
 // a mod made on Windows arrives with. A refused fix changes nothing at all.
 TEST(LinuxNames, CheckAndFixTable)
 {
-    for (const Case &c : cases) {
+    for (const NameCase &c : nameCases) {
         SCOPED_TRACE(c.name);
         TempGame game;
         AppState state = stateOf(game, true);

@@ -31,7 +31,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-QImage picture(int width, int height)
+QImage samplePicture(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGBA8888);
     for (int y = 0; y < height; ++y)
@@ -98,7 +98,7 @@ protected:
 
 TEST_F(FolderMod, ATextureIsDecoded)
 {
-    const QImage image = picture(8, 4);
+    const QImage image = samplePicture(8, 4);
     put("materials/models/hat.vtf", vtfBytes(image));
     const preview::Preview result = load("materials/models/hat.vtf");
     ASSERT_EQ(result.kind, Kind::Image) << result.message.toStdString();
@@ -111,7 +111,7 @@ TEST_F(FolderMod, ANameStoredWithCapitalsIsFoundFromTheLowerCasePath)
 {
     // The mod's file list holds lower-case paths; the folder keeps the
     // author's spelling.
-    put("Materials/Models/Hat.VTF", vtfBytes(picture(4, 4)));
+    put("Materials/Models/Hat.VTF", vtfBytes(samplePicture(4, 4)));
     const preview::Preview result = load("materials/models/hat.vtf");
     EXPECT_EQ(result.kind, Kind::Image) << result.message.toStdString();
     EXPECT_EQ(result.suffix, QStringLiteral("vtf"));
@@ -304,7 +304,7 @@ QByteArray tga(const QImage &source, bool footer)
 
 TEST_F(FolderMod, PicturesAreDecodedAndLimited)
 {
-    const QImage image = picture(12, 6);
+    const QImage image = samplePicture(12, 6);
     put("materials/a.png", saved(image, "PNG"));
     put("materials/b.tga", tga(image, false));
     put("materials/e.tga", tga(image, true));
@@ -343,7 +343,7 @@ class PackageMod : public testing::Test {
 protected:
     void SetUp() override
     {
-        image = picture(16, 8);
+        image = samplePicture(16, 8);
         const QString folder = temp.filePath("src");
         writeFile(folder + "/materials/models/hat.vtf", vtfBytes(image));
         writeFile(folder + "/resource/tf_english.txt", utf16(captions, true));

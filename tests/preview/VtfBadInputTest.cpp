@@ -18,7 +18,7 @@ namespace vtf = preview::vtf;
 
 namespace {
 
-QImage picture(int width, int height)
+QImage plainPicture(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGBA8888);
     for (int y = 0; y < height; ++y)
@@ -33,7 +33,7 @@ QByteArray texture(int minor, qint32 format = vtf::BGRA8888)
     layout.minor = minor;
     layout.format = format;
     layout.mipCount = 4;
-    return vtftest::write(picture(16, 16), layout);
+    return vtftest::write(plainPicture(16, 16), layout);
 }
 
 void setU8(QByteArray &bytes, int at, quint8 v)
