@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QOpenGLContext>
+#include <QQuickWindow>
 #include <QtGlobal>
 
 // Qt's own setter and getter of the OpenGL context every other context shares
@@ -18,6 +19,17 @@ QT_END_NAMESPACE
 namespace online {
 
 namespace {
+
+void addChromiumFlag(const QByteArray &flag)
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains(flag))
+        return;
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += flag;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
 
 // Stands in for the shared context from start until the browser is made. It
 // is never created, so no OpenGL driver is loaded for it.
@@ -43,15 +55,8 @@ void prepareWebEngineEnvironment()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
     const QByteArray qpa = qgetenv("QT_QPA_PLATFORM");
-    if (qpa.startsWith("offscreen") || qpa.startsWith("minimal")) {
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--disable-gpu")) {
-            if (!flags.isEmpty())
-                flags += ' ';
-            flags += "--disable-gpu";
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-        }
-    }
+    if (qpa.startsWith("offscreen") || qpa.startsWith("minimal"))
+        addChromiumFlag("--disable-gpu");
 
     // Qt WebEngine makes the shared OpenGL context while the application is
     // being constructed unless one is already there, and making it loads the
@@ -70,10 +75,17 @@ void prepareWebEngineContext()
         return;
     g_shared = new QOpenGLContext;
     g_shared->setFormat(QSurfaceFormat::defaultFormat());
-    // Without OpenGL (no driver, an offscreen session) the context stays
-    // invalid and the browser draws in software, as it would have at start.
-    g_shared->create();
     qt_gl_set_global_share_context(g_shared);
+    if (!g_shared->create()) {
+        // No OpenGL here (a display without GLX, a driver that refuses): the
+        // browser's view and Chromium draw in software. Left to OpenGL, the
+        // window's first repaint with the view in it dereferences a null
+        // pointer inside Qt. Chromium reads its flags when its first object
+        // is made, which is after this.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        addChromiumFlag("--disable-gpu");
+        return;
+    }
     // Widgets that draw through OpenGL share with it only when this is set.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
