@@ -83,7 +83,7 @@ bool isRealFolder(const QString &path)
 // Every entry of a folder, links and hidden ones included, by their own names.
 QStringList entriesOf(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(core::kAllEntries, QDir::Name);
 }
 
 // The check before anything changes: the folders that become one folder are

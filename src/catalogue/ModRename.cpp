@@ -44,8 +44,7 @@ struct FreeNameCheck {
 // another entry, in any letter case. Empty when all are free.
 QStringList takenNames(const QString &newBaseName, const FreeNameCheck &check)
 {
-    const QStringList entries =
-        QDir(check.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(check.folder).entryList(core::kAllEntries);
     QSet<QString> ownFolded;
     for (const QString &own : check.ownNames)
         ownFolded.insert(own.toCaseFolded());

@@ -1,7 +1,6 @@
 #include "core/FileNames.h"
 
 #include <QDir>
-
 #include <QRegularExpression>
 
 namespace core {

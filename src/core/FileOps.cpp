@@ -261,8 +261,7 @@ QStringList cleanLeftovers(const QString &folder)
 {
     static const QRegularExpression oldVersion(QStringLiteral("^(.+)\\.kestrel-old\\d*$"));
     QStringList done;
-    const QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names = QDir(folder).entryList(kAllEntries);
     for (const QString &name : names) {
         const QRegularExpressionMatch leftover = leftoverShape().match(name);
         if (!leftover.hasMatch())
@@ -289,8 +288,7 @@ QString existingNameIgnoringCase(const QString &folder, const QString &name)
 {
     if (QFileInfo::exists(folder + u'/' + name))
         return name;
-    const QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names = QDir(folder).entryList(kAllEntries);
     for (const QString &entry : names)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return entry;

@@ -414,8 +414,7 @@ bool isCandidate(const QFileInfo &entry)
 
 bool holdsCandidates(const QString &folder)
 {
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(folder).entryInfoList(core::kAllEntries);
     return std::any_of(entries.begin(), entries.end(), isCandidate);
 }
 
@@ -654,8 +653,7 @@ void Installer::listStagingFolders(const QStringList &folders)
 void Installer::listStagedCandidates(const QString &folder)
 {
     QFileInfoList entries;
-    for (const QFileInfo &entry : QDir(folder).entryInfoList(
-             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(core::kAllEntries, QDir::Name | QDir::IgnoreCase)) {
         // A folder by its type, never by a zero size: an empty file is no candidate.
         if (isCandidate(entry))
             entries.append(entry);

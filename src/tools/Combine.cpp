@@ -73,8 +73,7 @@ void MoveTree(const QString &root, const QString &current, const QString &destin
 {
     if (current.isEmpty())
         return;
-    const QFileInfoList entries =
-        QDir(current).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries = QDir(current).entryInfoList(core::kAllEntries, QDir::Name);
     for (const QFileInfo &entry : entries) {
         const QString path = current + u'/' + entry.fileName();
         if (entry.isDir() && !entry.isSymLink()) {

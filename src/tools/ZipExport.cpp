@@ -2,6 +2,7 @@
 
 #include "catalogue/SplitPackage.h"
 #include "core/CheckedWrite.h"
+#include "core/FileNames.h"
 #include "core/KestrelError.h"
 
 #include <QDir>
@@ -20,11 +21,6 @@ namespace tools {
 namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 } // namespace
 
@@ -78,8 +74,8 @@ ZipWriter::ZipWriter(const QString &target) : d(std::make_unique<Impl>())
     // Unbuffered: each write meets the disk's answer, so a full disk is told
     // where it happens and never committed as a cut-off archive.
     if (!d->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw core::KestrelError(
-            QStringLiteral("Cannot create the archive \"%1\".\n%2").arg(native(target), d->file.errorString()));
+        throw core::KestrelError(QStringLiteral("Cannot create the archive \"%1\".\n%2")
+                                     .arg(core::shownPath(target), d->file.errorString()));
     d->a = archive_write_new();
     d->entry = archive_entry_new();
     d->buffer.resize(kChunk);
@@ -88,7 +84,7 @@ ZipWriter::ZipWriter(const QString &target) : d(std::make_unique<Impl>())
                                         "zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
         archive_write_set_bytes_in_last_block(d->a, 1) != ARCHIVE_OK ||
         archive_write_open2(d->a, d.get(), nullptr, &Impl::writeCallback, nullptr, nullptr) != ARCHIVE_OK)
-        d->fail(QStringLiteral("Cannot create the archive \"%1\".").arg(native(target)));
+        d->fail(QStringLiteral("Cannot create the archive \"%1\".").arg(core::shownPath(target)));
 }
 
 ZipWriter::~ZipWriter() = default;
@@ -98,7 +94,7 @@ void ZipWriter::addFile(const QString &path, const QString &entryName)
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         throw core::KestrelError(
-            QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(native(path), in.errorString()));
+            QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(core::shownPath(path), in.errorString()));
     const QFileInfo info(path);
     archive_entry_clear(d->entry);
     archive_entry_set_pathname_utf8(d->entry, entryName.toUtf8().constData());
@@ -112,17 +108,19 @@ void ZipWriter::addFile(const QString &path, const QString &entryName)
         const qint64 n = in.read(d->buffer.data(), kChunk);
         if (n < 0)
             throw core::KestrelError(
-                QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(native(path), in.errorString()));
+                QStringLiteral("Cannot read \"%1\" for the archive.\n%2").arg(core::shownPath(path), in.errorString()));
         if (n == 0)
             break;
         if (archive_write_data(d->a, d->buffer.constData(), static_cast<size_t>(n)) != n)
-            d->fail(QStringLiteral("Cannot write \"%1\" to the archive \"%2\".").arg(entryName, native(d->target)));
+            d->fail(QStringLiteral("Cannot write \"%1\" to the archive \"%2\".")
+                        .arg(entryName, core::shownPath(d->target)));
         d->written += n;
         if (progress)
             progress(d->written, entryName);
     }
     if (archive_write_finish_entry(d->a) != ARCHIVE_OK)
-        d->fail(QStringLiteral("Cannot write \"%1\" to the archive \"%2\".").arg(entryName, native(d->target)));
+        d->fail(
+            QStringLiteral("Cannot write \"%1\" to the archive \"%2\".").arg(entryName, core::shownPath(d->target)));
 }
 
 void ZipWriter::addFolder(const QString &folder, const QString &prefix)
@@ -142,14 +140,14 @@ void ZipWriter::addFolder(const QString &folder, const QString &prefix)
 void ZipWriter::close()
 {
     if (archive_write_close(d->a) != ARCHIVE_OK)
-        d->fail(QStringLiteral("Cannot write the archive \"%1\".").arg(native(d->target)));
+        d->fail(QStringLiteral("Cannot write the archive \"%1\".").arg(core::shownPath(d->target)));
     // QSaveFile syncs too, but ignores a failure.
     if (const core::Status synced = core::syncToDisk(d->file); !synced)
         throw core::KestrelError(
-            QStringLiteral("Cannot write the archive \"%1\".\n%2").arg(native(d->target), synced.why()));
+            QStringLiteral("Cannot write the archive \"%1\".\n%2").arg(core::shownPath(d->target), synced.why()));
     if (!d->file.commit())
-        throw core::KestrelError(
-            QStringLiteral("Cannot write the archive \"%1\".\n%2").arg(native(d->target), d->file.errorString()));
+        throw core::KestrelError(QStringLiteral("Cannot write the archive \"%1\".\n%2")
+                                     .arg(core::shownPath(d->target), d->file.errorString()));
     d->closed = true;
 }
 
